@@ -1,1 +1,44 @@
-int main() { return 0; }
+#include "Commands.h"
+
+#include <iostream>
+
+// Each subcommand lives in its own source file and registers here.
+juce::Array<Command> allCommands()
+{
+    return {};
+}
+
+int printUsage (const Command& command)
+{
+    std::cerr << "usage: syx2qvel " << command.name << " " << command.usage << "\n";
+    return 2;
+}
+
+static void printHelp (std::ostream& out)
+{
+    out << "syx2qvel: converts Oberheim Xpander and Matrix-12 SysEx dumps for Velkor Quorvell\n\n"
+           "usage: syx2qvel <command> [arguments]\n\ncommands:\n";
+    for (const auto& command : allCommands())
+        out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
+}
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))
+    {
+        printHelp (std::cout);
+        return 0;
+    }
+
+    if (! args.isEmpty())
+        for (const auto& command : allCommands())
+            if (args[0] == command.name)
+                return command.run (juce::StringArray (args.begin() + 1, args.size() - 1));
+
+    printHelp (std::cerr);
+    return 2;
+}
