@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** What a patch list entry holds: one sound or a split/layer of several. */
+enum class PatchKind : juce::int32
+{
+    single = 0,
+    multi = 1
+};
+
+/** The hardware a patch was saved from. */
+enum class SynthModel : juce::int32
+{
+    xpander = 0,
+    matrixTwelve = 1
+};
+
+/** One patch found in a dump: a row of the patch list, and what the collection writer converts. */
+struct PatchEntry
+{
+    /** The name shown in the list and written into the patch's metadata in the collection. */
+    juce::String name;
+
+    /** The .syx file the patch was found in, exactly as the path was handed to the scanner. */
+    juce::String sourceFile;
+
+    /** The patch's message from F0 through F7: 399 bytes for a single patch, 243 for a Matrix-12
+        multi patch, 123 for an Xpander multi patch. */
+    juce::MemoryBlock sysex;
+
+    PatchKind kind = PatchKind::single;
+    SynthModel model = SynthModel::xpander;
+
+    /** The program number, byte 5 of the message, 0 to 255. */
+    juce::int32 program = 0;
+};
+
+/** The largest .syx file that is loaded. A full Matrix-12 dump (100 singles and 100 multis) is
+    about 64 KiB; anything beyond 16 MiB is not a patch dump and is refused unread rather than
+    loaded whole into memory.
+*/
+constexpr juce::int64 maxSyxFileBytes = 16 * 1024 * 1024;
+
+/** Returns a message for a file that is too large to be a patch dump (larger than
+    maxSyxFileBytes), naming the file; an empty string when the file is not too large (or does not
+    exist). The message reads e.g. "Bank.syx is larger than 16 MiB: not a patch dump".
+*/
+juce::String checkSyxFileSize (const juce::String& path);
+
+/** True when `path` names an existing file (not a directory) whose extension is ".syx" in any
+    letter case.
+*/
+bool isSyxFile (const juce::String& path);
+
+/** Collects the .syx files among `paths`: a directory contributes the .syx files directly inside
+    it (not those of its sub-directories), a file is taken when isSyxFile holds, anything else is
+    skipped. Paths are de-duplicated ignoring letter case and the result is sorted by path,
+    ignoring letter case.
+*/
+juce::StringArray collectSyxFiles (const juce::StringArray& paths);
+
+/** Finds the Xpander and Matrix-12 single and multi patch messages of one .syx file, in file
+    order, with their names, models and program numbers. A file that cannot be read, is empty, is
+    larger than maxSyxFileBytes or holds no acceptable message gives an empty list; the scanner
+    reports nothing itself (see checkSyxFileSize).
+*/
+juce::Array<PatchEntry> scanSyxFile (const juce::String& path);
+
+/** scanSyxFile over `files`, concatenated in order. When `problems` is given, one message is
+    appended to it for every file refused because of its size (checkSyxFileSize).
+*/
+juce::Array<PatchEntry> scanSyxFiles (const juce::StringArray& files, juce::StringArray* problems = nullptr);
+
+/** The file name of `path` without its extension: C:\Dumps\Strings.syx and /dumps/Strings.syx
+    give Strings, a name that is only an extension (.syx) is kept whole, and a path without
+    separators or extension is returned as it is. Both "\" and "/" count as path separators.
+*/
+juce::String fileStem (const juce::String& path);
+
+/** The name of an entry whose patch has no readable name: the file stem, "_M" for a multi or "_"
+    for a single, and the program number with at least two digits (Strings_07, Strings_M112).
+*/
+juce::String fallbackPatchName (const PatchEntry& entry);
