@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+struct PatchEntry;
+
 /** The subcommands of syx2qvel. Each takes the arguments after its own name, writes its output to
     standard output and its errors to standard error, and returns the process exit code:
     0 success, 1 failure, 2 wrong arguments.
@@ -19,3 +21,21 @@ juce::Array<Command> allCommands();
 
 /** Prints "usage: syx2qvel <name> <usage>" to standard error and returns 2. */
 int printUsage (const Command& command);
+
+/** syx2qvel scan PATH...: lists every patch found in the .syx files and folders given. */
+int runScanCommand (const juce::StringArray& args);
+
+/** syx2qvel collection OUT PATH... [--name NAME]: writes the patches of the .syx files and folders
+    given as one collection file.
+*/
+int runCollectionCommand (const juce::StringArray& args);
+
+/** syx2qvel inspect FILE.qvelCol: lists the patches of a collection file. */
+int runInspectCommand (const juce::StringArray& args);
+
+/** Collects the .syx files among `paths` (files or folders, relative to the working directory) and
+    scans them, as the converter window does with dropped files. Prints "No .syx files found." or
+    "No Matrix-12 / Xpander patches found in the dropped files." and a line for every file refused
+    for its size to standard error, and returns false when no patch was found.
+*/
+bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries);

@@ -5,7 +5,14 @@
 // Each subcommand lives in its own source file and registers here.
 juce::Array<Command> allCommands()
 {
-    return {};
+    return {
+        Command { "scan", "PATH...", "lists the patches of .syx files and folders: name, model, kind, program, file",
+          runScanCommand },
+        Command { "collection", "OUT PATH... [--name NAME]",
+          "writes the patches of .syx files and folders as one .qvelCol collection", runCollectionCommand },
+        Command { "inspect", "FILE.qvelCol", "lists the name, instrument and patches of a collection file",
+          runInspectCommand },
+    };
 }
 
 int printUsage (const Command& command)

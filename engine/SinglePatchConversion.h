@@ -3,8 +3,6 @@
 #include "engine/ParameterSet.h"
 #include "engine/SysexReader.h"
 
-#include <juce_core/juce_core.h>
-
 #include <array>
 
 /** One entry of the hardware's modulation source list: the source index as a single patch stores it
@@ -58,8 +56,8 @@ struct ConvertedSingle
     /** Byte 5 of the message. */
     int program = 0;
 
-    /** The decoded patch name; may be empty. */
-    juce::String name;
+    /** The decoded patch name (decodePatchName); may be empty, may hold any character. */
+    PatchName name;
 };
 
 /** Converts one single patch message (399 bytes, as accepted by readPatchMessages) into the
@@ -76,8 +74,9 @@ void convertSinglePatchValues (const SinglePatch& patch, VoiceParameters& voice)
 */
 int countModulationMappings (const VoiceParameters& voice);
 
-/** The parameter set of a single patch: all twelve voices share the single's one VoiceParameters,
-    "ProcessorSag" is formatInteger of its mapping count, and "SinglePolyphony" is "6.0" when the
-    file is treated as 6-voice (otherwise the template's 12.0 stays). No other global is set.
+/** The parameter set of a single patch: all twelve voices V1..V12 share one copy of single.voice
+    (values and mappings), "ProcessorSag" is formatInteger of its mapping count
+    (countModulationMappings), and "SinglePolyphony" is "6.0" when the file is treated as 6-voice
+    (in a 12-voice file the template's 12.0 stays). No other global is set.
 */
 ParameterSet makeSingleParameterSet (const ConvertedSingle& single, bool sixVoiceFile);

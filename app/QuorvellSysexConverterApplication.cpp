@@ -1,0 +1,90 @@
+#include "QuorvellSysexConverterApplication.h"
+
+#include "ConverterLookAndFeel.h"
+#include "window/MainComponent.h"
+
+namespace
+{
+const juce::Colour windowBackground { 0xff1a1a1a };
+} // namespace
+
+QuorvellSysexConverterApplication::MainWindow::MainWindow (const juce::String& name,
+                                                           juce::LookAndFeel* windowLookAndFeel)
+    : DocumentWindow (name, windowBackground, DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+
+    if (windowLookAndFeel != nullptr && windowLookAndFeel != &getLookAndFeel())
+        setLookAndFeel (windowLookAndFeel);
+
+    // The window takes the content's size, the 442 x 520 design size.
+    setContentOwned (new MainComponent(), true);
+
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    getConstrainer()->setFixedAspectRatio (MainComponent::designAspectRatio);
+
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+void QuorvellSysexConverterApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+QuorvellSysexConverterApplication::QuorvellSysexConverterApplication() = default;
+
+QuorvellSysexConverterApplication::~QuorvellSysexConverterApplication()
+{
+    // The window's components use the look-and-feel, so the window goes first.
+    mainWindow = nullptr;
+
+    if (lookAndFeel != nullptr && &juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    lookAndFeel = nullptr;
+}
+
+const juce::String QuorvellSysexConverterApplication::getApplicationName()
+{
+    return "Quorvell SysEx Conversion Tool";
+}
+
+const juce::String QuorvellSysexConverterApplication::getApplicationVersion()
+{
+    return "1.0";
+}
+
+bool QuorvellSysexConverterApplication::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+void QuorvellSysexConverterApplication::initialise (const juce::String&)
+{
+    // Installed before the previous one (if any) is deleted, so the default never dangles.
+    auto newLookAndFeel = std::make_unique<ConverterLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (newLookAndFeel.get());
+    lookAndFeel = std::move (newLookAndFeel);
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), lookAndFeel.get());
+}
+
+void QuorvellSysexConverterApplication::shutdown()
+{
+    // Deleting the window joins a running conversion, so this can wait until its file is written.
+    mainWindow = nullptr;
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel = nullptr;
+}
+
+void QuorvellSysexConverterApplication::anotherInstanceStarted (const juce::String&)
+{
+}
+
+void QuorvellSysexConverterApplication::systemRequestedQuit()
+{
+    quit();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class ConverterLookAndFeel;
+
+/**
+    The application object: installs the converter look-and-feel and opens the one converter
+    window; closing the window quits. Several instances may run at once, and the command line is
+    ignored.
+*/
+class QuorvellSysexConverterApplication : public juce::JUCEApplication
+{
+public:
+    /**
+        The top-level window: a native-titled, resizable document window that owns the
+        MainComponent and keeps the design aspect ratio while the user resizes it.
+    */
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        /** The smallest and largest window sizes: 0.85 and 1.75 times the 442 x 520 design size. */
+        static constexpr int minimumWidth = 376;
+        static constexpr int minimumHeight = 442;
+        static constexpr int maximumWidth = 774;
+        static constexpr int maximumHeight = 910;
+
+        /** Opens the window, centred at the design size and visible. The look-and-feel is used for
+            the window itself when given (not owned; it must outlive the window).
+        */
+        MainWindow (const juce::String& name, juce::LookAndFeel* windowLookAndFeel);
+
+        /** Asks the running application to quit, without confirmation. */
+        void closeButtonPressed() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+    QuorvellSysexConverterApplication();
+
+    /** Deletes the window before the look-and-feel, also when shutdown has not run. */
+    ~QuorvellSysexConverterApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+
+    /** Creates and installs the look-and-feel, then opens the window. */
+    void initialise (const juce::String& commandLine) override;
+
+    /** Deletes the window (waiting for a running conversion to finish writing), then uninstalls
+        and deletes the look-and-feel.
+    */
+    void shutdown() override;
+
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+
+    /** Quits at once; there is nothing to confirm. */
+    void systemRequestedQuit() override;
+
+    /** The open window, or null before initialise and after shutdown. */
+    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+
+private:
+    std::unique_ptr<ConverterLookAndFeel> lookAndFeel;
+    std::unique_ptr<MainWindow> mainWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvellSysexConverterApplication)
+};

@@ -1,0 +1,61 @@
+#include "Commands.h"
+
+#include "../collection/CollectionWriter.h"
+
+#include <iostream>
+
+namespace
+{
+int usage()
+{
+    for (const auto& command : allCommands())
+        if (juce::String (command.name) == "collection")
+            return printUsage (command);
+    return 2;
+}
+} // namespace
+
+int runCollectionCommand (const juce::StringArray& args)
+{
+    juce::StringArray positional;
+    juce::String name;
+    bool nameGiven = false;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--name")
+        {
+            if (i + 1 >= args.size())
+                return usage();
+            name = args[++i];
+            nameGiven = true;
+        }
+        else if (args[i].startsWith ("--name="))
+        {
+            name = args[i].fromFirstOccurrenceOf ("=", false, false);
+            nameGiven = true;
+        }
+        else
+        {
+            positional.add (args[i]);
+        }
+    }
+
+    if (positional.size() < 2)
+        return usage();
+
+    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
+    positional.remove (0);
+
+    juce::StringArray files;
+    juce::Array<PatchEntry> entries;
+    if (! findPatches (positional, files, entries))
+        return 1;
+
+    // Without --name the collection is named as the window names it on a first drop.
+    const auto collectionName = nameGiven ? name.trim() : fileStem (files[0]);
+    const auto result = buildCollection (entries, collectionName, outputFile);
+
+    (result.success ? std::cout : std::cerr) << result.message.toRawUTF8() << "\n";
+    return result.success ? 0 : 1;
+}

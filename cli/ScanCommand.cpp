@@ -1,0 +1,67 @@
+#include "Commands.h"
+
+#include "../collection/PatchScanner.h"
+
+#include <iostream>
+
+namespace
+{
+juce::String modelName (SynthModel model)
+{
+    return model == SynthModel::matrixTwelve ? "Matrix-12" : "Xpander";
+}
+
+juce::String kindName (PatchKind kind)
+{
+    return kind == PatchKind::multi ? "Multi" : "Single";
+}
+} // namespace
+
+bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries)
+{
+    juce::StringArray fullPaths;
+    for (const auto& path : paths)
+        fullPaths.add (juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName());
+
+    files = collectSyxFiles (fullPaths);
+    if (files.isEmpty())
+    {
+        std::cerr << "No .syx files found.\n";
+        return false;
+    }
+
+    juce::StringArray problems;
+    entries = scanSyxFiles (files, &problems);
+    for (const auto& problem : problems)
+        std::cerr << problem.toRawUTF8() << "\n";
+
+    if (entries.isEmpty())
+    {
+        std::cerr << "No Matrix-12 / Xpander patches found in the dropped files.\n";
+        return false;
+    }
+    return true;
+}
+
+int runScanCommand (const juce::StringArray& args)
+{
+    if (args.isEmpty())
+    {
+        for (const auto& command : allCommands())
+            if (juce::String (command.name) == "scan")
+                return printUsage (command);
+        return 2;
+    }
+
+    juce::StringArray files;
+    juce::Array<PatchEntry> entries;
+    if (! findPatches (args, files, entries))
+        return 1;
+
+    for (const auto& entry : entries)
+        std::cout << (entry.name + "\t" + modelName (entry.model) + "\t" + kindName (entry.kind) + "\t"
+                      + juce::String (entry.program) + "\t" + entry.sourceFile)
+                         .toRawUTF8()
+                  << "\n";
+    return 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "PatchScanner.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <memory>
+
+/** The outcome of one collection write. */
+struct CollectionResult
+{
+    /** True only when the file was written completely. */
+    bool success = false;
+
+    /** The report shown to the user: "Wrote 12 patch(es) to My Pads.qvelCol" or the failure. */
+    juce::String message;
+
+    /** Full path of the written file, extension included; empty unless success. */
+    juce::String outputPath;
+};
+
+/** Converts the source files of `entries` (each distinct file once, paths compared ignoring letter
+    case), matches every entry to the converted patch of the same kind with identical message
+    bytes, stamps the entry's name, the collection name and the instrument into the patch's
+    metadata and writes all matched patches as one compressed "VELKOR_COLLECTION" tree to
+    `outputFile` (".qvelCol" appended when the path has no extension; a missing directory is
+    created).
+
+    Fails with "No patches to convert.", "Collection name is empty.", "Failed converting " + file
+    name + "\n" + the engine's error, "No patches could be matched after conversion." or
+    "Failed to write " + full path. A failed write leaves an existing file unchanged.
+*/
+CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName, juce::File outputFile);
+
+/** Stamps one parsed patch: on its first "metadata" child (tag compared ignoring letter case) sets
+    "name" to the entry's name, "collection" to `collectionName` and "instrument" to "Quorvell".
+    A patch without a metadata element is left unchanged.
+*/
+void setPatchMetadata (juce::XmlElement& patchElement, const juce::String& collectionName, const PatchEntry& entry);
+
+/** Writes `tree` in JUCE's binary value-tree form through a zlib compressor (level -1, default
+    window) into `destination`, and finishes the zlib stream. Returns false when any write into
+    `destination` failed; flushing `destination` itself is the caller's part.
+*/
+bool writeCollectionStream (const juce::ValueTree& tree, juce::OutputStream& destination);
+
+/** Lets a caller put a stream between the compressor and the file, e.g. to simulate a disk that
+    fills up. It receives the file's stream and returns the stream to write into.
+*/
+using CollectionStreamFilter = std::function<std::unique_ptr<juce::OutputStream> (juce::OutputStream& fileStream)>;
+
+/** Writes `tree` compressed to `file`. The data goes to a temporary file beside `file`, which
+    replaces `file` only once every write and the final flush have succeeded; on failure `file`
+    stays as it was and the temporary file is removed. Returns true when `file` was written.
+    `filter` is for tests; leave it empty.
+*/
+bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file, const CollectionStreamFilter& filter = {});

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "engine/ParameterSet.h"
+#include "engine/PatchXmlWriter.h"
+#include "engine/SysexReader.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+/** One patch of a dump, converted and written as patch XML. */
+struct ConvertedPatch
+{
+    /** False for a single patch, true for a multi patch. */
+    bool isMulti = false;
+
+    /** The program number, byte 5 of the patch's message (0 to 255). */
+    int program = 0;
+
+    /** The patch's complete message exactly as read, F0 through F7. */
+    juce::MemoryBlock sysex;
+
+    /** The output name, unique within the file's result, without the ".xml" extension. */
+    juce::String name;
+
+    /** The patch XML text, UTF-8, exactly as the patch writer produced it. */
+    std::string xml;
+};
+
+/** The answer of the conversion of one .syx file. */
+struct FileConversionResult
+{
+    /** True when the whole file was converted. */
+    bool success = false;
+
+    /** The reason for the failure when success is false; empty otherwise. */
+    juce::String error;
+
+    /** Warning and progress lines in the order they arose, each a UTF-8 line without line break.
+        Kept on failure as well. The lines are byte strings because they quote patch names, which
+        may hold any character, a NUL included.
+    */
+    LogLines log;
+
+    /** One entry per written patch: the singles in file order, then the multis in file order.
+        Always empty when success is false.
+    */
+    std::vector<ConvertedPatch> patches;
+};
+
+/** Answers whether a candidate output file name (the patch name followed by ".xml", in the name's
+    own letter case) is already taken somewhere else. May be empty.
+*/
+using NameTakenPredicate = std::function<bool (const juce::String& candidateFileName)>;
+
+/** Reads the .syx file at `path` (a full path) and converts every single and multi patch in it.
+
+    Fails with "file not found: " + path when the path is empty, names nothing or names a
+    directory, with "could not read: " + path when the file cannot be read and with
+    "file is empty: " + path when it has no bytes; those failures leave the log empty. Otherwise
+    the result is that of convertSysexData on the file's bytes and its file name.
+*/
+FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken = {});
+
+/** Converts the patches of a dump already in memory. `fileName` is the file's name without
+    directories; it gives the output names and appears in the messages.
+
+    Fails with "file is empty: " + fileName when there are no bytes, with the reader's text when
+    the data holds no patch, with "could not derive a patch name from input filename: " + fileName
+    when the file name leaves no base name, and with the patch writer's text when a patch cannot be
+    written; the patches converted until then are dropped, the log is kept.
+*/
+FileConversionResult convertSysexData (const juce::MemoryBlock& bytes,
+                                       const juce::String& fileName,
+                                       const NameTakenPredicate& nameTaken = {});
+
+/** Writes one converted patch as patch XML: the parameter set, the output name, the notes text. */
+using PatchWriter = std::function<PatchXmlResult (const ParameterSet& parameterSet,
+                                                  const juce::String& name,
+                                                  const juce::String& notes)>;
+
+/** convertSysexData with another patch writer than writePatchXml on the embedded template (tests
+    use one that fails).
+*/
+FileConversionResult convertSysexData (const juce::MemoryBlock& bytes,
+                                       const juce::String& fileName,
+                                       const NameTakenPredicate& nameTaken,
+                                       const PatchWriter& writer);
+
+/** The stem of every output name of a file: the file name without its extension (a last "." that
+    is neither the first character nor preceded only by dots), with every "." and every white-space
+    character replaced by "_". Bank.A.syx gives Bank_A; .syx gives _syx.
+*/
+juce::String deriveBaseName (const juce::String& fileName);
+
+/** Makes a patch name fit for an output name: every character other than an ASCII letter, an ASCII
+    digit, "_" or "-" becomes "_", then leading and trailing "_" are removed. A NUL inside the
+    name counts as one character like any other. PAD 1 gives PAD_1.
+*/
+juce::String sanitizeNamePart (const PatchName& name);
+
+/** The output names handed out so far for one file, and the caller's view of names taken
+    elsewhere.
+*/
+struct OutputNaming
+{
+    /** Every name handed out, in lower case, followed by ".xml". */
+    std::set<juce::String> used;
+
+    /** Names taken outside this file's result; may be empty. */
+    NameTakenPredicate nameTaken;
+};
+
+/** Returns `requested` when neither `naming` nor its predicate has it taken, otherwise the first
+    free one of requested + " (2)", requested + " (3)", ...; the name returned is marked as used.
+*/
+juce::String makeUniqueName (const juce::String& requested, OutputNaming& naming);

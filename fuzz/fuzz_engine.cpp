@@ -1,0 +1,53 @@
+// Feeds arbitrary bytes to the conversion of one dump in memory: reader, single and multi
+// conversion and the patch writer. Every patch that comes out must be well-formed patch XML with
+// every parameter of the template.
+#include "FuzzCheck.h"
+
+#include "engine/FileConversion.h"
+
+#include <juce_core/juce_core.h>
+
+static int countParameters (const juce::XmlElement& patch)
+{
+    const auto* data = patch.getChildByName ("parameter_data");
+    if (data == nullptr)
+        return -1;
+    int count = 0;
+    for (const auto* param : data->getChildWithTagNameIterator ("PARAM"))
+    {
+        FUZZ_CHECK (param->hasAttribute ("id") && param->hasAttribute ("value"));
+        ++count;
+    }
+    return count;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const juce::MemoryBlock bytes (data, size);
+    const auto result = convertSysexData (bytes, "Fuzz Bank.syx");
+
+    if (! result.success)
+    {
+        FUZZ_CHECK (result.patches.empty());
+        FUZZ_CHECK (result.error.isNotEmpty());
+        return 0;
+    }
+
+    FUZZ_CHECK (! result.patches.empty());
+    juce::StringArray names;
+    for (const auto& patch : result.patches)
+    {
+        FUZZ_CHECK (patch.name.startsWith ("Fuzz_Bank"));
+        FUZZ_CHECK (! names.contains (patch.name, true));
+        names.add (patch.name);
+
+        const auto* message = static_cast<const uint8_t*> (patch.sysex.getData());
+        FUZZ_CHECK (patch.sysex.getSize() >= 6 && message[0] == 0xF0
+                    && message[patch.sysex.getSize() - 1] == 0xF7);
+
+        auto xml = juce::parseXML (juce::String::fromUTF8 (patch.xml.data(), (int) patch.xml.size()));
+        FUZZ_CHECK (xml != nullptr && xml->hasTagName ("patch"));
+        FUZZ_CHECK (countParameters (*xml) == 2445);
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+# Shared settings of the Windows build scripts; sourced, not run.
+# The folders may be moved with QUORVELL_WINDOWS_BUILD_DIR, QUORVELL_WINDOWS_DEPS and
+# QUORVELL_WINEPREFIX.
+
+repo_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+win_build_dir=${QUORVELL_WINDOWS_BUILD_DIR:-$repo_dir/build-windows}
+win_deps_dir=${QUORVELL_WINDOWS_DEPS:-$win_build_dir/deps}
+win_prefix_dir=$win_deps_dir/prefix
+win_toolchain=$repo_dir/cmake/mingw-w64-x86_64.cmake
+win_triplet=x86_64-w64-mingw32
+juce_dir=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
+
+# A Wine prefix of our own, never the user's: created once, then reused.
+export WINEPREFIX=${QUORVELL_WINEPREFIX:-$win_build_dir/wine}
+export WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+win_packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64
+    libz-mingw-w64-dev
+    wine wine64
+    dpkg-dev ninja-build
+)
+
+# Starts a persistent wineserver in our prefix (creating the prefix on first use), so that every
+# test process does not pay for Wine's start-up.
+start_wine() {
+    mkdir -p "$WINEPREFIX"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "Creating the Wine prefix $WINEPREFIX"
+        wineboot -i >/dev/null 2>&1 || true
+        wineserver -w
+    fi
+    wineserver -p120 2>/dev/null || true  # already running: keep it
+}
+
+stop_wine() {
+    wineserver -k 2>/dev/null || true
+}

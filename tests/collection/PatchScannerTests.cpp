@@ -1,0 +1,311 @@
+#include "SysexBuilders.h"
+#include "collection/PatchScanner.h"
+#include "support/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace sysex;
+
+namespace
+{
+juce::Array<PatchEntry> scanBytes (const TempDir& temp, const Bytes& bytes, const char* name = "Strings.syx")
+{
+    return scanSyxFile (writeFile (temp.file (name), bytes).getFullPathName());
+}
+
+juce::StringArray fileNames (const juce::StringArray& paths)
+{
+    juce::StringArray names;
+    for (const auto& path : paths)
+        names.add (juce::File (path).getFileName());
+    return names;
+}
+} // namespace
+
+TEST (PatchScannerFiles, AcceptsSyxExtensionInAnyCaseOnExistingFilesOnly)
+{
+    TempDir temp;
+    for (const auto* name : { "a.syx", "A.SYX", "b.Syx", "notes.txt", "syx", "archive.syx.bak" })
+        writeFile (temp.file (name), { 0xf0, 0xf7 });
+    temp.file ("folder.syx").createDirectory();
+
+    const struct
+    {
+        juce::String path;
+        bool expected;
+    } cases[] = {
+        { temp.file ("a.syx").getFullPathName(), true },
+        { temp.file ("A.SYX").getFullPathName(), true },
+        { temp.file ("b.Syx").getFullPathName(), true },
+        { temp.file ("notes.txt").getFullPathName(), false },
+        { temp.file ("syx").getFullPathName(), false },
+        { temp.file ("archive.syx.bak").getFullPathName(), false },
+        { temp.file ("folder.syx").getFullPathName(), false },
+        { temp.file ("missing.syx").getFullPathName(), false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isSyxFile (c.path), c.expected) << c.path;
+}
+
+TEST (PatchScannerFiles, CollectsFolderFilesOneLevelDeepDeduplicatedAndSorted)
+{
+    TempDir temp;
+    for (const auto* name : { "b.syx", "A.SYX", "c.Syx", "readme.txt", "sub/deep.syx" })
+        writeFile (temp.file (name), { 0xf0, 0xf7 });
+    const auto loose = writeFile (temp.file ("other/Zed.syx"), { 0xf0, 0xf7 });
+
+    // The folder's own b.syx given again, in another letter case of its path, counts once.
+    const auto bAgain = temp.file ("b.syx").getFullPathName().replace ("b.syx", "B.SYX");
+    const auto files = collectSyxFiles ({ loose.getFullPathName(), temp.dir.getFullPathName(),
+                                          temp.file ("b.syx").getFullPathName(), bAgain,
+                                          temp.file ("readme.txt").getFullPathName(),
+                                          temp.file ("nothing-here").getFullPathName() });
+
+    EXPECT_EQ (fileNames (files), juce::StringArray ({ "A.SYX", "b.syx", "c.Syx", "Zed.syx" }));
+    for (int i = 1; i < files.size(); ++i)
+        EXPECT_LT (files[i - 1].compareIgnoreCase (files[i]), 0);
+}
+
+TEST (PatchScannerFiles, CollectsNothingFromPathsWithoutSyxFiles)
+{
+    TempDir temp;
+    writeFile (temp.file ("notes.txt"), { 1 });
+    temp.file ("empty").createDirectory();
+    EXPECT_TRUE (collectSyxFiles ({ temp.file ("notes.txt").getFullPathName(), temp.file ("empty").getFullPathName(),
+                                    "" })
+                     .isEmpty());
+}
+
+TEST (PatchScannerMessages, ListsSinglesAndXpanderMultiInFileOrder)
+{
+    TempDir temp;
+    const auto multi = makeMulti (xpander, 5, "SPLIT");
+    const auto entries = scanBytes (temp, concat ({ makeSingle (0, "BRASS"), { 0x01, 0x02 }, makeSingle (1, "PAD 1"),
+                                                    multi, makeSingle (2, "BELLS") }));
+
+    ASSERT_EQ (entries.size(), 4);
+    const struct
+    {
+        const char* name;
+        PatchKind kind;
+        int program;
+    } expected[] = { { "BRASS", PatchKind::single, 0 },
+                     { "PAD 1", PatchKind::single, 1 },
+                     { "SPLIT", PatchKind::multi, 5 },
+                     { "BELLS", PatchKind::single, 2 } };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (entries[i].name, expected[i].name);
+        EXPECT_EQ (entries[i].kind, expected[i].kind);
+        EXPECT_EQ (entries[i].program, expected[i].program);
+        EXPECT_EQ (entries[i].model, SynthModel::xpander);
+        EXPECT_EQ (entries[i].sourceFile, temp.file ("Strings.syx").getFullPathName());
+    }
+    EXPECT_EQ (entries[2].sysex, block (multi));
+    EXPECT_EQ (entries[0].sysex, block (makeSingle (0, "BRASS")));
+}
+
+TEST (PatchScannerMessages, MatrixTwelveMultiAnywhereInTheFileMakesEverySingleMatrixTwelve)
+{
+    TempDir temp;
+    // The singles carry device 02, as in real Matrix-12 dumps; the multi comes last.
+    const auto entries = scanBytes (temp, concat ({ makeSingle (0, "ONE"), makeSingle (1, "TWO"),
+                                                    makeMulti (matrixTwelve, 0, "STACK") }));
+    ASSERT_EQ (entries.size(), 3);
+    for (const auto& entry : entries)
+        EXPECT_EQ (entry.model, SynthModel::matrixTwelve);
+    EXPECT_EQ (entries[2].kind, PatchKind::multi);
+    EXPECT_EQ (entries[2].sysex.getSize(), 243u);
+}
+
+TEST (PatchScannerMessages, AcceptsOnlyTheLengthsDevicesAndTypesOfPatchMessages)
+{
+    const auto withByte = [] (Bytes message, size_t index, juce::uint8 value) {
+        message[index] = value;
+        return message;
+    };
+    const struct
+    {
+        const char* what;
+        Bytes message;
+        int expectedEntries;
+        size_t keptSize;
+    } cases[] = {
+        { "single of 399 bytes", makeSingle (0, "A"), 1, 399 },
+        { "single of 398 bytes", resized (makeSingle (0, "A"), -1), 0, 0 },
+        { "single of 400 bytes", resized (makeSingle (0, "A"), 1), 0, 0 },
+        { "single with device 03 (listed, though the engine ignores it)", makeSingle (0, "A", 0x03), 1, 399 },
+        { "Matrix-12 multi of 250 bytes", resized (makeMulti (matrixTwelve, 0, "M"), 7), 1, 243 },
+        { "Matrix-12 multi of 242 bytes", resized (makeMulti (matrixTwelve, 0, "M"), -1), 0, 0 },
+        { "Xpander multi of 130 bytes", resized (makeMulti (xpander, 0, "M"), 7), 1, 123 },
+        { "Xpander multi of 122 bytes", resized (makeMulti (xpander, 0, "M"), -1), 0, 0 },
+        { "multi with device 03", withByte (makeMulti (xpander, 0, "M"), 2, 0x03), 0, 0 },
+        { "opcode 02", withByte (makeSingle (0, "A"), 3, 0x02), 0, 0 },
+        { "patch type 02", withByte (makeSingle (0, "A"), 4, 0x02), 0, 0 },
+        { "another manufacturer", withByte (makeSingle (0, "A"), 1, 0x11), 0, 0 },
+        { "five-byte message", { 0xf0, 0x10, 0x02, 0x01, 0xf7 }, 0, 0 },
+    };
+
+    TempDir temp;
+    for (const auto& c : cases)
+    {
+        const auto entries = scanBytes (temp, c.message);
+        ASSERT_EQ (entries.size(), c.expectedEntries) << c.what;
+        if (c.expectedEntries == 1)
+        {
+            EXPECT_EQ (entries[0].sysex.getSize(), c.keptSize) << c.what;
+            EXPECT_EQ (entries[0].sysex, block (Bytes (c.message.begin(), c.message.begin() + (long) c.keptSize)))
+                << c.what;
+        }
+    }
+}
+
+TEST (PatchScannerMessages, DecodesNamesAndFallsBackToFileAndProgram)
+{
+    const struct
+    {
+        std::vector<int> nameCodes;
+        const char* expected;
+    } cases[] = {
+        { codes ("PAD 1___"), "PAD 1" },
+        { codes ("  LEAD  "), "LEAD" },
+        { codes ("        "), "Strings_07" },
+        { {}, "Strings_07" },  // eight zero bytes
+        { codes ("____"), "Strings_07" },
+        { { 'A', 'B', 0, 'C', 'D' }, "AB" },                // stops at the first 0
+        { { 'A', 0x01, 'B', 0x7f, 'C', 0xc1, 'D' }, "ABCD" }, // control, DEL and 8-bit codes dropped
+        { codes ("X _"), "X " },                             // space before the trailing "_" stays
+        { codes ("NINECHARS"), "NINECHAR" },
+    };
+
+    TempDir temp;
+    for (const auto& c : cases)
+    {
+        const auto entries = scanBytes (temp, makeSingle (7, c.nameCodes));
+        ASSERT_EQ (entries.size(), 1);
+        EXPECT_EQ (entries[0].name, juce::String (c.expected));
+    }
+
+    const auto multi = scanBytes (temp, makeMulti (matrixTwelve, 112, ""));
+    ASSERT_EQ (multi.size(), 1);
+    EXPECT_EQ (multi[0].name, "Strings_M112");
+    EXPECT_EQ (scanBytes (temp, makeMulti (xpander, 3, "XMULTI_"))[0].name, "XMULTI");
+}
+
+TEST (PatchScannerMessages, SurvivesEmptyRandomAndCutOffData)
+{
+    TempDir temp;
+    EXPECT_TRUE (scanBytes (temp, {}).isEmpty());
+    EXPECT_TRUE (scanSyxFile (temp.file ("missing.syx").getFullPathName()).isEmpty());
+    EXPECT_TRUE (scanSyxFile (temp.dir.getFullPathName()).isEmpty());
+
+    // A cut-off last message is dropped; one cut off before another message swallows it.
+    const auto single = makeSingle (1, "KEEP");
+    const Bytes cut (single.begin(), single.begin() + 200);
+    EXPECT_EQ (scanBytes (temp, concat ({ single, cut })).size(), 1);
+    EXPECT_EQ (scanBytes (temp, concat ({ cut, single })).size(), 0);
+    EXPECT_EQ (scanBytes (temp, concat ({ cut, single, single })).size(), 1);
+
+    juce::Random random (20261222);
+    for (int round = 0; round < 20; ++round)
+    {
+        Bytes noise ((size_t) random.nextInt ({ 1, 20000 }));
+        for (auto& b : noise)
+            b = (juce::uint8) random.nextInt (256);
+        // Plant headers so that the walk meets partial patch messages too.
+        for (int i = 0; i < 10; ++i)
+        {
+            const auto at = (size_t) random.nextInt ((int) noise.size());
+            const juce::uint8 header[] = { 0xf0, 0x10, 0x04, 0x01, (juce::uint8) random.nextInt (2) };
+            for (size_t k = 0; k < 5 && at + k < noise.size(); ++k)
+                noise[at + k] = header[k];
+        }
+        for (const auto& entry : scanBytes (temp, noise))
+        {
+            const auto size = entry.sysex.getSize();
+            EXPECT_TRUE (size == 399 || size == 243 || size == 123);
+            EXPECT_FALSE (entry.name.isEmpty());
+        }
+    }
+}
+
+TEST (PatchScannerMessages, RefusesFilesLargerThanTheLimitWithoutLoadingThem)
+{
+    TempDir temp;
+    const auto atLimit = writeFile (temp.file ("atLimit.syx"), makeSingle (3, "EDGE"));
+    std::filesystem::resize_file (atLimit.getFullPathName().toStdString(), (std::uintmax_t) maxSyxFileBytes);
+    const auto tooLarge = writeFile (temp.file ("Huge.syx"), makeSingle (3, "EDGE"));
+    std::filesystem::resize_file (tooLarge.getFullPathName().toStdString(), (std::uintmax_t) maxSyxFileBytes + 1);
+
+    EXPECT_EQ (scanSyxFile (atLimit.getFullPathName()).size(), 1);
+    EXPECT_TRUE (checkSyxFileSize (atLimit.getFullPathName()).isEmpty());
+
+    EXPECT_TRUE (scanSyxFile (tooLarge.getFullPathName()).isEmpty());
+    EXPECT_EQ (checkSyxFileSize (tooLarge.getFullPathName()), "Huge.syx is larger than 16 MiB: not a patch dump");
+
+    juce::StringArray problems;
+    const auto entries = scanSyxFiles ({ tooLarge.getFullPathName(), atLimit.getFullPathName() }, &problems);
+    EXPECT_EQ (entries.size(), 1);
+    EXPECT_EQ (problems, juce::StringArray ("Huge.syx is larger than 16 MiB: not a patch dump"));
+}
+
+TEST (PatchScannerNames, FileStemAndFallbackName)
+{
+    const struct
+    {
+        const char* path;
+        const char* stem;
+    } cases[] = {
+        { "C:\\Dumps\\Strings.syx", "Strings" }, { "/dumps/Strings.syx", "Strings" },
+        { "C:\\Dumps\\.syx", ".syx" },           { "Bank", "Bank" },
+        { "Bank.A.syx", "Bank.A" },              { "C:\\Dumps.old\\Bank", "Bank" },
+        { "/dumps/", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (fileStem (c.path), juce::String (c.stem)) << c.path;
+
+    PatchEntry entry;
+    entry.sourceFile = "C:\\Dumps\\Strings.syx";
+    entry.program = 7;
+    EXPECT_EQ (fallbackPatchName (entry), "Strings_07");
+    entry.kind = PatchKind::multi;
+    entry.program = 112;
+    EXPECT_EQ (fallbackPatchName (entry), "Strings_M112");
+}
+
+TEST (PatchScannerRealDumps, ListsEveryPatchOfTheHardwareDumps)
+{
+    const struct
+    {
+        const char* file;
+        int singles;
+        int multis;
+        SynthModel model;
+    } dumps[] = {
+        { "rubidium_FACTORY1_XP.syx", 100, 0, SynthModel::xpander },
+        { "rubidium_XP_94.syx", 100, 100, SynthModel::xpander },
+        { "rubidium_SANCHEZ.syx", 98, 100, SynthModel::matrixTwelve }, // two cut-off singles left out
+        { "rubidium_single_09_weirdlfo.syx", 1, 0, SynthModel::xpander },
+    };
+
+    for (const auto& dump : dumps)
+    {
+        const auto entries = scanSyxFile (testdata::realDump (dump.file).getFullPathName());
+        int singles = 0, multis = 0;
+        for (const auto& entry : entries)
+        {
+            (entry.kind == PatchKind::multi ? multis : singles)++;
+            EXPECT_EQ (entry.model, dump.model) << dump.file;
+            EXPECT_FALSE (entry.name.isEmpty());
+        }
+        EXPECT_EQ (singles, dump.singles) << dump.file;
+        EXPECT_EQ (multis, dump.multis) << dump.file;
+    }
+
+    const auto weird = scanSyxFile (testdata::realDump ("rubidium_single_09_weirdlfo.syx").getFullPathName());
+    ASSERT_EQ (weird.size(), 1);
+    EXPECT_EQ (weird[0].program, 99);
+}

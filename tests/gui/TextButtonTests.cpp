@@ -1,0 +1,206 @@
+#include "GuiTestSupport.h"
+
+#include "gui/ColourIds.h"
+#include "gui/TextButton.h"
+
+#include <gtest/gtest.h>
+
+using velkor::gui::TextButton;
+
+namespace
+{
+constexpr int buttonWidth = 200;
+constexpr int buttonHeight = 40;
+
+/** A square icon path in the icon artwork colour (black). */
+std::unique_ptr<juce::Drawable> makeSquareIcon()
+{
+    auto icon = std::make_unique<juce::DrawablePath>();
+    juce::Path square;
+    square.addRectangle (0.0f, 0.0f, 10.0f, 10.0f);
+    icon->setPath (square);
+    icon->setFill (juce::Colours::black);
+    return icon;
+}
+
+enum class Pointer
+{
+    away,
+    over,
+    down
+};
+
+/** Paints the button in the given mouse state under the look-and-feel it has. */
+juce::Image paintIn (TextButton& button, Pointer pointer)
+{
+    button.setState (pointer == Pointer::down   ? juce::Button::buttonDown
+                     : pointer == Pointer::over ? juce::Button::buttonOver
+                                                : juce::Button::buttonNormal);
+    return guitest::snapshot (button);
+}
+
+/** The straight middle of the pill, away from the rounded ends and the outline. */
+const juce::Rectangle<int> innerArea { buttonHeight, 4, buttonWidth - 2 * buttonHeight, buttonHeight - 8 };
+
+class TextButtonDrawing : public ::testing::Test
+{
+protected:
+    guitest::EmbeddedFontsLookAndFeel lookAndFeel;
+    guitest::ScopedDefaultLookAndFeel installed { lookAndFeel };
+};
+} // namespace
+
+TEST_F (TextButtonDrawing, FillOutlineAndTextFollowTheButtonState)
+{
+    struct Case
+    {
+        const char* what;
+        bool enabled;
+        Pointer pointer;
+        bool ownColours;
+        bool ownHoverColours;
+        juce::uint32 fill, outline, text;
+    };
+
+    // Own colours: fill 0xFF2060A0, outline 0xFFE0C010, text 0xFF10A0E0;
+    // own hover colours: fill 0xFF00FF00, outline 0xFFFF00FF, text 0xFFFF0000.
+    const Case cases[] = {
+        { "look-and-feel colours", true, Pointer::away, false, false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000 },
+        { "own colours", true, Pointer::away, true, false, 0xFF2060A0, 0xFFE0C010, 0xFF10A0E0 },
+        { "hover without hover colours", true, Pointer::over, true, false, 0xFF2060A0, 0xFFE0C010, 0xFF10A0E0 },
+        { "hover with hover colours", true, Pointer::over, true, true, 0xFF00FF00, 0xFFFF00FF, 0xFFFF0000 },
+        { "pressed", true, Pointer::down, true, false, 0xFF1A4F85, 0xFFBA9F0D, 0xFF0D85BA },
+        { "pressed, look-and-feel colours", true, Pointer::down, false, false, 0xFFD4D4D4, 0xFFD4D4D4, 0xFF000000 },
+        { "disabled", false, Pointer::away, true, true, 0xFF333333, 0xFFE0C010, 0xFF808080 },
+        { "disabled under the mouse", false, Pointer::over, true, false, 0xFF333333, 0xFFE0C010, 0xFF808080 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TextButton button ("Go");
+        button.setSize (buttonWidth, buttonHeight);
+
+        if (c.ownColours)
+        {
+            button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xFF2060A0));
+            button.setColour (velkor::gui::textButton_outlineColourId, juce::Colour (0xFFE0C010));
+            button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xFF10A0E0));
+        }
+
+        if (c.ownHoverColours)
+        {
+            button.setColour (velkor::gui::textButton_hoverButtonColourId, juce::Colour (0xFF00FF00));
+            button.setColour (velkor::gui::textButton_hoverOutlineColourId, juce::Colour (0xFFFF00FF));
+            button.setColour (velkor::gui::textButton_hoverTextColourId, juce::Colour (0xFFFF0000));
+        }
+
+        button.setEnabled (c.enabled);
+        const auto image = paintIn (button, c.pointer);
+
+        EXPECT_EQ (guitest::argbAt (image, 20, buttonHeight / 2), c.fill);
+        EXPECT_EQ (guitest::argbAt (image, buttonWidth / 2, 1), c.outline);
+        EXPECT_GT (guitest::countPixels (image, c.text, innerArea), 20);
+    }
+}
+
+TEST_F (TextButtonDrawing, HoverUnderlinesTheTextOnlyWithoutHoverColoursOfItsOwn)
+{
+    const auto textPixels = [] (TextButton& button, Pointer pointer)
+    {
+        return guitest::countPixels (paintIn (button, pointer), 0xFF000000, innerArea);
+    };
+
+    TextButton plain ("Go");
+    plain.setSize (buttonWidth, buttonHeight);
+    const auto away = textPixels (plain, Pointer::away);
+    ASSERT_GT (away, 20);
+    EXPECT_GT (textPixels (plain, Pointer::over), away + 15);
+
+    // A button with a hover colour of its own (as the alert buttons have) is not underlined.
+    TextButton styled ("Go");
+    styled.setSize (buttonWidth, buttonHeight);
+    styled.setColour (velkor::gui::textButton_hoverOutlineColourId, juce::Colour (0xFFFFFFFF));
+    EXPECT_EQ (textPixels (styled, Pointer::over), textPixels (styled, Pointer::away));
+}
+
+TEST_F (TextButtonDrawing, IconSitsRightOfTheTextInTheTextColour)
+{
+    TextButton button ("Go", makeSquareIcon());
+    button.setSize (buttonWidth, buttonHeight);
+    button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xFF10A0E0));
+    button.setColour (velkor::gui::textButton_hoverTextColourId, juce::Colour (0xFFFF0000));
+
+    // 200 x 40: the inner width ends at x = 180; the text font is 26 high, so the icon is a
+    // square of 19.5 pixels at x 160.5 .. 180, centred on y = 20.
+    const auto image = paintIn (button, Pointer::away);
+    EXPECT_EQ (button.getCurrentIconColour().getARGB(), 0xFF10A0E0u);
+    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, { 161, 11, 19, 19 }), 19 * 19);
+    EXPECT_EQ (guitest::argbAt (image, 159, 20), 0xFFFFFFFFu);
+    EXPECT_EQ (guitest::argbAt (image, 181, 20), 0xFFFFFFFFu);
+
+    // The text stays in the text zone, centred on x = 84.
+    auto sumX = 0;
+    auto count = 0;
+
+    for (auto y = 0; y < buttonHeight; ++y)
+        for (auto x = 0; x < 150; ++x)
+            if (guitest::argbAt (image, x, y) == 0xFF10A0E0u)
+            {
+                sumX += x;
+                ++count;
+            }
+
+    ASSERT_GT (count, 20);
+    EXPECT_NEAR ((double) sumX / count, 84.0, 8.0);
+
+    // The icon follows the text colour into the hover state and back.
+    const auto over = paintIn (button, Pointer::over);
+    EXPECT_EQ (guitest::argbAt (over, 170, 20), 0xFFFF0000u);
+    const auto back = paintIn (button, Pointer::away);
+    EXPECT_EQ (guitest::argbAt (back, 170, 20), 0xFF10A0E0u);
+}
+
+TEST_F (TextButtonDrawing, LongTextShrinksUntilTextAndIconFit)
+{
+    TextButton button ("A much longer caption than fits", makeSquareIcon());
+    button.setSize (buttonWidth, buttonHeight);
+    const auto image = paintIn (button, Pointer::away);
+
+    // Nothing of text or icon is drawn outside the inner width (x 20 .. 180).
+    EXPECT_EQ (guitest::countPixels (image, 0xFF000000, { 0, 0, 20, buttonHeight }), 0);
+    EXPECT_EQ (guitest::countPixels (image, 0xFF000000, { 180, 0, 20, buttonHeight }), 0);
+    EXPECT_GT (guitest::countPixels (image, 0xFF000000, { 20, 0, 140, buttonHeight }), 20);
+}
+
+TEST (TextButton, PaintsNothingUnderAForeignLookAndFeel)
+{
+    juce::LookAndFeel_V4 foreign;
+    TextButton button ("Go", makeSquareIcon());
+    button.setSize (buttonWidth, buttonHeight);
+    button.setLookAndFeel (&foreign);
+
+    EXPECT_EQ (guitest::countPixels (guitest::snapshot (button), 0x00000000), buttonWidth * buttonHeight);
+    button.setLookAndFeel (nullptr);
+}
+
+TEST (TextButton, KeepsItsTextAndNoName)
+{
+    TextButton button ("Convert");
+    EXPECT_EQ (button.getButtonText(), "Convert");
+    EXPECT_TRUE (button.getName().isEmpty());
+    EXPECT_EQ (button.getIcon(), nullptr);
+    EXPECT_FALSE (button.replaceIconColour (juce::Colours::red));
+}
+
+TEST (TextButton, ReplacingTheIconStartsFromTheArtworkColour)
+{
+    TextButton button ("Go", makeSquareIcon());
+    ASSERT_TRUE (button.replaceIconColour (juce::Colours::red));
+    EXPECT_EQ (button.getCurrentIconColour(), juce::Colours::red);
+
+
+    button.setIcon (makeSquareIcon());
+    EXPECT_EQ (button.getCurrentIconColour(), juce::Colours::black);
+    EXPECT_TRUE (button.replaceIconColour (juce::Colours::green));
+}

@@ -1,0 +1,247 @@
+#pragma once
+
+#include "collection/PatchScanner.h"
+#include "gui/IconButton.h"
+#include "gui/PluginLookAndFeel.h"
+#include "gui/TextButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace velkor::gui
+{
+class AlertManager;
+}
+
+/**
+    The window's content: the converter panel laid out at the 442 x 520 design size and scaled as a
+    whole, by a component transform, to whatever size the window has.
+
+    The panel (Content) is declared here, inside the class that owns it, and implemented in the
+    window module's sources: ConverterPanel.cpp (frame, drop target, patch list), ConvertFlow.cpp,
+    HelpPage.cpp and PatchListEditing.cpp.
+*/
+class MainComponent : public juce::Component
+{
+public:
+    /** The size the panel is laid out for, and its width / height ratio. */
+    static constexpr int designWidth = 442;
+    static constexpr int designHeight = 520;
+    static constexpr double designAspectRatio = 0.85;
+
+    /**
+        The converter panel: title, patch list (or a drop hint while it is empty), collection name,
+        Convert button, status line and the help page.
+
+        Dropped or chosen .syx files are scanned on the message thread and their patches appended
+        to the list. A conversion runs on a thread of its own with a copy of the list, and posts
+        its result back through a weak reference, so a panel deleted meanwhile is never touched;
+        the destructor waits for a running conversion to finish writing.
+    */
+    class Content : public juce::Component,
+                    public juce::FileDragAndDropTarget,
+                    public juce::ListBoxModel
+    {
+    public:
+        /** The round "?" button in the top-right corner that opens the help page. */
+        class HelpIconButton : public juce::Button
+        {
+        public:
+            HelpIconButton();
+
+            /** Draws a circle with a "?": white, accent under the mouse, light grey while held. */
+            void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
+                              bool shouldDrawButtonAsDown) override;
+
+        private:
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpIconButton)
+        };
+
+        /** The help page's background; it covers the whole panel and swallows its clicks. */
+        class HelpPanel : public juce::Component
+        {
+        public:
+            HelpPanel() = default;
+
+            void paint (juce::Graphics&) override;
+
+        private:
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpPanel)
+        };
+
+        /** The row menu's commands (PopupMenu item ids). */
+        enum MenuCommand
+        {
+            renameCommand = 1,
+            removeCommand = 2,
+            removeAllCommand = 3
+        };
+
+        Content();
+
+        /** Closes open alerts, waits for a running conversion to finish writing, then deletes the
+            controls.
+        */
+        ~Content() override;
+
+        //==============================================================================
+        /** The list in the order the patches were added. */
+        const juce::Array<PatchEntry>& getEntries() const noexcept { return entries; }
+
+        /** Collects the .syx files among `paths` (files or folders), scans them and appends their
+            patches, reporting the outcome in the status line. The first patches added while the
+            name still reads "Untitled Collection" name the collection after the first file.
+        */
+        void addFiles (const juce::StringArray& paths);
+
+        /** Opens the file chooser for .syx files and folders. */
+        void browseForFiles();
+
+        /** What the open chooser does with its results: adds them, or nothing when there are
+            none (the chooser was cancelled).
+        */
+        void filesChosen (const juce::Array<juce::File>& results);
+
+        /** The Convert button's action: asks where to save the collection. Does nothing while a
+            conversion runs, with an empty list or a blank name.
+        */
+        void startConversion();
+
+        /** What the save chooser does with the chosen file: nothing for an empty File (cancelled);
+            otherwise starts converting a copy of the list into it under collectionName.
+        */
+        void saveFileChosen (const juce::File& file, const juce::String& collectionName);
+
+        /** True from the start of a conversion until its result has been shown. */
+        bool isConverting() const noexcept { return converting.load(); }
+
+        /** The file the save chooser proposes: name + ".qvelCol" on the desktop. */
+        static juce::File defaultCollectionFile (const juce::String& collectionName);
+
+        /** Refreshes what depends on the list, the name and the conversion state: drop hint or
+            list, and the Convert button's state and text.
+        */
+        void updateConvertButton();
+
+        /** Shows or hides the help page. */
+        void setHelpVisible (bool show);
+        bool isHelpVisible() const noexcept { return helpVisible; }
+
+        /** Opens the menu of a row next to its three-dot marker; nothing for a row past the end. */
+        void showItemMenu (int row);
+
+        /** Runs the menu command chosen for a row; 0 (menu dismissed) does nothing. */
+        void menuItemChosen (int row, int menuResult);
+
+        /** Opens the rename alert for a row, showing its name fully selected. */
+        void renameItem (int row);
+
+        /** Removes one entry and reports how many remain. */
+        void removeItem (int row);
+
+        /** Empties the list; does nothing (not even report) when it is empty already. */
+        void removeAllItems();
+
+        /** The rectangle, in panel coordinates, that shows the drop outline and opens the chooser
+            when clicked while the list is empty.
+        */
+        juce::Rectangle<int> getDropArea() const;
+
+        /** The panel's alert manager (null only while the panel is being destroyed). */
+        velkor::gui::AlertManager* getAlertManager() const noexcept { return alertManager.get(); }
+
+        //==============================================================================
+        /** @internal */
+        void paint (juce::Graphics&) override;
+        /** @internal */
+        void paintOverChildren (juce::Graphics&) override;
+        /** @internal */
+        void resized() override;
+        /** @internal */
+        void mouseDown (const juce::MouseEvent&) override;
+
+        /** @internal */
+        bool isInterestedInFileDrag (const juce::StringArray& files) override;
+        /** @internal */
+        void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+        /** @internal */
+        void fileDragExit (const juce::StringArray& files) override;
+        /** @internal */
+        void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+        /** @internal */
+        int getNumRows() override;
+        /** @internal */
+        void paintListBoxItem (int rowNumber, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+        /** @internal */
+        void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+
+    protected:
+        /** Launches a chooser asynchronously. The window tests replace this, so that no native
+            dialog opens, and call filesChosen or saveFileChosen themselves.
+        */
+        virtual void launchChooser (juce::FileChooser& chooser, int flags,
+                                    std::function<void (const juce::FileChooser&)> completion);
+
+        /** Shows a pop-up menu asynchronously. The window tests replace this to look at the menu
+            and its placement without opening it.
+        */
+        virtual void launchMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                                 std::function<void (int)> completion);
+
+    private:
+        friend struct ContentInspector; // the window tests look at the controls directly
+
+        void setStatus (const juce::String& text);
+        void setUpHelpButton();
+        void setUpHelpPage();
+        void layOutHelpPage();
+        bool isAlertShown() const;
+
+        juce::Array<PatchEntry> entries;
+        juce::Label titleLabel { {}, "SysEx Files" };
+        HelpIconButton helpButton;
+        juce::ListBox patchListBox { "patches", this };
+        juce::Label dropHintLabel { {}, "Drop .syx files here" };
+        juce::Label collectionNameLabel { {}, "Collection Name" };
+        juce::TextEditor collectionNameEditor;
+        std::unique_ptr<velkor::gui::TextButton> convertButton;
+        juce::Label statusLabel;
+        HelpPanel helpPanel;
+        juce::Label helpTitleLabel { {}, "Help" };
+        juce::Label helpTextLabel;
+        juce::Label importTitleLabel { {}, "Importing into Velkor Quorvell" };
+        juce::Label importTextLabel;
+        velkor::upb::IconButton closeHelpButton;
+        velkor::upb::LookAndFeel iconLookAndFeel;
+        bool dragOver = false;
+        bool helpVisible = false;
+        std::atomic<bool> converting { false };
+        std::thread conversionThread;
+        std::unique_ptr<juce::FileChooser> fileChooser;
+        std::shared_ptr<velkor::gui::AlertManager> alertManager;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
+    };
+
+    /** Creates the panel at the design size. */
+    MainComponent();
+    ~MainComponent() override;
+
+    /** The converter panel. */
+    Content& getContent() noexcept { return content; }
+
+    /** @internal */
+    void paint (juce::Graphics&) override;
+    /** @internal */
+    void resized() override;
+
+private:
+    Content content;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};
