@@ -1,10 +1,12 @@
-// Feeds arbitrary file contents to the patch list's scanner. Every entry it finds must be one
-// whole message of a length the list keeps, with a kind and model that fit its bytes.
+// Feeds arbitrary file contents to the patch list's scanner. Every entry it finds must be the
+// start of one message, of a length the list keeps, with a kind and model that fit its bytes.
 #include "FuzzCheck.h"
 
 #include "collection/PatchScanner.h"
 
 #include <juce_core/juce_core.h>
+
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -21,7 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto* bytes = static_cast<const uint8_t*> (entry.sysex.getData());
         const auto length = entry.sysex.getSize();
         FUZZ_CHECK (length == 399 || length == 243 || length == 123);
-        FUZZ_CHECK (bytes[0] == 0xF0 && bytes[length - 1] == 0xF7);
+        FUZZ_CHECK (bytes[0] == 0xF0 && bytes[1] == 0x10 && bytes[3] == 0x01);
+        // A single is a whole message; a multi is cut to its kept length from a message at least
+        // that long, so its last kept byte is an F7 only when the message had exactly that length.
+        if (length == 399)
+            FUZZ_CHECK (bytes[length - 1] == 0xF7);
+        FUZZ_CHECK (std::find (bytes, bytes + length - 1, 0xF7) == bytes + length - 1);
         FUZZ_CHECK ((entry.kind == PatchKind::single) == (length == 399));
         if (length == 243)
             FUZZ_CHECK (entry.model == SynthModel::matrixTwelve);
