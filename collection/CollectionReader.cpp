@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <limits>
+#include <set>
+#include <string_view>
 
 namespace
 {
@@ -109,7 +111,7 @@ private:
     }
 
     /** A name: UTF-8 bytes ending in a 0 byte, at least one character long. */
-    bool readName (const char* what)
+    bool readName (const char* what, std::string_view* name = nullptr)
     {
         const auto start = pos;
         auto end = start;
@@ -121,6 +123,8 @@ private:
             return fail (juce::String ("empty ") + what);
         if (! isValidUtf8 (start, end - start))
             return fail (juce::String ("invalid UTF-8 in a ") + what);
+        if (name != nullptr)
+            *name = std::string_view (reinterpret_cast<const char*> (bytes + start), end - start);
         pos = end + 1;
         return true;
     }
@@ -138,9 +142,19 @@ private:
             || ! checkCount (numProperties, minPropertyBytes, "property count"))
             return false;
 
+        // A node's properties have distinct names in whatever JUCE writes; JUCE's reader would
+        // compare the values of a repeated one, which is undefined for two empty binary values.
+        std::set<std::string_view> names;
         for (int i = 0; i < numProperties; ++i)
-            if (! readName ("property name") || ! checkValue (depth))
+        {
+            std::string_view name;
+            if (! readName ("property name", &name))
                 return false;
+            if (! names.insert (name).second)
+                return fail ("repeated property name");
+            if (! checkValue (depth))
+                return false;
+        }
 
         int numChildren = 0;
         if (! readCompressedInt (numChildren, "child count") || ! checkCount (numChildren, minNodeBytes, "child count"))

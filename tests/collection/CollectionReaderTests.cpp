@@ -202,6 +202,10 @@ TEST (CollectionReader, ChecksEveryCountAndLengthBeforeTheTreeIsRead)
           "bad value length for its type" },
         { "invalid UTF-8", TreeBytes().text ("T").number (1).text ("p").number (4).raw ({ 5, 0xc3, 0x28, 0 }).number (0).block(),
           "invalid UTF-8 in a string value" },
+        // Two empty binary values under one name made JUCE's reader compare null data.
+        { "repeated property name",
+          TreeBytes().text ("T").number (2).text ("p").number (1).raw ({ 8 }).text ("p").number (1).raw ({ 8 }).number (0).block(),
+          "repeated property name" },
         { "too deep", nested (maxCollectionTreeDepth + 1), "nested more than 64 levels deep" },
         { "bytes after the tree", collectionStart().number (0).raw ({ 1, 2, 3 }).block(), "3 unexpected bytes after the tree" },
     };
