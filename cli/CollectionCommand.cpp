@@ -41,7 +41,8 @@ int runCollectionCommand (const juce::StringArray& args)
         }
     }
 
-    if (positional.size() < 2)
+    // An empty OUT would name the working directory itself, and the collection would land beside it.
+    if (positional.size() < 2 || positional[0].isEmpty())
         return usage();
 
     const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
@@ -49,7 +50,7 @@ int runCollectionCommand (const juce::StringArray& args)
 
     juce::StringArray files;
     juce::Array<PatchEntry> entries;
-    if (! findPatches (positional, files, entries))
+    if (!findPatches (positional, files, entries))
         return 1;
 
     // Without --name the collection is named as the window names it on a first drop.

@@ -22,6 +22,12 @@ juce::Array<Command> allCommands();
 /** Prints "usage: syx2qvel <name> <usage>" to standard error and returns 2. */
 int printUsage (const Command& command);
 
+/** syx2qvel xml FILE OUTDIR: converts one .syx file and writes each patch's XML as OUTDIR/<name>.xml.
+    Prints the conversion's log lines to standard output; on failure prints "error: " and the
+    failure text to standard error, writes nothing and returns 1.
+*/
+int runXmlCommand (const juce::StringArray& args);
+
 /** syx2qvel scan PATH...: lists every patch found in the .syx files and folders given. */
 int runScanCommand (const juce::StringArray& args);
 

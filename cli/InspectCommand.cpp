@@ -16,7 +16,7 @@ int runInspectCommand (const juce::StringArray& args)
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
     const auto read = readCollectionFile (file);
-    if (! read.success)
+    if (!read.success)
     {
         std::cerr << (file.getFullPathName() + ": " + read.error).toRawUTF8() << "\n";
         return 1;
@@ -32,9 +32,9 @@ int runInspectCommand (const juce::StringArray& args)
         const auto patch = tree.getChild (i);
         const auto metadata = patch.getChildWithName ("metadata");
         juce::String name;
-        if (! patch.hasType ("patch"))
+        if (!patch.hasType ("patch"))
             name = "(not a patch: " + patch.getType().toString() + ")";
-        else if (! metadata.isValid() || ! metadata.hasProperty ("name"))
+        else if (!metadata.isValid() || !metadata.hasProperty ("name"))
             name = "(no name)";
         else
             name = metadata.getProperty ("name").toString();

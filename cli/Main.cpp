@@ -6,6 +6,8 @@
 juce::Array<Command> allCommands()
 {
     return {
+        Command { "xml", "FILE OUTDIR", "converts one .syx file and writes each patch's XML as OUTDIR/<name>.xml",
+          runXmlCommand },
         Command { "scan", "PATH...", "lists the patches of .syx files and folders: name, model, kind, program, file",
           runScanCommand },
         Command { "collection", "OUT PATH... [--name NAME]",

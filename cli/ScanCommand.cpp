@@ -55,12 +55,12 @@ int runScanCommand (const juce::StringArray& args)
 
     juce::StringArray files;
     juce::Array<PatchEntry> entries;
-    if (! findPatches (args, files, entries))
+    if (!findPatches (args, files, entries))
         return 1;
 
     for (const auto& entry : entries)
-        std::cout << (entry.name + "\t" + modelName (entry.model) + "\t" + kindName (entry.kind) + "\t"
-                      + juce::String (entry.program) + "\t" + entry.sourceFile)
+        std::cout << (entry.name + "\t" + modelName (entry.model) + "\t" + kindName (entry.kind) + "\t" +
+                      juce::String (entry.program) + "\t" + entry.sourceFile)
                          .toRawUTF8()
                   << "\n";
     return 0;

@@ -26,8 +26,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# Static archives first, so that no DLL of zlib, libpng or libjpeg is needed beside the .exe.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a .dll.a .lib)
+# Static archives only, so that no DLL of zlib, libpng or libjpeg is needed beside the .exe.
+# (CMake's Windows-GNU platform file resets CMAKE_FIND_LIBRARY_SUFFIXES to prefer import libraries
+# after this file is read, so zlib is asked for its static archive by name; the prefix of libpng
+# and libjpeg holds static archives only.)
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # Every .exe carries the compiler runtime (libstdc++, libgcc, winpthread) inside it and runs alone
 # on a Windows machine: without -static it needs libwinpthread-1.dll and does not start.
@@ -35,7 +38,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Large translation units (JUCE's GUI module, big test files) exceed COFF's section limit.
 set(CMAKE_CXX_FLAGS_INIT "-Wa,-mbig-obj")
 
-# Test executables run under Wine (gtest_discover_tests and CTest use this).
+# Test executables run under Wine (gtest_discover_tests and CTest use this). Their tests are
+# listed when CTest runs, not while building, so that the build needs no running Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     find_program(QUORVELL_WINE NAMES wine wine64 wine-stable)
     if(QUORVELL_WINE)

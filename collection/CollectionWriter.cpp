@@ -2,6 +2,8 @@
 
 #include "../engine/FileConversion.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -64,17 +66,50 @@ public:
     {
         if (writeFailed)
             return false;
-        writeFailed = ! destination.write (data, numBytes);
-        return ! writeFailed;
+        writeFailed = !destination.write (data, numBytes);
+        return !writeFailed;
     }
 
 private:
     juce::OutputStream& destination;
     bool writeFailed = false;
 };
+
+/** True when `file` is a regular file (not a device, pipe or socket); false when it does not exist. */
+bool isRegularFile (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toRawUTF8()),
+                                             error);
+}
+
+/** Opens `file` (a new temporary file) and writes the compressed tree into it; true only when
+    every write and the final flush succeeded.
+*/
+bool writeToFile (const juce::ValueTree& tree, const juce::File& file, const CollectionStreamFilter& filter)
+{
+    juce::FileOutputStream fileStream (file, fileBufferSize);
+    if (!fileStream.openedOk())
+        return false;
+
+    bool written = false;
+    if (filter)
+    {
+        if (auto filtered = filter (fileStream))
+            written = writeCollectionStream (tree, *filtered);
+    }
+    else
+    {
+        written = writeCollectionStream (tree, fileStream);
+    }
+
+    fileStream.flush();
+    return written && fileStream.getStatus().wasOk();
+}
 } // namespace
 
-void setPatchMetadata (juce::XmlElement& patchElement, const juce::String& collectionName, const PatchEntry& entry)
+void setPatchMetadata (juce::XmlElement& patchElement, const juce::String& collectionName,
+                       const PatchEntry& entry)
 {
     for (auto* child : patchElement.getChildIterator())
     {
@@ -96,45 +131,38 @@ bool writeCollectionStream (const juce::ValueTree& tree, juce::OutputStream& des
         tree.writeToStream (compressor);
         compressor.flush(); // finishes the zlib stream: final block and Adler-32
     }
-    return ! checked.failed();
+    return !checked.failed();
 }
 
-bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file, const CollectionStreamFilter& filter)
+bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file,
+                          const CollectionStreamFilter& filter)
 {
     // Write through a link to the file it names rather than replace the link.
     const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
-    if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
+    if (target.getFullPathName().isEmpty() || target.isDirectory())
+        return false;
+
+    target.getParentDirectory().createDirectory();
+    if (!target.getParentDirectory().isDirectory())
+        return false;
+
+    // Only a regular file is replaced: renaming the finished file over a device or pipe would put
+    // a regular file where /dev/null was, and writing into it in place cannot keep the old state.
+    if (target.exists() && !isRegularFile (target))
         return false;
 
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    bool written = false;
-    {
-        juce::FileOutputStream fileStream (temporary.getFile(), fileBufferSize);
-        if (! fileStream.openedOk())
-            return false;
-
-        if (filter)
-        {
-            if (auto filtered = filter (fileStream))
-                written = writeCollectionStream (tree, *filtered);
-        }
-        else
-        {
-            written = writeCollectionStream (tree, fileStream);
-        }
-
-        fileStream.flush();
-        written = written && fileStream.getStatus().wasOk();
-    }
 
     // On failure the temporary file is deleted when `temporary` goes, and the target is untouched.
-    return written && temporary.overwriteTargetFileWithTemporary();
+    return writeToFile (tree, temporary.getFile(), filter) && temporary.overwriteTargetFileWithTemporary();
 }
 
-CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName, juce::File outputFile)
+CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
+                                  juce::File outputFile)
 {
     CollectionResult result;
-    const auto fail = [&result] (const juce::String& message) {
+    const auto fail = [&result] (const juce::String& message)
+    {
         result.message = message;
         return result;
     };
@@ -146,14 +174,14 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
 
     juce::StringArray sourceFiles;
     for (const auto& entry : entries)
-        if (! sourceFiles.contains (entry.sourceFile, true))
+        if (!sourceFiles.contains (entry.sourceFile, true))
             sourceFiles.add (entry.sourceFile);
 
     ConversionResults conversions;
     for (const auto& path : sourceFiles)
     {
         auto converted = convertSysexFile (path, {});
-        if (! converted.success)
+        if (!converted.success)
             return fail ("Failed converting " + fileNameOf (path) + "\n" + converted.error);
         conversions.emplace_back (path, std::move (converted));
     }
@@ -173,8 +201,9 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
         if (patch == nullptr)
             continue;
 
-        auto root = juce::XmlDocument::parse (juce::String::fromUTF8 (patch->xml.data(), (int) patch->xml.size()));
-        if (root == nullptr || ! root->hasTagName ("patch"))
+        auto root =
+            juce::XmlDocument::parse (juce::String::fromUTF8 (patch->xml.data(), (int)patch->xml.size()));
+        if (root == nullptr || !root->hasTagName ("patch"))
             continue;
 
         setPatchMetadata (*root, collectionName, entry);
@@ -189,12 +218,13 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     if (matched == 0)
         return fail ("No patches could be matched after conversion.");
 
-    auto file = hasExtension (outputFile.getFullPathName()) ? outputFile : outputFile.withFileExtension ("qvelCol");
+    auto file =
+        hasExtension (outputFile.getFullPathName()) ? outputFile : outputFile.withFileExtension ("qvelCol");
     const auto path = file.getFullPathName();
     file.getParentDirectory().createDirectory();
 
     const auto written = writeCollectionTree (tree, file);
-    if (path.isEmpty() || ! written || ! file.existsAsFile())
+    if (path.isEmpty() || !written || !file.existsAsFile())
         return fail ("Failed to write " + path);
 
     result.success = true;

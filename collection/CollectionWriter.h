@@ -31,13 +31,15 @@ struct CollectionResult
     name + "\n" + the engine's error, "No patches could be matched after conversion." or
     "Failed to write " + full path. A failed write leaves an existing file unchanged.
 */
-CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName, juce::File outputFile);
+CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
+                                  juce::File outputFile);
 
 /** Stamps one parsed patch: on its first "metadata" child (tag compared ignoring letter case) sets
     "name" to the entry's name, "collection" to `collectionName` and "instrument" to "Quorvell".
     A patch without a metadata element is left unchanged.
 */
-void setPatchMetadata (juce::XmlElement& patchElement, const juce::String& collectionName, const PatchEntry& entry);
+void setPatchMetadata (juce::XmlElement& patchElement, const juce::String& collectionName,
+                       const PatchEntry& entry);
 
 /** Writes `tree` in JUCE's binary value-tree form through a zlib compressor (level -1, default
     window) into `destination`, and finishes the zlib stream. Returns false when any write into
@@ -48,11 +50,15 @@ bool writeCollectionStream (const juce::ValueTree& tree, juce::OutputStream& des
 /** Lets a caller put a stream between the compressor and the file, e.g. to simulate a disk that
     fills up. It receives the file's stream and returns the stream to write into.
 */
-using CollectionStreamFilter = std::function<std::unique_ptr<juce::OutputStream> (juce::OutputStream& fileStream)>;
+using CollectionStreamFilter =
+    std::function<std::unique_ptr<juce::OutputStream> (juce::OutputStream& fileStream)>;
 
-/** Writes `tree` compressed to `file`. The data goes to a temporary file beside `file`, which
-    replaces `file` only once every write and the final flush have succeeded; on failure `file`
-    stays as it was and the temporary file is removed. Returns true when `file` was written.
-    `filter` is for tests; leave it empty.
+/** Writes `tree` compressed to `file`, creating its parent directory when missing. The data goes
+    to a temporary file beside `file`, which replaces `file` only once every write and the final
+    flush have succeeded; on failure `file` stays as it was and the temporary file is removed.
+    A symbolic link is written through (the file it names is replaced). Returns true when `file`
+    was written; false when it is empty, names a directory or anything else that is not a regular
+    file (a device, a pipe), or any step failed. `filter` is for tests; leave it empty.
 */
-bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file, const CollectionStreamFilter& filter = {});
+bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file,
+                          const CollectionStreamFilter& filter = {});

@@ -17,18 +17,18 @@ struct CodePointRange
     juce::juce_wchar last;
 };
 
-constexpr std::array<CodePointRange, 10> fileNameWhiteSpace { {
-    { 0x0009, 0x000d },
-    { 0x001c, 0x0020 },
-    { 0x0085, 0x0085 },
-    { 0x00a0, 0x00a0 },
-    { 0x1680, 0x1680 },
-    { 0x2000, 0x200a },
-    { 0x2028, 0x2029 },
-    { 0x202f, 0x202f },
-    { 0x205f, 0x205f },
-    { 0x3000, 0x3000 },
-} };
+constexpr std::array<CodePointRange, 10> fileNameWhiteSpace{{
+    {0x0009, 0x000d},
+    {0x001c, 0x0020},
+    {0x0085, 0x0085},
+    {0x00a0, 0x00a0},
+    {0x1680, 0x1680},
+    {0x2000, 0x200a},
+    {0x2028, 0x2029},
+    {0x202f, 0x202f},
+    {0x205f, 0x205f},
+    {0x3000, 0x3000},
+}};
 
 bool isFileNameWhiteSpace (juce::juce_wchar c)
 {
@@ -42,9 +42,9 @@ constexpr int singleNameCodeOffset = 188; // the eight name codes end a single p
 PatchName singlePatchName (const SysexMessage& message)
 {
     const auto values = decodePayloadValues (message, sysex::singlePatchValueCount);
-    std::array<int, 8> codes {};
+    std::array<int, 8> codes{};
     for (size_t i = 0; i < codes.size(); ++i)
-        codes[i] = values[(size_t) singleNameCodeOffset + i];
+        codes[i] = values[(size_t)singleNameCodeOffset + i];
 
     return decodePatchName (codes);
 }
@@ -90,25 +90,25 @@ bool emitPatch (FileWriting& file, const juce::String& requestedName, const Para
     const auto name = makeUniqueName (requestedName, file.naming);
 
     if (name != requestedName)
-        result.log.push_back ("WARNING: output exists for '" + requestedName.toStdString() + "'; writing as '"
-                              + name.toStdString() + "'");
+        result.log.push_back ("WARNING: output exists for '" + requestedName.toStdString() +
+                              "'; writing as '" + name.toStdString() + "'");
 
     auto written = file.writer (parameterSet, name, {});
 
-    if (! written.ok)
+    if (!written.ok)
     {
         result.success = false;
-        result.error = juce::String::fromUTF8 (written.error.data(), (int) written.error.size());
+        result.error = juce::String::fromUTF8 (written.error.data(), (int)written.error.size());
         result.patches.clear();
         return false;
     }
 
     const int total = file.templateParameterCount;
-    result.log.push_back ("Wrote " + name.toStdString() + ".xml: " + description + "; "
-                          + std::to_string (written.written) + " of " + std::to_string (total)
-                          + " parameters written from SysEx, " + std::to_string (written.mappings)
-                          + " mappings, " + std::to_string (total - written.written)
-                          + " parameters preserved at template defaults");
+    result.log.push_back ("Wrote " + name.toStdString() + ".xml: " + description + "; " +
+                          std::to_string (written.written) + " of " + std::to_string (total) +
+                          " parameters written from SysEx, " + std::to_string (written.mappings) +
+                          " mappings, " + std::to_string (total - written.written) +
+                          " parameters preserved at template defaults");
 
     ConvertedPatch patch;
     patch.isMulti = isMulti;
@@ -137,11 +137,11 @@ FileConversionResult convertSysexFile (const juce::String& path, const NameTaken
                           ? juce::File (path)
                           : juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return failure (notFound);
 
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (!file.loadFileAsData (bytes))
         return failure ("could not read: " + path);
 
     if (bytes.isEmpty())
@@ -154,9 +154,10 @@ FileConversionResult convertSysexFile (const juce::String& path, const NameTaken
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,
                                        const NameTakenPredicate& nameTaken)
 {
-    return convertSysexData (bytes, fileName, nameTaken,
-                             [] (const ParameterSet& parameterSet, const juce::String& name,
-                                 const juce::String& notes) { return writePatchXml (parameterSet, name, notes); });
+    return convertSysexData (
+        bytes, fileName, nameTaken,
+        [] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
+        { return writePatchXml (parameterSet, name, notes); });
 }
 
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,
@@ -168,20 +169,22 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
     FileConversionResult result;
     auto read = readPatchMessages (bytes, result.log);
 
-    if (! read.ok)
-        return failure (juce::String::fromUTF8 (read.error.data(), (int) read.error.size()),
+    if (!read.ok)
+        return failure (juce::String::fromUTF8 (read.error.data(), (int)read.error.size()),
                         std::move (result.log));
 
     const auto base = deriveBaseName (fileName);
     if (base.isEmpty())
-        return failure ("could not derive a patch name from input filename: " + fileName, std::move (result.log));
+        return failure ("could not derive a patch name from input filename: " + fileName,
+                        std::move (result.log));
 
     const auto& messages = read.messages;
 
     // Only a Matrix-12 multi makes a file 12-voice, even one that is skipped later.
-    const bool twelveVoice = std::any_of (messages.multis.begin(), messages.multis.end(), isMatrixTwelveMessage);
+    const bool twelveVoice =
+        std::any_of (messages.multis.begin(), messages.multis.end(), isMatrixTwelveMessage);
 
-    FileWriting file { result, { {}, nameTaken }, writer, (int) patchTemplate().templateIds.size() };
+    FileWriting file{result, {{}, nameTaken}, writer, (int)patchTemplate().templateIds.size()};
     const bool loneSingle = messages.singles.size() == 1 && messages.multis.empty();
 
     int index = 0;
@@ -189,19 +192,19 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
     {
         ++index;
         const auto converted = convertSinglePatch (message);
-        const auto parameterSet = makeSingleParameterSet (converted, ! twelveVoice);
+        const auto parameterSet = makeSingleParameterSet (converted, !twelveVoice);
         const auto patchName = singlePatchName (message);
 
         const auto name = loneSingle ? base : withNamePart (base + "_" + twoDigits (index), patchName);
-        const auto description = "single '" + patchNameToUtf8 (patchName) + "' (program "
-                                 + std::to_string (converted.program) + ") -> "
-                                 + (twelveVoice ? "12-voice" : "6-voice") + " across V1..V12";
+        const auto description = "single '" + patchNameToUtf8 (patchName) + "' (program " +
+                                 std::to_string (converted.program) + ") -> " +
+                                 (twelveVoice ? "12-voice" : "6-voice") + " across V1..V12";
 
-        if (! emitPatch (file, name, parameterSet, description, message, false, converted.program))
+        if (!emitPatch (file, name, parameterSet, description, message, false, converted.program))
             return result;
     }
 
-    if (! messages.multis.empty() && messages.singlesByProgram.empty())
+    if (!messages.multis.empty() && messages.singlesByProgram.empty())
         result.log.push_back ("WARNING: multi-mode patch(es) present but no single patches in file; tones "
                               "cannot be resolved (mixer/zone only where possible)");
 
@@ -214,7 +217,7 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
         ++index;
         const auto multi = convertMultiPatch (message, messages.singlesByProgram, result.log);
 
-        if (! multi.present)
+        if (!multi.present)
         {
             ++multisSkipped;
             continue;
@@ -225,22 +228,21 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
 
         const bool xpander = message.size() > 2 && message[2] == sysex::xpanderDevice;
         const auto name = withNamePart (base + "_M" + twoDigits (index), multi.name);
-        const auto description = std::string (xpander ? "Xpander" : "Matrix-12") + " multi '"
-                                 + patchNameToUtf8 (multi.name) + "' (program " + std::to_string (multi.program)
-                                 + ") -> "
-                                 + (xpander ? "voices 1-6; V7-V12 disabled at template defaults"
-                                            : "per-voice tones");
+        const auto description =
+            std::string (xpander ? "Xpander" : "Matrix-12") + " multi '" + patchNameToUtf8 (multi.name) +
+            "' (program " + std::to_string (multi.program) + ") -> " +
+            (xpander ? "voices 1-6; V7-V12 disabled at template defaults" : "per-voice tones");
 
-        if (! emitPatch (file, name, multi.toParameterSet(), description, message, true, multi.program))
+        if (!emitPatch (file, name, multi.toParameterSet(), description, message, true, multi.program))
             return result;
 
         ++multisConverted;
     }
 
-    if (messages.singles.size() > 1 || ! messages.multis.empty())
-        result.log.push_back ("Converted " + std::to_string (messages.singles.size()) + " single(s), "
-                              + std::to_string (multisConverted) + " multi(s) (" + std::to_string (multisSkipped)
-                              + " skipped) from " + fileName.toStdString());
+    if (messages.singles.size() > 1 || !messages.multis.empty())
+        result.log.push_back ("Converted " + std::to_string (messages.singles.size()) + " single(s), " +
+                              std::to_string (multisConverted) + " multi(s) (" +
+                              std::to_string (multisSkipped) + " skipped) from " + fileName.toStdString());
 
     result.success = true;
     return result;
@@ -251,11 +253,11 @@ juce::String deriveBaseName (const juce::String& fileName)
     auto name = fileName;
     const int lastDot = name.lastIndexOfChar ('.');
 
-    if (lastDot > 0 && ! name.substring (0, lastDot).containsOnly ("."))
+    if (lastDot > 0 && !name.substring (0, lastDot).containsOnly ("."))
         name = name.substring (0, lastDot);
 
     juce::String base;
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
         base += (c == '.' || isFileNameWhiteSpace (c)) ? juce::juce_wchar ('_') : c;
@@ -271,9 +273,9 @@ juce::String sanitizeNamePart (const PatchName& name)
 
     for (const char32_t c : name)
     {
-        const bool keep = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')
-                          || c == U'_' || c == U'-';
-        part.push_back (keep ? (char) c : '_');
+        const bool keep = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
+                          c == U'_' || c == U'-';
+        part.push_back (keep ? (char)c : '_');
     }
 
     const auto first = part.find_first_not_of ('_');
@@ -294,7 +296,7 @@ juce::String makeUniqueName (const juce::String& requested, OutputNaming& naming
         const auto key = fileName.toLowerCase();
         const bool taken = naming.used.count (key) > 0 || (naming.nameTaken && naming.nameTaken (fileName));
 
-        if (! taken)
+        if (!taken)
         {
             naming.used.insert (key);
             return candidate;

@@ -73,22 +73,18 @@ FileConversionResult convertSysexFile (const juce::String& path, const NameTaken
     when the file name leaves no base name, and with the patch writer's text when a patch cannot be
     written; the patches converted until then are dropped, the log is kept.
 */
-FileConversionResult convertSysexData (const juce::MemoryBlock& bytes,
-                                       const juce::String& fileName,
+FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,
                                        const NameTakenPredicate& nameTaken = {});
 
 /** Writes one converted patch as patch XML: the parameter set, the output name, the notes text. */
-using PatchWriter = std::function<PatchXmlResult (const ParameterSet& parameterSet,
-                                                  const juce::String& name,
+using PatchWriter = std::function<PatchXmlResult (const ParameterSet& parameterSet, const juce::String& name,
                                                   const juce::String& notes)>;
 
 /** convertSysexData with another patch writer than writePatchXml on the embedded template (tests
     use one that fails).
 */
-FileConversionResult convertSysexData (const juce::MemoryBlock& bytes,
-                                       const juce::String& fileName,
-                                       const NameTakenPredicate& nameTaken,
-                                       const PatchWriter& writer);
+FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,
+                                       const NameTakenPredicate& nameTaken, const PatchWriter& writer);
 
 /** The stem of every output name of a file: the file name without its extension (a last "." that
     is neither the first character nor preceded only by dots), with every "." and every white-space

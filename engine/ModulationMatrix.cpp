@@ -11,7 +11,7 @@ namespace
 constexpr bool destinationsAreInIndexOrder()
 {
     for (size_t i = 0; i < modulationDestinationTable.size(); ++i)
-        if (modulationDestinationTable[i].hardwareIndex != (int) i)
+        if (modulationDestinationTable[i].hardwareIndex != (int)i)
             return false;
 
     return true;
@@ -21,7 +21,7 @@ static_assert (destinationsAreInIndexOrder(), "destinations are looked up by pos
 
 constexpr bool isKnownDestination (int destination) noexcept
 {
-    return destination >= 0 && destination < (int) modulationDestinationTable.size();
+    return destination >= 0 && destination < (int)modulationDestinationTable.size();
 }
 
 /** Amount byte of a matrix slot: bits 0-5 magnitude, bit 6 sign (set = negative), bit 7 quantize.
@@ -36,12 +36,12 @@ std::string amountText (const SinglePatch::MatrixSlot& slot)
 
 DestinationSuffixes completeDestinationTable (int fmDestination) noexcept
 {
-    DestinationSuffixes suffixes {};
+    DestinationSuffixes suffixes{};
 
     for (const auto& destination : modulationDestinationTable)
-        suffixes[(size_t) destination.hardwareIndex] = destination.suffix;
+        suffixes[(size_t)destination.hardwareIndex] = destination.suffix;
 
-    suffixes[(size_t) fmDepthDestinationIndex] = fmDepthSuffix (fmDestination);
+    suffixes[(size_t)fmDepthDestinationIndex] = fmDepthSuffix (fmDestination);
     return suffixes;
 }
 
@@ -53,10 +53,10 @@ int addModulationMappings (const SinglePatch& patch, VoiceParameters& voice)
 
     for (const auto& slot : patch.matrix)
     {
-        if (! isKnownModulationSource (slot.source) || ! isKnownDestination (slot.destination))
+        if (!isKnownModulationSource (slot.source) || !isKnownDestination (slot.destination))
             continue;
 
-        const std::string suffix = suffixes[(size_t) slot.destination];
+        const std::string suffix = suffixes[(size_t)slot.destination];
         auto& routes = routesPerDestination[suffix];
 
         if (routes >= maxRoutesPerDestination)

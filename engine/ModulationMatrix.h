@@ -24,24 +24,32 @@ inline constexpr int maxRoutesPerDestination = 6;
 /** The hardware matrix destinations 0..46 in index order. Envelope sustain levels are not
     destinations. Entry 45 is completed for each patch by completeDestinationTable.
 */
-inline constexpr std::array<ModulationDestination, 47> modulationDestinationTable { {
-    { 0, "VCO1Frequency" },   { 1, "VCO1PulseWidth" },  { 2, "VCO1Volume" },
-    { 3, "VCO2Frequency" },   { 4, "VCO2PulseWidth" },  { 5, "VCO2Volume" },
-    { 6, "VCFFrequency" },    { 7, "VCFResonance" },    { 8, "VCFVCA1" },
-    { 9, "VCFVCA2" },         { 10, "LFO1Rate" },       { 11, "LFO1Amp" },
-    { 12, "LFO2Rate" },       { 13, "LFO2Amp" },        { 14, "LFO3Rate" },
-    { 15, "LFO3Amp" },        { 16, "LFO4Rate" },       { 17, "LFO4Amp" },
-    { 18, "LFO5Rate" },       { 19, "LFO5Amp" },        { 20, "ENV1DelayTime" },
-    { 21, "ENV1AttackTime" }, { 22, "ENV1DecayTime" },  { 23, "ENV1ReleaseTime" },
-    { 24, "ENV1Amp" },        { 25, "ENV2DelayTime" },  { 26, "ENV2AttackTime" },
-    { 27, "ENV2DecayTime" },  { 28, "ENV2ReleaseTime" }, { 29, "ENV2Amp" },
-    { 30, "ENV3DelayTime" },  { 31, "ENV3AttackTime" }, { 32, "ENV3DecayTime" },
-    { 33, "ENV3ReleaseTime" }, { 34, "ENV3Amp" },       { 35, "ENV4DelayTime" },
-    { 36, "ENV4AttackTime" }, { 37, "ENV4DecayTime" },  { 38, "ENV4ReleaseTime" },
-    { 39, "ENV4Amp" },        { 40, "ENV5DelayTime" },  { 41, "ENV5AttackTime" },
-    { 42, "ENV5DecayTime" },  { 43, "ENV5ReleaseTime" }, { 44, "ENV5Amp" },
-    { 45, "" },               { 46, "LagRate" },
-} };
+inline constexpr std::array<ModulationDestination, 47> modulationDestinationTable{{
+    {0, "VCO1Frequency"},    {1, "VCO1PulseWidth"},
+    {2, "VCO1Volume"},       {3, "VCO2Frequency"},
+    {4, "VCO2PulseWidth"},   {5, "VCO2Volume"},
+    {6, "VCFFrequency"},     {7, "VCFResonance"},
+    {8, "VCFVCA1"},          {9, "VCFVCA2"},
+    {10, "LFO1Rate"},        {11, "LFO1Amp"},
+    {12, "LFO2Rate"},        {13, "LFO2Amp"},
+    {14, "LFO3Rate"},        {15, "LFO3Amp"},
+    {16, "LFO4Rate"},        {17, "LFO4Amp"},
+    {18, "LFO5Rate"},        {19, "LFO5Amp"},
+    {20, "ENV1DelayTime"},   {21, "ENV1AttackTime"},
+    {22, "ENV1DecayTime"},   {23, "ENV1ReleaseTime"},
+    {24, "ENV1Amp"},         {25, "ENV2DelayTime"},
+    {26, "ENV2AttackTime"},  {27, "ENV2DecayTime"},
+    {28, "ENV2ReleaseTime"}, {29, "ENV2Amp"},
+    {30, "ENV3DelayTime"},   {31, "ENV3AttackTime"},
+    {32, "ENV3DecayTime"},   {33, "ENV3ReleaseTime"},
+    {34, "ENV3Amp"},         {35, "ENV4DelayTime"},
+    {36, "ENV4AttackTime"},  {37, "ENV4DecayTime"},
+    {38, "ENV4ReleaseTime"}, {39, "ENV4Amp"},
+    {40, "ENV5DelayTime"},   {41, "ENV5AttackTime"},
+    {42, "ENV5DecayTime"},   {43, "ENV5ReleaseTime"},
+    {44, "ENV5Amp"},         {45, ""},
+    {46, "LagRate"},
+}};
 
 /** The destination suffixes of one patch, by destination index, with entry 45 filled in. */
 using DestinationSuffixes = std::array<const char*, modulationDestinationTable.size()>;

@@ -21,26 +21,28 @@ namespace
      68..97 zones 1..6, five bytes each: unused, low key, high key, key mode, flags
      98..109 program of each voice   110..117 name
 */
-constexpr MultiPatchFormat xpanderFormat {
-    "Xpander", 123, "WARNING: skipping truncated Xpander multi at program ", 58, 6, 3,
-    { 0, 0 }, { 6, 0 }, { 12, 0 }, { -1, 0 }, { 26, 0 }, { 44, 0 },
-    18,
-    { 35, 2 }, { 36, 2 }, { 41, 1 }, { -1, 0 },
-    50,
+constexpr MultiPatchFormat xpanderFormat{
+    "Xpander", 123,     "WARNING: skipping truncated Xpander multi at program ",
+    58,        6,       3,
+    {0, 0},    {6, 0},  {12, 0},
+    {-1, 0},   {26, 0}, {44, 0},
+    18,        {35, 2}, {36, 2},
+    {41, 1},   {-1, 0}, 50,
 };
 
-constexpr MultiPatchFormat matrixTwelveFormat {
-    "Matrix-12", 243, "WARNING: skipping Matrix-12 multi at program ", 118, 12, 6,
-    { 0, 30 }, { 6, 30 }, { 12, 30 }, { 18, 30 }, { 24, 30 }, { 98, 6 },
-    60,
-    { 69, 5 }, { 70, 5 }, { 71, 5 }, { 72, 5 },
-    110,
+constexpr MultiPatchFormat matrixTwelveFormat{
+    "Matrix-12", 243,      "WARNING: skipping Matrix-12 multi at program ",
+    118,         12,       6,
+    {0, 30},     {6, 30},  {12, 30},
+    {18, 30},    {24, 30}, {98, 6},
+    60,          {69, 5},  {70, 5},
+    {71, 5},     {72, 5},  110,
 };
 
 constexpr int zoneParameterCount = 6;
-constexpr int firstVoiceOff = 7;       // a pan byte of 7 or more switches the voice off
-constexpr int highestProgram = 99;     // single patch programs run 0..99
-constexpr int maxTranspose = 36;       // semitones either way
+constexpr int firstVoiceOff = 7;   // a pan byte of 7 or more switches the voice off
+constexpr int highestProgram = 99; // single patch programs run 0..99
+constexpr int maxTranspose = 36;   // semitones either way
 constexpr int nameLength = 8;
 
 /** A zone's key mode byte and the instrument's KeyMode for it. */
@@ -50,7 +52,7 @@ struct KeyModeEntry
     int keyMode;
 };
 
-constexpr std::array<KeyModeEntry, 3> keyModeTable { { { 0, 0 }, { 1, 2 }, { 2, 1 } } };
+constexpr std::array<KeyModeEntry, 3> keyModeTable{{{0, 0}, {1, 2}, {2, 1}}};
 constexpr int otherKeyMode = 3;
 
 /** A range of zone assignment bytes and the MixerZoneSelect it gives: the byte + 1 when
@@ -65,11 +67,11 @@ struct ZoneSelectRange
     int zoneSelect;
 };
 
-constexpr std::array<ZoneSelectRange, 3> zoneSelectTable { {
-    { &xpanderFormat, 0, 2, true, 0 },
-    { &xpanderFormat, 16, 21, false, 6 }, // the Xpander's values for a voice playing in every zone
-    { &matrixTwelveFormat, 0, 5, true, 0 },
-} };
+constexpr std::array<ZoneSelectRange, 3> zoneSelectTable{{
+    {&xpanderFormat, 0, 2, true, 0},
+    {&xpanderFormat, 16, 21, false, 6}, // the Xpander's values for a voice playing in every zone
+    {&matrixTwelveFormat, 0, 5, true, 0},
+}};
 
 int mapKeyMode (int keyModeByte)
 {
@@ -92,7 +94,7 @@ int mapZoneSelect (const MultiPatchFormat& format, int assignment)
 /** A data byte, 0 for an offset outside the data (or a field the model lacks). */
 int dataByte (const std::vector<int>& data, int offset)
 {
-    return offset >= 0 && offset < (int) data.size() ? data[(size_t) offset] : 0;
+    return offset >= 0 && offset < (int)data.size() ? data[(size_t)offset] : 0;
 }
 
 int voiceOffset (const VoiceByteRun& run, int voiceIndex)
@@ -111,8 +113,8 @@ int zoneOffset (const ZoneByteRun& run, int zoneIndex)
 int countBytesOf (const std::vector<int>& data, int first, int end, int value)
 {
     int count = 0;
-    for (int i = first; i < end && i < (int) data.size(); ++i)
-        if (data[(size_t) i] == value)
+    for (int i = first; i < end && i < (int)data.size(); ++i)
+        if (data[(size_t)i] == value)
             ++count;
 
     return count;
@@ -206,16 +208,16 @@ void addTone (int voiceNumber, int program, const std::map<int, SysexMessage>& s
 
     if (program > highestProgram)
     {
-        notes.push_back (voiceText + "invalid patch number " + std::to_string (program)
-                         + ", left at template tone");
+        notes.push_back (voiceText + "invalid patch number " + std::to_string (program) +
+                         ", left at template tone");
         return;
     }
 
     const auto single = singlesByProgram.find (program);
     if (single == singlesByProgram.end())
     {
-        notes.push_back (voiceText + "single patch " + std::to_string (program)
-                         + " not found in file, tone left at template");
+        notes.push_back (voiceText + "single patch " + std::to_string (program) +
+                         " not found in file, tone left at template");
         return;
     }
 
@@ -279,29 +281,28 @@ PatchName decodeMultiName (const std::array<int, 8>& codes)
 {
     PatchName name;
     for (const int code : codes)
-        name.push_back (code >= 0 && code < 128 ? (char32_t) code : U'\uFFFD');
+        name.push_back (code >= 0 && code < 128 ? (char32_t)code : U'\uFFFD');
 
-    while (! name.empty() && (name.back() == U' ' || name.back() == U'\0' || name.back() == U'_'))
+    while (!name.empty() && (name.back() == U' ' || name.back() == U'\0' || name.back() == U'_'))
         name.pop_back();
 
     return name;
 }
 
 ConvertedMulti convertMultiPatch (const SysexMessage& message,
-                                  const std::map<int, SysexMessage>& singlesByProgram,
-                                  LogLines& log)
+                                  const std::map<int, SysexMessage>& singlesByProgram, LogLines& log)
 {
     ConvertedMulti multi;
     const auto& format = multiPatchFormat (message);
     const int program = programNumber (message);
-    const auto length = (int) message.size();
+    const auto length = (int)message.size();
     multi.program = program;
 
-    if (length < format.requiredLength || message[(size_t) format.requiredLength - 1] != sysex::endByte)
+    if (length < format.requiredLength || message[(size_t)format.requiredLength - 1] != sysex::endByte)
     {
-        log.push_back (format.truncatedWarning + std::to_string (program) + " (need "
-                       + std::to_string (format.requiredLength) + " bytes, got " + std::to_string (length)
-                       + ")");
+        log.push_back (format.truncatedWarning + std::to_string (program) + " (need " +
+                       std::to_string (format.requiredLength) + " bytes, got " + std::to_string (length) +
+                       ")");
         return multi;
     }
 
@@ -309,14 +310,14 @@ ConvertedMulti convertMultiPatch (const SysexMessage& message,
 
     if (isErasedMulti (data, format))
     {
-        log.push_back (std::string ("WARNING: skipping erased/unprogrammed ") + format.modelName
-                       + " multi at program " + std::to_string (program));
+        log.push_back (std::string ("WARNING: skipping erased/unprogrammed ") + format.modelName +
+                       " multi at program " + std::to_string (program));
         return multi;
     }
 
-    std::array<int, nameLength> nameCodes {};
+    std::array<int, nameLength> nameCodes{};
     for (int i = 0; i < nameLength; ++i)
-        nameCodes[(size_t) i] = dataByte (data, format.name + i);
+        nameCodes[(size_t)i] = dataByte (data, format.name + i);
     multi.name = decodeMultiName (nameCodes);
 
     multi.globals["SingleMultiPatch"] = formatInteger (1);
@@ -339,7 +340,7 @@ ConvertedMulti convertMultiPatch (const SysexMessage& message,
             voice->values["MixerEnable"] = formatInteger (0);
         }
 
-        multi.voices[(size_t) v] = std::move (voice);
+        multi.voices[(size_t)v] = std::move (voice);
     }
 
     multi.present = true;

@@ -106,8 +106,7 @@ const MultiPatchFormat& multiPatchFormat (const SysexMessage& message);
     appended to `log` and the result is not present.
 */
 ConvertedMulti convertMultiPatch (const SysexMessage& message,
-                                  const std::map<int, SysexMessage>& singlesByProgram,
-                                  LogLines& log);
+                                  const std::map<int, SysexMessage>& singlesByProgram, LogLines& log);
 
 /** True when unpacked multi data counts as erased or unprogrammed. `data` holds the data bytes
     (0..255) of a multi of the given format.

@@ -32,8 +32,9 @@ std::string formatReal (double x)
     if (length < 0)
         return {};
 
-    std::string text (buffer, static_cast<std::size_t> (length) < sizeof (buffer) ? static_cast<std::size_t> (length)
-                                                                                   : sizeof (buffer) - 1);
+    std::string text (buffer, static_cast<std::size_t> (length) < sizeof (buffer)
+                                  ? static_cast<std::size_t> (length)
+                                  : sizeof (buffer) - 1);
     for (auto& c : text)
         if (c == ',')
             c = '.';

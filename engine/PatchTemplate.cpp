@@ -14,9 +14,9 @@ constexpr std::int64_t outOfRangeVoice = 1000000;
 std::string_view trimmed (std::string_view text)
 {
     std::size_t start = 0, end = text.size();
-    while (start < end && isTemplateWhitespace ((unsigned char) text[start]))
+    while (start < end && isTemplateWhitespace ((unsigned char)text[start]))
         ++start;
-    while (end > start && isTemplateWhitespace ((unsigned char) text[end - 1]))
+    while (end > start && isTemplateWhitespace ((unsigned char)text[end - 1]))
         --end;
     return text.substr (start, end - start);
 }
@@ -53,7 +53,7 @@ void matchParamLine (TemplateLine& line)
     const std::string_view text = line.text;
 
     std::size_t i = 0;
-    while (i < text.size() && isTemplateWhitespace ((unsigned char) text[i]))
+    while (i < text.size() && isTemplateWhitespace ((unsigned char)text[i]))
         ++i;
 
     if (text.compare (i, idMarker.size(), idMarker) != 0)
@@ -72,7 +72,7 @@ void matchParamLine (TemplateLine& line)
         return;
 
     auto p = valueEnd + 1;
-    while (p < text.size() && isTemplateWhitespace ((unsigned char) text[p]))
+    while (p < text.size() && isTemplateWhitespace ((unsigned char)text[p]))
         ++p;
 
     bool selfClosing = false;
@@ -86,7 +86,7 @@ void matchParamLine (TemplateLine& line)
         return;
     ++p;
 
-    while (p < text.size() && isTemplateWhitespace ((unsigned char) text[p]))
+    while (p < text.size() && isTemplateWhitespace ((unsigned char)text[p]))
         ++p;
     if (p != text.size())
         return;
@@ -144,11 +144,11 @@ void findBodies (PatchTemplate& result)
     for (std::size_t i = 0; i < lines.size(); ++i)
     {
         auto& line = lines[i];
-        if (! line.isParamLine || line.selfClosing)
+        if (!line.isParamLine || line.selfClosing)
             continue;
 
         auto end = i + 1;
-        while (end < lines.size() && ! lines[end].closesParam)
+        while (end < lines.size() && !lines[end].closesParam)
             ++end;
 
         line.bodyEnd = end;
@@ -198,8 +198,8 @@ PatchTemplate parsePatchTemplate (std::string_view text)
 
 std::string_view embeddedTemplateText()
 {
-    return { EngineResources::ParameterTemplate_xml,
-             static_cast<std::size_t> (EngineResources::ParameterTemplate_xmlSize) };
+    return {EngineResources::ParameterTemplate_xml,
+            static_cast<std::size_t> (EngineResources::ParameterTemplate_xmlSize)};
 }
 
 const PatchTemplate& patchTemplate()

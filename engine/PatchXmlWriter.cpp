@@ -27,7 +27,7 @@ public:
     /** Starts a new line; the caller appends its bytes. */
     std::string& newLine()
     {
-        if (! first)
+        if (!first)
             out += '\n';
         first = false;
         return out;
@@ -82,7 +82,7 @@ const std::string* findValue (const ParameterSet& set, const TemplateLine& line,
 {
     mappings = nullptr;
 
-    if (! line.perVoice)
+    if (!line.perVoice)
     {
         const auto found = set.globals.find (line.id);
         return found != set.globals.end() ? &found->second : nullptr;
@@ -100,13 +100,16 @@ const std::string* findValue (const ParameterSet& set, const TemplateLine& line,
         return nullptr;
 
     const auto routes = voice->modulation.find (line.suffix);
-    if (routes != voice->modulation.end() && ! routes->second.empty())
+    if (routes != voice->modulation.end() && !routes->second.empty())
         mappings = &routes->second;
 
     return &found->second;
 }
 
-bool isQuote (char c) { return c == '"' || c == '\''; }
+bool isQuote (char c)
+{
+    return c == '"' || c == '\'';
+}
 
 /** Sets attribute `name` of a start tag to the quoted value. Only attribute positions are
     searched: a value (the patch name, say) that holds the text notes=" is never taken for the
@@ -114,7 +117,7 @@ bool isQuote (char c) { return c == '"' || c == '\''; }
     absent or the tag is malformed, nothing changes. */
 void setAttribute (std::string& element, std::string_view name, const std::string& quoted)
 {
-    auto isSpace = [] (char c) { return isTemplateWhitespace ((unsigned char) c); };
+    auto isSpace = [] (char c) { return isTemplateWhitespace ((unsigned char)c); };
     const auto n = element.size();
     std::size_t pos = metadataTag.size();
 
@@ -126,8 +129,8 @@ void setAttribute (std::string& element, std::string_view name, const std::strin
             return;
 
         const auto nameStart = pos;
-        while (pos < n && ! isSpace (element[pos]) && element[pos] != '=' && element[pos] != '/'
-               && element[pos] != '>')
+        while (pos < n && !isSpace (element[pos]) && element[pos] != '=' && element[pos] != '/' &&
+               element[pos] != '>')
             ++pos;
         const auto attributeName = std::string_view (element).substr (nameStart, pos - nameStart);
 
@@ -154,7 +157,7 @@ void setAttribute (std::string& element, std::string_view name, const std::strin
         }
         else
         {
-            while (pos < n && ! isSpace (element[pos]) && element[pos] != '>')
+            while (pos < n && !isSpace (element[pos]) && element[pos] != '>')
                 ++pos;
         }
     }
@@ -171,7 +174,7 @@ bool setMetadata (std::string& xml, const juce::String& name, const juce::String
             return false;
 
         const auto after = start + metadataTag.size();
-        if (after < xml.size() && isTemplateWhitespace ((unsigned char) xml[after]))
+        if (after < xml.size() && isTemplateWhitespace ((unsigned char)xml[after]))
             break;
     }
 
@@ -192,8 +195,7 @@ bool setMetadata (std::string& xml, const juce::String& name, const juce::String
     return true;
 }
 
-template <typename Strings>
-std::string examples (const Strings& sortedIds)
+template <typename Strings> std::string examples (const Strings& sortedIds)
 {
     std::string text = "[";
     int count = 0;
@@ -239,27 +241,41 @@ void appendUtf8 (std::string& out, juce::juce_wchar c)
 std::string quoteAttribute (const juce::String& text)
 {
     std::string escaped;
-    for (auto c = text.getCharPointer(); ! c.isEmpty();)
+    for (auto c = text.getCharPointer(); !c.isEmpty();)
     {
         switch (const auto ch = c.getAndAdvance())
         {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '\n': escaped += "&#10;"; break;
-            case '\r': escaped += "&#13;"; break;
-            case '\t': escaped += "&#9;"; break;
-            default: appendUtf8 (escaped, ch); break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '\n':
+            escaped += "&#10;";
+            break;
+        case '\r':
+            escaped += "&#13;";
+            break;
+        case '\t':
+            escaped += "&#9;";
+            break;
+        default:
+            appendUtf8 (escaped, ch);
+            break;
         }
     }
 
     const auto hasDoubleQuote = escaped.find ('"') != std::string::npos;
     const auto hasApostrophe = escaped.find ('\'') != std::string::npos;
 
-    if (! hasDoubleQuote)
+    if (!hasDoubleQuote)
         return "\"" + escaped + "\"";
 
-    if (! hasApostrophe)
+    if (!hasApostrophe)
         return "'" + escaped + "'";
 
     std::string quoted = "\"";
@@ -282,22 +298,22 @@ std::string checkOutputIds (const PatchTemplate& patchTemplate, const std::vecto
         if (present.count (id) == 0)
             missing.push_back (id);
 
-    if (! missing.empty())
-        return "internal: " + std::to_string (missing.size()) + " template parameter(s) missing from output, e.g. "
-               + examples (missing);
+    if (!missing.empty())
+        return "internal: " + std::to_string (missing.size()) +
+               " template parameter(s) missing from output, e.g. " + examples (missing);
 
     std::set<std::string_view> extra;
     for (auto& id : outputIds)
         if (patchTemplate.templateIdSet.count (id) == 0)
             extra.insert (id);
 
-    if (! extra.empty())
-        return "internal: " + std::to_string (extra.size()) + " parameter(s) in output not in template, e.g. "
-               + examples (extra);
+    if (!extra.empty())
+        return "internal: " + std::to_string (extra.size()) +
+               " parameter(s) in output not in template, e.g. " + examples (extra);
 
     if (outputIds.size() != patchTemplate.templateIds.size())
-        return "internal: parameter count changed (" + std::to_string (patchTemplate.templateIds.size()) + " -> "
-               + std::to_string (outputIds.size()) + ")";
+        return "internal: parameter count changed (" + std::to_string (patchTemplate.templateIds.size()) +
+               " -> " + std::to_string (outputIds.size()) + ")";
 
     return {};
 }
@@ -341,7 +357,7 @@ PatchXmlResult writePatchXml (const PatchTemplate& patchTemplate, const Paramete
         }
 
         // The template's own entry (with its modulation block) is replaced as a whole.
-        if (! line.selfClosing)
+        if (!line.selfClosing)
             i = line.bodyEnd;
 
         emitEntry (sink, line, *value, mappings);
@@ -355,7 +371,7 @@ PatchXmlResult writePatchXml (const PatchTemplate& patchTemplate, const Paramete
     if (out.empty() || out.back() != '\n')
         out += '\n';
 
-    if (! setMetadata (out, name, notes))
+    if (!setMetadata (out, name, notes))
     {
         result.error = metadataNotFoundError;
         return result;
@@ -364,7 +380,7 @@ PatchXmlResult writePatchXml (const PatchTemplate& patchTemplate, const Paramete
     if (trackIds)
     {
         result.error = checkOutputIds (patchTemplate, outputIds);
-        if (! result.error.empty())
+        if (!result.error.empty())
             return result;
     }
 

@@ -10,7 +10,7 @@ namespace
 constexpr bool sourcesAreInIndexOrder()
 {
     for (size_t i = 0; i < modulationSourceTable.size(); ++i)
-        if (modulationSourceTable[i].hardwareIndex != (int) i)
+        if (modulationSourceTable[i].hardwareIndex != (int)i)
             return false;
 
     return true;
@@ -27,8 +27,7 @@ enum class Scale
 };
 
 /** A value field of one entry type (VCO, LFO, envelope ...) and the suffix part it is written to. */
-template <typename Entry>
-struct FieldRule
+template <typename Entry> struct FieldRule
 {
     const char* name;
     int Entry::*field;
@@ -36,8 +35,7 @@ struct FieldRule
 };
 
 /** A switch: one bit of a flags field of one entry type. */
-template <typename Entry>
-struct FlagRule
+template <typename Entry> struct FlagRule
 {
     const char* name;
     int Entry::*field;
@@ -52,73 +50,71 @@ using Ramp = SinglePatch::Ramp;
 
 // Detune is signed and scaled to +-0.5; it is written apart from these.
 constexpr FieldRule<Vco> vcoFields[] = {
-    { "Frequency", &Vco::frequency, Scale::fullScale63 },
-    { "PulseWidth", &Vco::pulseWidth, Scale::fullScale63 },
-    { "Volume", &Vco::volume, Scale::fullScale63 },
+    {"Frequency", &Vco::frequency, Scale::fullScale63},
+    {"PulseWidth", &Vco::pulseWidth, Scale::fullScale63},
+    {"Volume", &Vco::volume, Scale::fullScale63},
 };
 
 constexpr FlagRule<Vco> vcoFlags[] = {
-    { "TriangleOn", &Vco::waveFlags, 0 }, { "SawOn", &Vco::waveFlags, 1 },
-    { "PulseOn", &Vco::waveFlags, 2 },    { "KeyInput", &Vco::modFlags, 0 },
-    { "LagInput", &Vco::modFlags, 1 },    { "PBendOn", &Vco::modFlags, 2 },
-    { "VibOn", &Vco::modFlags, 3 },
+    {"TriangleOn", &Vco::waveFlags, 0}, {"SawOn", &Vco::waveFlags, 1},   {"PulseOn", &Vco::waveFlags, 2},
+    {"KeyInput", &Vco::modFlags, 0},    {"LagInput", &Vco::modFlags, 1}, {"PBendOn", &Vco::modFlags, 2},
+    {"VibOn", &Vco::modFlags, 3},
 };
 
 // On VCO 1 these two bits of waveFlags mean nothing.
 constexpr FlagRule<Vco> vco2OnlyFlags[] = {
-    { "HardSync", &Vco::waveFlags, 3 },
-    { "NoiseOn", &Vco::waveFlags, 4 },
+    {"HardSync", &Vco::waveFlags, 3},
+    {"NoiseOn", &Vco::waveFlags, 4},
 };
 
 // The cutoff (full scale 127, written as 0..2) is written apart from these.
 constexpr FieldRule<Vcf> vcfFields[] = {
-    { "Resonance", &Vcf::resonance, Scale::fullScale63 },
-    { "Mode", &Vcf::mode, Scale::number },
-    { "VCA1", &Vcf::vca1, Scale::fullScale63 },
-    { "VCA2", &Vcf::vca2, Scale::fullScale63 },
+    {"Resonance", &Vcf::resonance, Scale::fullScale63},
+    {"Mode", &Vcf::mode, Scale::number},
+    {"VCA1", &Vcf::vca1, Scale::fullScale63},
+    {"VCA2", &Vcf::vca2, Scale::fullScale63},
 };
 
 constexpr FlagRule<Vcf> vcfFlags[] = {
-    { "KeyInput", &Vcf::flags, 0 },
-    { "LagInput", &Vcf::flags, 1 },
-    { "PBendOn", &Vcf::flags, 2 },
-    { "VibOn", &Vcf::flags, 3 },
+    {"KeyInput", &Vcf::flags, 0},
+    {"LagInput", &Vcf::flags, 1},
+    {"PBendOn", &Vcf::flags, 2},
+    {"VibOn", &Vcf::flags, 3},
 };
 
 constexpr FieldRule<Lfo> lfoFields[] = {
-    { "Rate", &Lfo::rate, Scale::fullScale63 },
-    { "Shape", &Lfo::shape, Scale::number },
-    { "SampleAndHoldInput", &Lfo::sampleSource, Scale::source },
-    { "Phase", &Lfo::phase, Scale::fullScale63 },
-    { "Amp", &Lfo::amp, Scale::fullScale63 },
-    { "Smooth", &Lfo::smooth, Scale::number },
-    { "Retrigger", &Lfo::retrigger, Scale::number },
+    {"Rate", &Lfo::rate, Scale::fullScale63},
+    {"Shape", &Lfo::shape, Scale::number},
+    {"SampleAndHoldInput", &Lfo::sampleSource, Scale::source},
+    {"Phase", &Lfo::phase, Scale::fullScale63},
+    {"Amp", &Lfo::amp, Scale::fullScale63},
+    {"Smooth", &Lfo::smooth, Scale::number},
+    {"Retrigger", &Lfo::retrigger, Scale::number},
 };
 
 constexpr FieldRule<Envelope> envelopeFields[] = {
-    { "DelayTime", &Envelope::delay, Scale::fullScale63 },
-    { "AttackTime", &Envelope::attack, Scale::fullScale63 },
-    { "DecayTime", &Envelope::decay, Scale::fullScale63 },
-    { "SustainLevel", &Envelope::sustain, Scale::fullScale63 },
-    { "ReleaseTime", &Envelope::release, Scale::fullScale63 },
-    { "Amp", &Envelope::amp, Scale::fullScale63 },
+    {"DelayTime", &Envelope::delay, Scale::fullScale63},
+    {"AttackTime", &Envelope::attack, Scale::fullScale63},
+    {"DecayTime", &Envelope::decay, Scale::fullScale63},
+    {"SustainLevel", &Envelope::sustain, Scale::fullScale63},
+    {"ReleaseTime", &Envelope::release, Scale::fullScale63},
+    {"Amp", &Envelope::amp, Scale::fullScale63},
 };
 
 constexpr FlagRule<Envelope> envelopeFlags[] = {
-    { "ResetOn", &Envelope::flags, 0 }, { "MultiOn", &Envelope::flags, 2 },
-    { "GatedOn", &Envelope::flags, 3 }, { "DADROn", &Envelope::flags, 6 },
-    { "FreeOn", &Envelope::flags, 7 },
+    {"ResetOn", &Envelope::flags, 0}, {"MultiOn", &Envelope::flags, 2}, {"GatedOn", &Envelope::flags, 3},
+    {"DADROn", &Envelope::flags, 6},  {"FreeOn", &Envelope::flags, 7},
 };
 
 constexpr int envelopeLfoTriggerBit = 5;
 
 constexpr FieldRule<Ramp> rampFields[] = {
-    { "Rate", &Ramp::rate, Scale::fullScale63 },
+    {"Rate", &Ramp::rate, Scale::fullScale63},
 };
 
 constexpr FlagRule<Ramp> rampFlags[] = {
-    { "GatedOn", &Ramp::flags, 0 },
-    { "MultiOn", &Ramp::flags, 3 },
+    {"GatedOn", &Ramp::flags, 0},
+    {"MultiOn", &Ramp::flags, 3},
 };
 
 constexpr int rampLfoTriggerBit = 1;
@@ -131,7 +127,7 @@ constexpr int lagMode2Bit = 2;
 /** Bit k of a payload value, 0 or 1. The value is read as unsigned so no shift touches a sign. */
 constexpr int bit (int value, int k) noexcept
 {
-    return (int) (((unsigned int) value >> (unsigned int) k) & 1u);
+    return (int)(((unsigned int)value >> (unsigned int)k) & 1u);
 }
 
 std::string fraction63 (int value)
@@ -143,12 +139,12 @@ std::string scaledValue (int value, Scale scale)
 {
     switch (scale)
     {
-        case Scale::fullScale63:
-            return fraction63 (value);
-        case Scale::number:
-            return formatInteger (value);
-        case Scale::source:
-            return formatInteger (instrumentModulationSource (value));
+    case Scale::fullScale63:
+        return fraction63 (value);
+    case Scale::number:
+        return formatInteger (value);
+    case Scale::source:
+        return formatInteger (instrumentModulationSource (value));
     }
 
     return formatInteger (value);
@@ -229,7 +225,8 @@ void writeModulators (const SinglePatch& patch, VoiceParameters& voice)
 
         writeFields (env, prefix, envelopeFields, voice);
         writeFlags (env, prefix, envelopeFlags, voice);
-        voice.values[prefix + "LFOTrigOn"] = lfoTriggerValue (env.flags, envelopeLfoTriggerBit, env.lfoTrigger);
+        voice.values[prefix + "LFOTrigOn"] =
+            lfoTriggerValue (env.flags, envelopeLfoTriggerBit, env.lfoTrigger);
     }
 
     for (size_t i = 0; i < patch.tracker.size(); ++i)
@@ -286,7 +283,7 @@ int countModulationMappings (const VoiceParameters& voice)
 
     for (const auto& [suffix, mappings] : voice.modulation)
         if (voice.values.count (suffix) != 0)
-            count += (int) mappings.size();
+            count += (int)mappings.size();
 
     return count;
 }

@@ -16,17 +16,16 @@ struct ModulationSource
 };
 
 /** The hardware modulation sources 0..26 in index order. An index above 26 has no entry. */
-inline constexpr std::array<ModulationSource, 27> modulationSourceTable { {
-    { 0, 1 },   { 1, 28 },  { 2, 2 },   { 3, 3 },   { 4, 4 },   { 5, 25 },  { 6, 26 },
-    { 7, 27 },  { 8, 21 },  { 9, 22 },  { 10, 23 }, { 11, 24 }, { 12, 11 }, { 13, 12 },
-    { 14, 13 }, { 15, 14 }, { 16, 15 }, { 17, 9 },  { 18, 10 }, { 19, 16 }, { 20, 17 },
-    { 21, 18 }, { 22, 19 }, { 23, 20 }, { 24, 29 }, { 25, 8 },  { 26, 7 },
-} };
+inline constexpr std::array<ModulationSource, 27> modulationSourceTable{{
+    {0, 1},   {1, 28},  {2, 2},   {3, 3},   {4, 4},   {5, 25},  {6, 26},  {7, 27},  {8, 21},
+    {9, 22},  {10, 23}, {11, 24}, {12, 11}, {13, 12}, {14, 13}, {15, 14}, {16, 15}, {17, 9},
+    {18, 10}, {19, 16}, {20, 17}, {21, 18}, {22, 19}, {23, 20}, {24, 29}, {25, 8},  {26, 7},
+}};
 
 /** True when the hardware source index has an entry in modulationSourceTable (0..26). */
 constexpr bool isKnownModulationSource (int hardwareIndex) noexcept
 {
-    return hardwareIndex >= 0 && hardwareIndex < (int) modulationSourceTable.size();
+    return hardwareIndex >= 0 && hardwareIndex < (int)modulationSourceTable.size();
 }
 
 /** The instrument's modulation source number for a hardware source index, or 0 when the index
@@ -35,7 +34,7 @@ constexpr bool isKnownModulationSource (int hardwareIndex) noexcept
 constexpr int instrumentModulationSource (int hardwareIndex) noexcept
 {
     return isKnownModulationSource (hardwareIndex)
-               ? modulationSourceTable[(size_t) hardwareIndex].instrumentSource
+               ? modulationSourceTable[(size_t)hardwareIndex].instrumentSource
                : 0;
 }
 

@@ -5,8 +5,9 @@
 namespace
 {
 const char* const noStartByteError = "no SysEx message found (no F0 start byte): not an Oberheim patch file";
-const char* const noPatchError = "no Xpander/Matrix-12 single or multi patch found in file.\n"
-                                 "       expected F0 10 02|04 01 00 (single) and/or F0 10 02|04 01 01 (multi)";
+const char* const noPatchError =
+    "no Xpander/Matrix-12 single or multi patch found in file.\n"
+    "       expected F0 10 02|04 01 00 (single) and/or F0 10 02|04 01 01 (multi)";
 
 /** Header bytes 0-4: F0 10 02|04 01 type. */
 bool hasPatchHeader (const SysexMessage& message, std::uint8_t type)
@@ -15,15 +16,15 @@ bool hasPatchHeader (const SysexMessage& message, std::uint8_t type)
         return false;
 
     const auto device = message[2];
-    return message[0] == sysex::startByte && message[1] == sysex::oberheimId
-           && (device == sysex::xpanderDevice || device == sysex::matrixTwelveDevice)
-           && message[3] == sysex::dumpOpcode && message[4] == type;
+    return message[0] == sysex::startByte && message[1] == sysex::oberheimId &&
+           (device == sysex::xpanderDevice || device == sysex::matrixTwelveDevice) &&
+           message[3] == sysex::dumpOpcode && message[4] == type;
 }
 
 bool isCompleteSingle (const SysexMessage& message)
 {
-    return message.size() >= sysex::singlePatchLength
-           && message[sysex::singlePatchLength - 1] == sysex::endByte;
+    return message.size() >= sysex::singlePatchLength &&
+           message[sysex::singlePatchLength - 1] == sysex::endByte;
 }
 
 /** Takes values from the payload in field order, as the single patch layout lists them. */
@@ -108,9 +109,9 @@ PatchMessagesResult readPatchMessages (const std::uint8_t* data, std::size_t siz
             }
             else
             {
-                log.push_back ("WARNING: skipping truncated single patch (need "
-                               + std::to_string (sysex::singlePatchLength) + " bytes, got "
-                               + std::to_string (message.size()) + ")");
+                log.push_back ("WARNING: skipping truncated single patch (need " +
+                               std::to_string (sysex::singlePatchLength) + " bytes, got " +
+                               std::to_string (message.size()) + ")");
             }
         }
         else if (isMultiPatchMessage (message))
@@ -249,7 +250,7 @@ SinglePatch decodeSinglePatch (const SysexMessage& message)
         slot.destination = in.next();
     }
 
-    std::array<int, 8> nameCodes {};
+    std::array<int, 8> nameCodes{};
     for (auto& code : nameCodes)
         code = in.next();
     patch.name = decodePatchName (nameCodes);
@@ -263,7 +264,7 @@ PatchName decodePatchName (const std::array<int, 8>& codes)
     for (auto code : codes)
         name.push_back (code >= 0 && code < 128 ? static_cast<char32_t> (code) : U'\xfffd');
 
-    while (! name.empty() && (name.back() == U' ' || name.back() == U'\0'))
+    while (!name.empty() && (name.back() == U' ' || name.back() == U'\0'))
         name.pop_back();
 
     return name;

@@ -119,7 +119,7 @@ struct SinglePatch
     struct Tracker
     {
         int input = 0;
-        std::array<int, 5> points {};
+        std::array<int, 5> points{};
     };
 
     struct Ramp
@@ -132,23 +132,23 @@ struct SinglePatch
     struct MatrixSlot
     {
         int source = 0;
-        int amount = 0;    ///< the raw amount byte
-        int magnitude = 0; ///< amount bits 0-5
+        int amount = 0;        ///< the raw amount byte
+        int magnitude = 0;     ///< amount bits 0-5
         bool negative = false; ///< amount bit 6
         bool quantize = false; ///< amount bit 7
         int destination = 0;
     };
 
-    std::array<Vco, 2> vco {};
+    std::array<Vco, 2> vco{};
     Vcf vcf;
     int fmAmount = 0;
     int fmDestination = 0;
     Lag lag;
-    std::array<Lfo, 5> lfo {};
-    std::array<Envelope, 5> env {};
-    std::array<Tracker, 3> tracker {};
-    std::array<Ramp, 4> ramp {};
-    std::array<MatrixSlot, 20> matrix {};
+    std::array<Lfo, 5> lfo{};
+    std::array<Envelope, 5> env{};
+    std::array<Tracker, 3> tracker{};
+    std::array<Ramp, 4> ramp{};
+    std::array<MatrixSlot, 20> matrix{};
     PatchName name;
 };
 
@@ -178,7 +178,10 @@ int programNumber (const SysexMessage& message);
 std::vector<int> decodePayloadValues (const SysexMessage& message, int count);
 
 /** Reads a payload value as two's complement: 128..255 stand for value - 256. */
-constexpr int toSigned8 (int value) noexcept { return (value & 0xff) >= 128 ? (value & 0xff) - 256 : (value & 0xff); }
+constexpr int toSigned8 (int value) noexcept
+{
+    return (value & 0xff) >= 128 ? (value & 0xff) - 256 : (value & 0xff);
+}
 
 /** Decodes the 196 values of a single patch message, including its name. Meant for messages that
     passed readPatchMessages (399 bytes); bytes missing from a shorter message read as 0. */

@@ -7,14 +7,15 @@ namespace velkor::gui
 
 namespace
 {
-    /** A pressed button: every colour channel at five sixths, truncated; alpha unchanged. */
+    /** A pressed button: every colour channel at five sixths, truncated; alpha unchanged (what
+        juce::Colour::darker (0.2f) gives). Integer arithmetic keeps channels that are multiples
+        of six exact (0x60 stays 0x50), whatever precision the platform's float maths has.
+    */
     juce::Colour pressed (juce::Colour colour)
     {
-        constexpr auto factor = 0.8333333f;
-        return juce::Colour ((juce::uint8) ((float) colour.getRed() * factor),
-                             (juce::uint8) ((float) colour.getGreen() * factor),
-                             (juce::uint8) ((float) colour.getBlue() * factor),
-                             colour.getAlpha());
+        const auto fiveSixths = [] (juce::uint8 channel) { return (juce::uint8) (channel * 5 / 6); };
+        return juce::Colour (fiveSixths (colour.getRed()), fiveSixths (colour.getGreen()),
+                             fiveSixths (colour.getBlue()), colour.getAlpha());
     }
 } // namespace
 
@@ -78,12 +79,14 @@ void GlobalLookAndFeel::drawTextButton (juce::Graphics& g, TextButton& button, b
 
     if (px != 0)
     {
-        for (auto factor = 1.0f;; factor -= 0.01f)
+        // The factor goes 1.00, 0.99, ... counted in whole hundredths, so no rounding drift
+        // decides the font height; it stops at the last hundredth at the latest.
+        for (auto hundredths = 100; hundredths > 0; --hundredths)
         {
-            font = getTextButtonFont (button, juce::roundToInt (h * factor));
+            font = getTextButtonFont (button, juce::roundToInt (h * (float) hundredths / 100.0f));
             textWidth = std::ceil (font.getStringWidthFloat (text));
 
-            if ((int) iconSize + (int) textWidth <= innerWidth || factor <= 0.01f)
+            if ((int) iconSize + (int) textWidth <= innerWidth)
                 break;
         }
     }

@@ -4,7 +4,7 @@
 
 juce::File MainComponent::Content::defaultCollectionFile (const juce::String& collectionName)
 {
-    // A system without a desktop folder gives an empty File, and so a bare file name.
+    // A system without a desktop folder gives an empty File to start from.
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
         .getChildFile (collectionName + ".qvelCol");
 }
@@ -18,16 +18,19 @@ void MainComponent::Content::startConversion()
     if (name.isEmpty())
         return;
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Save collection", defaultCollectionFile (name), "*.qvelCol");
+    ChooserRequest request;
+    request.title = "Save collection";
+    request.initialFileOrDirectory = defaultCollectionFile (name);
+    request.filePatterns = "*.qvelCol";
+    // The chooser itself asks before an existing file is replaced.
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                       | juce::FileBrowserComponent::warnAboutOverwriting;
-
-    launchChooser (*fileChooser, flags,
-                   [safeThis = juce::Component::SafePointer<Content> (this), name] (const juce::FileChooser& chooser)
+    launchChooser (request,
+                   [safeThis = juce::Component::SafePointer<Content> (this), name] (const juce::Array<juce::File>& results)
                    {
                        if (safeThis != nullptr)
-                           safeThis->saveFileChosen (chooser.getResult(), name);
+                           safeThis->saveFileChosen (results.isEmpty() ? juce::File() : results.getFirst(), name);
                    });
 }
 

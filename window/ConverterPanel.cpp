@@ -308,19 +308,19 @@ void MainComponent::Content::addFiles (const juce::StringArray& paths)
 
 void MainComponent::Content::browseForFiles()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Select .syx files",
-                                                       juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                       "*.syx");
+    ChooserRequest request;
+    request.title = "Select .syx files";
+    request.initialFileOrDirectory = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    request.filePatterns = "*.syx";
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::canSelectDirectories
+                    | juce::FileBrowserComponent::canSelectMultipleItems;
 
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                       | juce::FileBrowserComponent::canSelectDirectories
-                       | juce::FileBrowserComponent::canSelectMultipleItems;
-
-    launchChooser (*fileChooser, flags,
-                   [safeThis = juce::Component::SafePointer<Content> (this)] (const juce::FileChooser& chooser)
+    launchChooser (request,
+                   [safeThis = juce::Component::SafePointer<Content> (this)] (const juce::Array<juce::File>& results)
                    {
                        if (safeThis != nullptr)
-                           safeThis->filesChosen (chooser.getResults());
+                           safeThis->filesChosen (results);
                    });
 }
 
@@ -336,10 +336,14 @@ void MainComponent::Content::filesChosen (const juce::Array<juce::File>& results
     addFiles (paths);
 }
 
-void MainComponent::Content::launchChooser (juce::FileChooser& chooser, int flags,
-                                            std::function<void (const juce::FileChooser&)> completion)
+void MainComponent::Content::launchChooser (const ChooserRequest& request, ChooserCompletion completion)
 {
-    chooser.launchAsync (flags, std::move (completion));
+    fileChooser = std::make_unique<juce::FileChooser> (request.title, request.initialFileOrDirectory,
+                                                       request.filePatterns);
+
+    fileChooser->launchAsync (request.flags,
+                              [completion = std::move (completion)] (const juce::FileChooser& chooser)
+                              { completion (chooser.getResults()); });
 }
 
 void MainComponent::Content::launchMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,

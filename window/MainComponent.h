@@ -181,11 +181,23 @@ public:
         void listBoxItemClicked (int row, const juce::MouseEvent&) override;
 
     protected:
-        /** Launches a chooser asynchronously. The window tests replace this, so that no native
-            dialog opens, and call filesChosen or saveFileChosen themselves.
+        /** What a file chooser is opened with. */
+        struct ChooserRequest
+        {
+            juce::String title;
+            juce::File initialFileOrDirectory;
+            juce::String filePatterns;
+            int flags = 0; ///< juce::FileBrowserComponent::FileChooserFlags
+        };
+
+        /** Receives the chosen files; an empty list when the chooser was cancelled. */
+        using ChooserCompletion = std::function<void (const juce::Array<juce::File>& results)>;
+
+        /** Creates the chooser of `request` (replacing and deleting the one launched before) and
+            launches it asynchronously; `completion` gets its results. The window tests replace
+            this, so that no dialog opens, and call the completion themselves.
         */
-        virtual void launchChooser (juce::FileChooser& chooser, int flags,
-                                    std::function<void (const juce::FileChooser&)> completion);
+        virtual void launchChooser (const ChooserRequest& request, ChooserCompletion completion);
 
         /** Shows a pop-up menu asynchronously. The window tests replace this to look at the menu
             and its placement without opening it.

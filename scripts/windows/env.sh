@@ -1,6 +1,6 @@
 # Shared settings of the Windows build scripts; sourced, not run.
 # The folders may be moved with QUORVELL_WINDOWS_BUILD_DIR, QUORVELL_WINDOWS_DEPS and
-# QUORVELL_WINEPREFIX.
+# QUORVELL_WINEPREFIX; the number of compile jobs with QUORVELL_JOBS.
 
 repo_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 win_build_dir=${QUORVELL_WINDOWS_BUILD_DIR:-$repo_dir/build-windows}
@@ -9,6 +9,8 @@ win_prefix_dir=$win_deps_dir/prefix
 win_toolchain=$repo_dir/cmake/mingw-w64-x86_64.cmake
 win_triplet=x86_64-w64-mingw32
 juce_dir=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
+# Parallel compile jobs (QUORVELL_JOBS; default: every core).
+win_jobs=${QUORVELL_JOBS:-$(nproc)}
 
 # A Wine prefix of our own, never the user's: created once, then reused.
 export WINEPREFIX=${QUORVELL_WINEPREFIX:-$win_build_dir/wine}
@@ -23,18 +25,22 @@ win_packages=(
     dpkg-dev ninja-build
 )
 
-# Starts a persistent wineserver in our prefix (creating the prefix on first use), so that every
-# test process does not pay for Wine's start-up.
+# Starts a wineserver in our prefix that stays until stop_wine (creating the prefix on first use),
+# so that every test process does not pay for Wine's start-up. The first Wine program of a fresh
+# server starts Wine's background services, which inherit its output: start them here, detached
+# from any pipe, or a test listing read through a pipe would wait for them.
 start_wine() {
     mkdir -p "$WINEPREFIX"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "Creating the Wine prefix $WINEPREFIX"
-        wineboot -i >/dev/null 2>&1 || true
+        wineboot -i >/dev/null 2>&1 </dev/null || true
         wineserver -w
     fi
-    wineserver -p120 2>/dev/null || true  # already running: keep it
+    wineserver -p 2>/dev/null || true  # already running: keep it
+    wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 stop_wine() {
     wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
 }

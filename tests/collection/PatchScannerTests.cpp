@@ -27,8 +27,8 @@ juce::StringArray fileNames (const juce::StringArray& paths)
 TEST (PatchScannerFiles, AcceptsSyxExtensionInAnyCaseOnExistingFilesOnly)
 {
     TempDir temp;
-    for (const auto* name : { "a.syx", "A.SYX", "b.Syx", "notes.txt", "syx", "archive.syx.bak" })
-        writeFile (temp.file (name), { 0xf0, 0xf7 });
+    for (const auto* name : {"a.syx", "A.SYX", "b.Syx", "notes.txt", "syx", "archive.syx.bak"})
+        writeFile (temp.file (name), {0xf0, 0xf7});
     temp.file ("folder.syx").createDirectory();
 
     const struct
@@ -36,15 +36,15 @@ TEST (PatchScannerFiles, AcceptsSyxExtensionInAnyCaseOnExistingFilesOnly)
         juce::String path;
         bool expected;
     } cases[] = {
-        { temp.file ("a.syx").getFullPathName(), true },
-        { temp.file ("A.SYX").getFullPathName(), true },
-        { temp.file ("b.Syx").getFullPathName(), true },
-        { temp.file ("notes.txt").getFullPathName(), false },
-        { temp.file ("syx").getFullPathName(), false },
-        { temp.file ("archive.syx.bak").getFullPathName(), false },
-        { temp.file ("folder.syx").getFullPathName(), false },
-        { temp.file ("missing.syx").getFullPathName(), false },
-        { "", false },
+        {temp.file ("a.syx").getFullPathName(), true},
+        {temp.file ("A.SYX").getFullPathName(), true},
+        {temp.file ("b.Syx").getFullPathName(), true},
+        {temp.file ("notes.txt").getFullPathName(), false},
+        {temp.file ("syx").getFullPathName(), false},
+        {temp.file ("archive.syx.bak").getFullPathName(), false},
+        {temp.file ("folder.syx").getFullPathName(), false},
+        {temp.file ("missing.syx").getFullPathName(), false},
+        {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ (isSyxFile (c.path), c.expected) << c.path;
@@ -53,18 +53,17 @@ TEST (PatchScannerFiles, AcceptsSyxExtensionInAnyCaseOnExistingFilesOnly)
 TEST (PatchScannerFiles, CollectsFolderFilesOneLevelDeepDeduplicatedAndSorted)
 {
     TempDir temp;
-    for (const auto* name : { "b.syx", "A.SYX", "c.Syx", "readme.txt", "sub/deep.syx" })
-        writeFile (temp.file (name), { 0xf0, 0xf7 });
-    const auto loose = writeFile (temp.file ("other/Zed.syx"), { 0xf0, 0xf7 });
+    for (const auto* name : {"b.syx", "A.SYX", "c.Syx", "readme.txt", "sub/deep.syx"})
+        writeFile (temp.file (name), {0xf0, 0xf7});
+    const auto loose = writeFile (temp.file ("other/Zed.syx"), {0xf0, 0xf7});
 
     // The folder's own b.syx given again, in another letter case of its path, counts once.
     const auto bAgain = temp.file ("b.syx").getFullPathName().replace ("b.syx", "B.SYX");
-    const auto files = collectSyxFiles ({ loose.getFullPathName(), temp.dir.getFullPathName(),
-                                          temp.file ("b.syx").getFullPathName(), bAgain,
-                                          temp.file ("readme.txt").getFullPathName(),
-                                          temp.file ("nothing-here").getFullPathName() });
+    const auto files = collectSyxFiles (
+        {loose.getFullPathName(), temp.dir.getFullPathName(), temp.file ("b.syx").getFullPathName(), bAgain,
+         temp.file ("readme.txt").getFullPathName(), temp.file ("nothing-here").getFullPathName()});
 
-    EXPECT_EQ (fileNames (files), juce::StringArray ({ "A.SYX", "b.syx", "c.Syx", "Zed.syx" }));
+    EXPECT_EQ (fileNames (files), juce::StringArray ({"A.SYX", "b.syx", "c.Syx", "Zed.syx"}));
     for (int i = 1; i < files.size(); ++i)
         EXPECT_LT (files[i - 1].compareIgnoreCase (files[i]), 0);
 }
@@ -72,10 +71,10 @@ TEST (PatchScannerFiles, CollectsFolderFilesOneLevelDeepDeduplicatedAndSorted)
 TEST (PatchScannerFiles, CollectsNothingFromPathsWithoutSyxFiles)
 {
     TempDir temp;
-    writeFile (temp.file ("notes.txt"), { 1 });
+    writeFile (temp.file ("notes.txt"), {1});
     temp.file ("empty").createDirectory();
-    EXPECT_TRUE (collectSyxFiles ({ temp.file ("notes.txt").getFullPathName(), temp.file ("empty").getFullPathName(),
-                                    "" })
+    EXPECT_TRUE (collectSyxFiles (
+                     {temp.file ("notes.txt").getFullPathName(), temp.file ("empty").getFullPathName(), ""})
                      .isEmpty());
 }
 
@@ -83,8 +82,11 @@ TEST (PatchScannerMessages, ListsSinglesAndXpanderMultiInFileOrder)
 {
     TempDir temp;
     const auto multi = makeMulti (xpander, 5, "SPLIT");
-    const auto entries = scanBytes (temp, concat ({ makeSingle (0, "BRASS"), { 0x01, 0x02 }, makeSingle (1, "PAD 1"),
-                                                    multi, makeSingle (2, "BELLS") }));
+    const auto entries = scanBytes (temp, concat ({makeSingle (0, "BRASS"),
+                                                   {0x01, 0x02},
+                                                   makeSingle (1, "PAD 1"),
+                                                   multi,
+                                                   makeSingle (2, "BELLS")}));
 
     ASSERT_EQ (entries.size(), 4);
     const struct
@@ -92,10 +94,10 @@ TEST (PatchScannerMessages, ListsSinglesAndXpanderMultiInFileOrder)
         const char* name;
         PatchKind kind;
         int program;
-    } expected[] = { { "BRASS", PatchKind::single, 0 },
-                     { "PAD 1", PatchKind::single, 1 },
-                     { "SPLIT", PatchKind::multi, 5 },
-                     { "BELLS", PatchKind::single, 2 } };
+    } expected[] = {{"BRASS", PatchKind::single, 0},
+                    {"PAD 1", PatchKind::single, 1},
+                    {"SPLIT", PatchKind::multi, 5},
+                    {"BELLS", PatchKind::single, 2}};
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ (entries[i].name, expected[i].name);
@@ -112,8 +114,8 @@ TEST (PatchScannerMessages, MatrixTwelveMultiAnywhereInTheFileMakesEverySingleMa
 {
     TempDir temp;
     // The singles carry device 02, as in real Matrix-12 dumps; the multi comes last.
-    const auto entries = scanBytes (temp, concat ({ makeSingle (0, "ONE"), makeSingle (1, "TWO"),
-                                                    makeMulti (matrixTwelve, 0, "STACK") }));
+    const auto entries = scanBytes (
+        temp, concat ({makeSingle (0, "ONE"), makeSingle (1, "TWO"), makeMulti (matrixTwelve, 0, "STACK")}));
     ASSERT_EQ (entries.size(), 3);
     for (const auto& entry : entries)
         EXPECT_EQ (entry.model, SynthModel::matrixTwelve);
@@ -121,9 +123,36 @@ TEST (PatchScannerMessages, MatrixTwelveMultiAnywhereInTheFileMakesEverySingleMa
     EXPECT_EQ (entries[2].sysex.getSize(), 243u);
 }
 
+TEST (PatchScannerMessages, MatrixTwelveMultiPreScanLooksOnlyAtBytesOneTwoAndFour)
+{
+    const struct
+    {
+        const char* what;
+        Bytes marker;
+        SynthModel singlesModel;
+    } cases[] = {
+        // Not a patch message itself (byte 3 is 00), and too short to be listed, yet it marks the file.
+        {"six bytes F0 10 04 00 01 F7", {0xf0, 0x10, 0x04, 0x00, 0x01, 0xf7}, SynthModel::matrixTwelve},
+        {"cut-off Matrix-12 multi", resized (makeMulti (matrixTwelve, 0, "CUT"), -100),
+         SynthModel::matrixTwelve},
+        {"Xpander multi", makeMulti (xpander, 0, "X"), SynthModel::xpander},
+        {"byte 4 is 02", {0xf0, 0x10, 0x04, 0x01, 0x02, 0x00, 0xf7}, SynthModel::xpander},
+    };
+
+    TempDir temp;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto entries = scanBytes (temp, concat ({makeSingle (0, "ONE"), c.marker}));
+        ASSERT_GE (entries.size(), 1);
+        EXPECT_EQ (entries[0].model, c.singlesModel);
+    }
+}
+
 TEST (PatchScannerMessages, AcceptsOnlyTheLengthsDevicesAndTypesOfPatchMessages)
 {
-    const auto withByte = [] (Bytes message, size_t index, juce::uint8 value) {
+    const auto withByte = [] (Bytes message, size_t index, juce::uint8 value)
+    {
         message[index] = value;
         return message;
     };
@@ -134,19 +163,19 @@ TEST (PatchScannerMessages, AcceptsOnlyTheLengthsDevicesAndTypesOfPatchMessages)
         int expectedEntries;
         size_t keptSize;
     } cases[] = {
-        { "single of 399 bytes", makeSingle (0, "A"), 1, 399 },
-        { "single of 398 bytes", resized (makeSingle (0, "A"), -1), 0, 0 },
-        { "single of 400 bytes", resized (makeSingle (0, "A"), 1), 0, 0 },
-        { "single with device 03 (listed, though the engine ignores it)", makeSingle (0, "A", 0x03), 1, 399 },
-        { "Matrix-12 multi of 250 bytes", resized (makeMulti (matrixTwelve, 0, "M"), 7), 1, 243 },
-        { "Matrix-12 multi of 242 bytes", resized (makeMulti (matrixTwelve, 0, "M"), -1), 0, 0 },
-        { "Xpander multi of 130 bytes", resized (makeMulti (xpander, 0, "M"), 7), 1, 123 },
-        { "Xpander multi of 122 bytes", resized (makeMulti (xpander, 0, "M"), -1), 0, 0 },
-        { "multi with device 03", withByte (makeMulti (xpander, 0, "M"), 2, 0x03), 0, 0 },
-        { "opcode 02", withByte (makeSingle (0, "A"), 3, 0x02), 0, 0 },
-        { "patch type 02", withByte (makeSingle (0, "A"), 4, 0x02), 0, 0 },
-        { "another manufacturer", withByte (makeSingle (0, "A"), 1, 0x11), 0, 0 },
-        { "five-byte message", { 0xf0, 0x10, 0x02, 0x01, 0xf7 }, 0, 0 },
+        {"single of 399 bytes", makeSingle (0, "A"), 1, 399},
+        {"single of 398 bytes", resized (makeSingle (0, "A"), -1), 0, 0},
+        {"single of 400 bytes", resized (makeSingle (0, "A"), 1), 0, 0},
+        {"single with device 03 (listed, though the engine ignores it)", makeSingle (0, "A", 0x03), 1, 399},
+        {"Matrix-12 multi of 250 bytes", resized (makeMulti (matrixTwelve, 0, "M"), 7), 1, 243},
+        {"Matrix-12 multi of 242 bytes", resized (makeMulti (matrixTwelve, 0, "M"), -1), 0, 0},
+        {"Xpander multi of 130 bytes", resized (makeMulti (xpander, 0, "M"), 7), 1, 123},
+        {"Xpander multi of 122 bytes", resized (makeMulti (xpander, 0, "M"), -1), 0, 0},
+        {"multi with device 03", withByte (makeMulti (xpander, 0, "M"), 2, 0x03), 0, 0},
+        {"opcode 02", withByte (makeSingle (0, "A"), 3, 0x02), 0, 0},
+        {"patch type 02", withByte (makeSingle (0, "A"), 4, 0x02), 0, 0},
+        {"another manufacturer", withByte (makeSingle (0, "A"), 1, 0x11), 0, 0},
+        {"five-byte message", {0xf0, 0x10, 0x02, 0x01, 0xf7}, 0, 0},
     };
 
     TempDir temp;
@@ -157,7 +186,8 @@ TEST (PatchScannerMessages, AcceptsOnlyTheLengthsDevicesAndTypesOfPatchMessages)
         if (c.expectedEntries == 1)
         {
             EXPECT_EQ (entries[0].sysex.getSize(), c.keptSize) << c.what;
-            EXPECT_EQ (entries[0].sysex, block (Bytes (c.message.begin(), c.message.begin() + (long) c.keptSize)))
+            EXPECT_EQ (entries[0].sysex,
+                       block (Bytes (c.message.begin(), c.message.begin() + (long)c.keptSize)))
                 << c.what;
         }
     }
@@ -170,15 +200,15 @@ TEST (PatchScannerMessages, DecodesNamesAndFallsBackToFileAndProgram)
         std::vector<int> nameCodes;
         const char* expected;
     } cases[] = {
-        { codes ("PAD 1___"), "PAD 1" },
-        { codes ("  LEAD  "), "LEAD" },
-        { codes ("        "), "Strings_07" },
-        { {}, "Strings_07" },  // eight zero bytes
-        { codes ("____"), "Strings_07" },
-        { { 'A', 'B', 0, 'C', 'D' }, "AB" },                // stops at the first 0
-        { { 'A', 0x01, 'B', 0x7f, 'C', 0xc1, 'D' }, "ABCD" }, // control, DEL and 8-bit codes dropped
-        { codes ("X _"), "X " },                             // space before the trailing "_" stays
-        { codes ("NINECHARS"), "NINECHAR" },
+        {codes ("PAD 1___"), "PAD 1"},
+        {codes ("  LEAD  "), "LEAD"},
+        {codes ("        "), "Strings_07"},
+        {{}, "Strings_07"}, // eight zero bytes
+        {codes ("____"), "Strings_07"},
+        {{'A', 'B', 0, 'C', 'D'}, "AB"},                  // stops at the first 0
+        {{'A', 0x01, 'B', 0x7f, 'C', 0xc1, 'D'}, "ABCD"}, // control, DEL and 8-bit codes dropped
+        {codes ("X _"), "X "},                            // space before the trailing "_" stays
+        {codes ("NINECHARS"), "NINECHAR"},
     };
 
     TempDir temp;
@@ -205,21 +235,21 @@ TEST (PatchScannerMessages, SurvivesEmptyRandomAndCutOffData)
     // A cut-off last message is dropped; one cut off before another message swallows it.
     const auto single = makeSingle (1, "KEEP");
     const Bytes cut (single.begin(), single.begin() + 200);
-    EXPECT_EQ (scanBytes (temp, concat ({ single, cut })).size(), 1);
-    EXPECT_EQ (scanBytes (temp, concat ({ cut, single })).size(), 0);
-    EXPECT_EQ (scanBytes (temp, concat ({ cut, single, single })).size(), 1);
+    EXPECT_EQ (scanBytes (temp, concat ({single, cut})).size(), 1);
+    EXPECT_EQ (scanBytes (temp, concat ({cut, single})).size(), 0);
+    EXPECT_EQ (scanBytes (temp, concat ({cut, single, single})).size(), 1);
 
     juce::Random random (20261222);
     for (int round = 0; round < 20; ++round)
     {
-        Bytes noise ((size_t) random.nextInt ({ 1, 20000 }));
+        Bytes noise ((size_t)random.nextInt ({1, 20000}));
         for (auto& b : noise)
-            b = (juce::uint8) random.nextInt (256);
+            b = (juce::uint8)random.nextInt (256);
         // Plant headers so that the walk meets partial patch messages too.
         for (int i = 0; i < 10; ++i)
         {
-            const auto at = (size_t) random.nextInt ((int) noise.size());
-            const juce::uint8 header[] = { 0xf0, 0x10, 0x04, 0x01, (juce::uint8) random.nextInt (2) };
+            const auto at = (size_t)random.nextInt ((int)noise.size());
+            const juce::uint8 header[] = {0xf0, 0x10, 0x04, 0x01, (juce::uint8)random.nextInt (2)};
             for (size_t k = 0; k < 5 && at + k < noise.size(); ++k)
                 noise[at + k] = header[k];
         }
@@ -236,18 +266,20 @@ TEST (PatchScannerMessages, RefusesFilesLargerThanTheLimitWithoutLoadingThem)
 {
     TempDir temp;
     const auto atLimit = writeFile (temp.file ("atLimit.syx"), makeSingle (3, "EDGE"));
-    std::filesystem::resize_file (atLimit.getFullPathName().toStdString(), (std::uintmax_t) maxSyxFileBytes);
+    std::filesystem::resize_file (atLimit.getFullPathName().toStdString(), (std::uintmax_t)maxSyxFileBytes);
     const auto tooLarge = writeFile (temp.file ("Huge.syx"), makeSingle (3, "EDGE"));
-    std::filesystem::resize_file (tooLarge.getFullPathName().toStdString(), (std::uintmax_t) maxSyxFileBytes + 1);
+    std::filesystem::resize_file (tooLarge.getFullPathName().toStdString(),
+                                  (std::uintmax_t)maxSyxFileBytes + 1);
 
     EXPECT_EQ (scanSyxFile (atLimit.getFullPathName()).size(), 1);
     EXPECT_TRUE (checkSyxFileSize (atLimit.getFullPathName()).isEmpty());
 
     EXPECT_TRUE (scanSyxFile (tooLarge.getFullPathName()).isEmpty());
-    EXPECT_EQ (checkSyxFileSize (tooLarge.getFullPathName()), "Huge.syx is larger than 16 MiB: not a patch dump");
+    EXPECT_EQ (checkSyxFileSize (tooLarge.getFullPathName()),
+               "Huge.syx is larger than 16 MiB: not a patch dump");
 
     juce::StringArray problems;
-    const auto entries = scanSyxFiles ({ tooLarge.getFullPathName(), atLimit.getFullPathName() }, &problems);
+    const auto entries = scanSyxFiles ({tooLarge.getFullPathName(), atLimit.getFullPathName()}, &problems);
     EXPECT_EQ (entries.size(), 1);
     EXPECT_EQ (problems, juce::StringArray ("Huge.syx is larger than 16 MiB: not a patch dump"));
 }
@@ -259,10 +291,13 @@ TEST (PatchScannerNames, FileStemAndFallbackName)
         const char* path;
         const char* stem;
     } cases[] = {
-        { "C:\\Dumps\\Strings.syx", "Strings" }, { "/dumps/Strings.syx", "Strings" },
-        { "C:\\Dumps\\.syx", ".syx" },           { "Bank", "Bank" },
-        { "Bank.A.syx", "Bank.A" },              { "C:\\Dumps.old\\Bank", "Bank" },
-        { "/dumps/", "" },
+        {"C:\\Dumps\\Strings.syx", "Strings"},
+        {"/dumps/Strings.syx", "Strings"},
+        {"C:\\Dumps\\.syx", ".syx"},
+        {"Bank", "Bank"},
+        {"Bank.A.syx", "Bank.A"},
+        {"C:\\Dumps.old\\Bank", "Bank"},
+        {"/dumps/", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ (fileStem (c.path), juce::String (c.stem)) << c.path;
@@ -285,10 +320,10 @@ TEST (PatchScannerRealDumps, ListsEveryPatchOfTheHardwareDumps)
         int multis;
         SynthModel model;
     } dumps[] = {
-        { "rubidium_FACTORY1_XP.syx", 100, 0, SynthModel::xpander },
-        { "rubidium_XP_94.syx", 100, 100, SynthModel::xpander },
-        { "rubidium_SANCHEZ.syx", 98, 100, SynthModel::matrixTwelve }, // two cut-off singles left out
-        { "rubidium_single_09_weirdlfo.syx", 1, 0, SynthModel::xpander },
+        {"rubidium_FACTORY1_XP.syx", 100, 0, SynthModel::xpander},
+        {"rubidium_XP_94.syx", 100, 100, SynthModel::xpander},
+        {"rubidium_SANCHEZ.syx", 98, 100, SynthModel::matrixTwelve}, // two cut-off singles left out
+        {"rubidium_single_09_weirdlfo.syx", 1, 0, SynthModel::xpander},
     };
 
     for (const auto& dump : dumps)

@@ -50,9 +50,12 @@ inline SysexMessage encodePayload (const std::vector<int>& values)
 /** F0 10 device 01 type program, the payload of values, F7. */
 inline SysexMessage makePatchMessage (int type, const std::vector<int>& values, int program, int device)
 {
-    SysexMessage message { sysex::startByte, sysex::oberheimId, static_cast<std::uint8_t> (device),
-                           sysex::dumpOpcode, static_cast<std::uint8_t> (type),
-                           static_cast<std::uint8_t> (program) };
+    SysexMessage message{sysex::startByte,
+                         sysex::oberheimId,
+                         static_cast<std::uint8_t> (device),
+                         sysex::dumpOpcode,
+                         static_cast<std::uint8_t> (type),
+                         static_cast<std::uint8_t> (program)};
     for (auto v : values)
         appendPayloadValue (message, v);
     message.push_back (sysex::endByte);
@@ -64,7 +67,7 @@ inline std::vector<int> singleValues (const std::string& name = {})
 {
     std::vector<int> values (sysex::singlePatchValueCount, 0);
     for (int i = 0; i < 8; ++i)
-        values[188 + (size_t) i] = i < (int) name.size() ? (unsigned char) name[(size_t) i] : ' ';
+        values[188 + (size_t)i] = i < (int)name.size() ? (unsigned char)name[(size_t)i] : ' ';
     return values;
 }
 
@@ -76,7 +79,8 @@ inline SysexMessage makeSingleMessage (const std::vector<int>& values, int progr
 }
 
 /** A single patch of zero values with a name, the shortest way to a valid single. */
-inline SysexMessage makeNamedSingle (const std::string& name, int program = 0, int device = sysex::xpanderDevice)
+inline SysexMessage makeNamedSingle (const std::string& name, int program = 0,
+                                     int device = sysex::xpanderDevice)
 {
     return makeSingleMessage (singleValues (name), program, device);
 }

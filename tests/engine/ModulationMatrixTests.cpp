@@ -28,7 +28,7 @@ SysexMessage singleWithSlots (const std::vector<Slot>& slots, int fmDestination 
 
     for (size_t i = 0; i < 20; ++i)
     {
-        const auto slot = i < slots.size() ? slots[i] : Slot { unusedSource, 0, 0 };
+        const auto slot = i < slots.size() ? slots[i] : Slot{unusedSource, 0, 0};
         values[128 + 3 * i] = slot.source;
         values[129 + 3 * i] = slot.amount;
         values[130 + 3 * i] = slot.destination;
@@ -59,16 +59,16 @@ void expectMapping (const ModulationMapping& mapping, int slot, int source, cons
 
 // Destination suffixes 0..46 written out independently of the engine's table; 45 is patch-dependent.
 const char* const expectedDestinations[47] = {
-    "VCO1Frequency",   "VCO1PulseWidth",  "VCO1Volume",      "VCO2Frequency",  "VCO2PulseWidth",
-    "VCO2Volume",      "VCFFrequency",    "VCFResonance",    "VCFVCA1",        "VCFVCA2",
-    "LFO1Rate",        "LFO1Amp",         "LFO2Rate",        "LFO2Amp",        "LFO3Rate",
-    "LFO3Amp",         "LFO4Rate",        "LFO4Amp",         "LFO5Rate",       "LFO5Amp",
-    "ENV1DelayTime",   "ENV1AttackTime",  "ENV1DecayTime",   "ENV1ReleaseTime", "ENV1Amp",
-    "ENV2DelayTime",   "ENV2AttackTime",  "ENV2DecayTime",   "ENV2ReleaseTime", "ENV2Amp",
-    "ENV3DelayTime",   "ENV3AttackTime",  "ENV3DecayTime",   "ENV3ReleaseTime", "ENV3Amp",
-    "ENV4DelayTime",   "ENV4AttackTime",  "ENV4DecayTime",   "ENV4ReleaseTime", "ENV4Amp",
-    "ENV5DelayTime",   "ENV5AttackTime",  "ENV5DecayTime",   "ENV5ReleaseTime", "ENV5Amp",
-    nullptr,           "LagRate",
+    "VCO1Frequency", "VCO1PulseWidth", "VCO1Volume",    "VCO2Frequency",   "VCO2PulseWidth",
+    "VCO2Volume",    "VCFFrequency",   "VCFResonance",  "VCFVCA1",         "VCFVCA2",
+    "LFO1Rate",      "LFO1Amp",        "LFO2Rate",      "LFO2Amp",         "LFO3Rate",
+    "LFO3Amp",       "LFO4Rate",       "LFO4Amp",       "LFO5Rate",        "LFO5Amp",
+    "ENV1DelayTime", "ENV1AttackTime", "ENV1DecayTime", "ENV1ReleaseTime", "ENV1Amp",
+    "ENV2DelayTime", "ENV2AttackTime", "ENV2DecayTime", "ENV2ReleaseTime", "ENV2Amp",
+    "ENV3DelayTime", "ENV3AttackTime", "ENV3DecayTime", "ENV3ReleaseTime", "ENV3Amp",
+    "ENV4DelayTime", "ENV4AttackTime", "ENV4DecayTime", "ENV4ReleaseTime", "ENV4Amp",
+    "ENV5DelayTime", "ENV5AttackTime", "ENV5DecayTime", "ENV5ReleaseTime", "ENV5Amp",
+    nullptr,         "LagRate",
 };
 } // namespace
 
@@ -78,8 +78,8 @@ TEST (ModulationMatrix, DestinationTableIsCompletedForEachPatch)
     {
         int fmDestination;
         const char* entry45;
-    } cases[] = { { 0, "VCO2FMVCO1Depth" }, { 1, "VCO2FMVCFDepth" }, { 5, "VCO2FMVCFDepth" },
-                  { 255, "VCO2FMVCFDepth" } };
+    } cases[] = {
+        {0, "VCO2FMVCO1Depth"}, {1, "VCO2FMVCFDepth"}, {5, "VCO2FMVCFDepth"}, {255, "VCO2FMVCFDepth"}};
 
     for (const auto& c : cases)
     {
@@ -93,7 +93,7 @@ TEST (ModulationMatrix, DestinationTableIsCompletedForEachPatch)
 
 TEST (ModulationMatrix, EveryDestinationIsAParameterTheSingleSets)
 {
-    for (const int fmDestination : { 0, 1 })
+    for (const int fmDestination : {0, 1})
     {
         const auto converted = convertSinglePatch (singleWithSlots ({}, fmDestination));
         for (const auto* suffix : completeDestinationTable (fmDestination))
@@ -103,7 +103,7 @@ TEST (ModulationMatrix, EveryDestinationIsAParameterTheSingleSets)
 
 TEST (ModulationMatrix, SlotBecomesOneMappingOnItsDestination)
 {
-    const auto voice = convertSlots ({ { 0, 0x3f, 6 } });
+    const auto voice = convertSlots ({{0, 0x3f, 6}});
 
     ASSERT_EQ (voice.modulation.size(), 1u);
     ASSERT_EQ (routesOf (voice, "VCFFrequency").size(), 1u);
@@ -118,16 +118,16 @@ TEST (ModulationMatrix, AmountByteGivesSignedDepthAndQuantize)
         const char* amt;
         int quant;
     } cases[] = {
-        { 0x3f, "1.00000", 0 },  { 0x7f, "-1.00000", 0 }, { 0xbf, "1.00000", 1 }, { 0xff, "-1.00000", 1 },
-        { 0x15, "0.33333", 0 },  { 0x55, "-0.33333", 0 }, { 0x01, "0.01587", 0 }, { 0x20, "0.50794", 0 },
-        { 0x00, "0.00000", 0 },  { 0x40, "0.00000", 0 },  { 0x80, "0.00000", 1 }, { 0xc0, "0.00000", 1 },
-        { 0xf0, "-0.76190", 1 },
+        {0x3f, "1.00000", 0},  {0x7f, "-1.00000", 0}, {0xbf, "1.00000", 1}, {0xff, "-1.00000", 1},
+        {0x15, "0.33333", 0},  {0x55, "-0.33333", 0}, {0x01, "0.01587", 0}, {0x20, "0.50794", 0},
+        {0x00, "0.00000", 0},  {0x40, "0.00000", 0},  {0x80, "0.00000", 1}, {0xc0, "0.00000", 1},
+        {0xf0, "-0.76190", 1},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("amount byte " + std::to_string (c.amount));
-        const auto voice = convertSlots ({ { 2, c.amount, 46 } });
+        const auto voice = convertSlots ({{2, c.amount, 46}});
         ASSERT_EQ (routesOf (voice, "LagRate").size(), 1u);
         expectMapping (routesOf (voice, "LagRate")[0], 0, 2, c.amt, c.quant);
     }
@@ -135,13 +135,13 @@ TEST (ModulationMatrix, AmountByteGivesSignedDepthAndQuantize)
 
 TEST (ModulationMatrix, SourcesTakeTheInstrumentSourceNumber)
 {
-    const int expectedSources[27] = { 1,  28, 2,  3,  4,  25, 26, 27, 21, 22, 23, 24, 11, 12,
-                                      13, 14, 15, 9,  10, 16, 17, 18, 19, 20, 29, 8,  7 };
+    const int expectedSources[27] = {1,  28, 2,  3, 4,  25, 26, 27, 21, 22, 23, 24, 11, 12,
+                                     13, 14, 15, 9, 10, 16, 17, 18, 19, 20, 29, 8,  7};
 
     for (int source = 0; source <= 26; ++source)
     {
         SCOPED_TRACE ("source " + std::to_string (source));
-        const auto voice = convertSlots ({ { source, 0x3f, 10 } });
+        const auto voice = convertSlots ({{source, 0x3f, 10}});
         ASSERT_EQ (routesOf (voice, "LFO1Rate").size(), 1u);
         EXPECT_EQ (routesOf (voice, "LFO1Rate")[0].source, expectedSources[source]);
     }
@@ -151,16 +151,16 @@ TEST (ModulationMatrix, AtMostSixRoutesPerDestination)
 {
     std::vector<Slot> slots;
     for (int source = 0; source < 7; ++source)
-        slots.push_back ({ source, 0x3f, 10 });
-    slots.push_back ({ 12, 0x15, 11 });
+        slots.push_back ({source, 0x3f, 10});
+    slots.push_back ({12, 0x15, 11});
 
     const auto voice = convertSlots (slots);
     const auto& rate = routesOf (voice, "LFO1Rate");
     ASSERT_EQ (rate.size(), 6u);
 
-    const int firstSixSources[] = { 1, 28, 2, 3, 4, 25 }; // hardware sources 0..5; source 6 is dropped
+    const int firstSixSources[] = {1, 28, 2, 3, 4, 25}; // hardware sources 0..5; source 6 is dropped
     for (int i = 0; i < 6; ++i)
-        expectMapping (rate[(size_t) i], i, firstSixSources[i], "1.00000", 0);
+        expectMapping (rate[(size_t)i], i, firstSixSources[i], "1.00000", 0);
 
     ASSERT_EQ (routesOf (voice, "LFO1Amp").size(), 1u);
     expectMapping (routesOf (voice, "LFO1Amp")[0], 0, 11, "0.33333", 0);
@@ -171,16 +171,16 @@ TEST (ModulationMatrix, AtMostSixRoutesPerDestination)
 TEST (ModulationMatrix, DroppedSlotsTakeNoSlotNumber)
 {
     const auto voice = convertSlots ({
-        { 0, 0x3f, 6 },   // VCFFrequency slot 0
-        { 27, 0x3f, 6 },  // source past the table: dropped
-        { 3, 0x3f, 8 },   // VCFVCA1 slot 0
-        { 4, 0x3f, 47 },  // destination past the table: dropped
-        { 2, 0x7f, 6 },   // VCFFrequency slot 1
-        { 255, 0x3f, 6 }, // dropped
-        { 12, 0x15, 8 },  // VCFVCA1 slot 1
-        { 5, 0x3f, 255 }, // dropped
-        { 128, 0x3f, 8 }, // dropped
-        { 26, 0x3f, 46 }, // the last source and the last destination are kept
+        {0, 0x3f, 6},   // VCFFrequency slot 0
+        {27, 0x3f, 6},  // source past the table: dropped
+        {3, 0x3f, 8},   // VCFVCA1 slot 0
+        {4, 0x3f, 47},  // destination past the table: dropped
+        {2, 0x7f, 6},   // VCFFrequency slot 1
+        {255, 0x3f, 6}, // dropped
+        {12, 0x15, 8},  // VCFVCA1 slot 1
+        {5, 0x3f, 255}, // dropped
+        {128, 0x3f, 8}, // dropped
+        {26, 0x3f, 46}, // the last source and the last destination are kept
     });
 
     const auto& frequency = routesOf (voice, "VCFFrequency");
@@ -202,11 +202,11 @@ TEST (ModulationMatrix, DroppedSlotsTakeNoSlotNumber)
 
 TEST (ModulationMatrix, FmDepthDestinationFollowsTheFmDestination)
 {
-    const auto toVco1 = convertSlots ({ { 0, 0x3f, 45 } }, 0);
+    const auto toVco1 = convertSlots ({{0, 0x3f, 45}}, 0);
     EXPECT_EQ (routesOf (toVco1, "VCO2FMVCO1Depth").size(), 1u);
     EXPECT_TRUE (routesOf (toVco1, "VCO2FMVCFDepth").empty());
 
-    const auto toFilter = convertSlots ({ { 0, 0x3f, 45 } }, 1);
+    const auto toFilter = convertSlots ({{0, 0x3f, 45}}, 1);
     EXPECT_EQ (routesOf (toFilter, "VCO2FMVCFDepth").size(), 1u);
     EXPECT_TRUE (routesOf (toFilter, "VCO2FMVCO1Depth").empty());
 }
@@ -215,7 +215,7 @@ TEST (ModulationMatrix, TwentyDistinctRoutesAreAllKept)
 {
     std::vector<Slot> slots;
     for (int i = 0; i < 20; ++i)
-        slots.push_back ({ i, 0x3f, 2 * i });
+        slots.push_back ({i, 0x3f, 2 * i});
 
     const auto converted = convertSinglePatch (singleWithSlots (slots));
     EXPECT_EQ (converted.voice.modulation.size(), 20u);
@@ -237,13 +237,13 @@ TEST (ModulationMatrix, ZeroedSlotsAreRoutesToTheFirstDestination)
 
     ASSERT_EQ (routes.size(), 6u);
     for (int i = 0; i < 6; ++i)
-        expectMapping (routes[(size_t) i], i, 1, "0.00000", 0);
+        expectMapping (routes[(size_t)i], i, 1, "0.00000", 0);
     EXPECT_EQ (makeSingleParameterSet (converted, true).globals.at ("ProcessorSag"), "6.0");
 }
 
 TEST (ModulationMatrix, AddsToTheVoiceAndReportsHowMany)
 {
-    const auto patch = decodeSinglePatch (singleWithSlots ({ { 0, 0x3f, 6 }, { 1, 0x3f, 6 }, { 27, 0, 6 } }));
+    const auto patch = decodeSinglePatch (singleWithSlots ({{0, 0x3f, 6}, {1, 0x3f, 6}, {27, 0, 6}}));
 
     VoiceParameters voice;
     EXPECT_EQ (addModulationMappings (patch, voice), 2);

@@ -1,7 +1,7 @@
 #include "engine/MultiPatchConversion.h"
 
-#include "engine/SinglePatchConversion.h"
 #include "engine/EngineTestBuilders.h"
+#include "engine/SinglePatchConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +26,22 @@ std::vector<int> xpanderData()
     std::vector<int> data (xpanderDataBytes, 0);
     for (int v = 0; v < 6; ++v)
     {
-        data[6 + (size_t) v] = 63;
-        data[12 + (size_t) v] = 3;
-        data[44 + (size_t) v] = v;
+        data[6 + (size_t)v] = 63;
+        data[12 + (size_t)v] = 3;
+        data[44 + (size_t)v] = v;
     }
     for (int z = 0; z < 3; ++z)
-        data[36 + 2 * (size_t) z] = 127;
+        data[36 + 2 * (size_t)z] = 127;
     const std::string name = "TEST    ";
     for (size_t i = 0; i < 8; ++i)
-        data[50 + i] = (unsigned char) name[i];
+        data[50 + i] = (unsigned char)name[i];
     return data;
 }
 
 /** The Matrix-12 offset of a per-voice byte: voices 1..6 from groupStart, 7..12 thirty bytes on. */
 size_t matrixVoiceByte (int groupStart, int voice)
 {
-    return (size_t) (groupStart + (voice - 1) % 6 + (voice > 6 ? 30 : 0));
+    return (size_t)(groupStart + (voice - 1) % 6 + (voice > 6 ? 30 : 0));
 }
 
 /** A programmed Matrix-12 multi: twelve voices on, volume 63, program v - 1, name "TEST". */
@@ -52,13 +52,13 @@ std::vector<int> matrixData()
     {
         data[matrixVoiceByte (6, v)] = 63;
         data[matrixVoiceByte (12, v)] = 3;
-        data[98 + (size_t) v - 1] = v - 1;
+        data[98 + (size_t)v - 1] = v - 1;
     }
     for (int z = 0; z < 6; ++z)
-        data[70 + 5 * (size_t) z] = 127;
+        data[70 + 5 * (size_t)z] = 127;
     const std::string name = "TEST    ";
     for (size_t i = 0; i < 8; ++i)
-        data[110 + i] = (unsigned char) name[i];
+        data[110 + i] = (unsigned char)name[i];
     return data;
 }
 
@@ -80,7 +80,7 @@ ConvertedMulti convert (const SysexMessage& message, const std::map<int, SysexMe
 
 std::string value (const ConvertedMulti& multi, int voice, const std::string& suffix)
 {
-    const auto& values = multi.voices[(size_t) voice - 1]->values;
+    const auto& values = multi.voices[(size_t)voice - 1]->values;
     const auto found = values.find (suffix);
     return found == values.end() ? "<unset>" : found->second;
 }
@@ -115,11 +115,11 @@ TEST (MultiPatchSize, ShortOrUnterminatedMessagesAreSkippedWithTheirWarning)
         SysexMessage message;
         std::string warning;
     } cases[] = {
-        { xpanderShort, "WARNING: skipping truncated Xpander multi at program 7 (need 123 bytes, got 122)" },
-        { matrixShort, "WARNING: skipping Matrix-12 multi at program 9 (need 243 bytes, got 242)" },
-        { xpanderLong, "WARNING: skipping truncated Xpander multi at program 3 (need 123 bytes, got 125)" },
-        { makeMessage ({ 0xf0, 0x10, 0x04, 0x01, 0x01, 0xf7 }),
-          "WARNING: skipping Matrix-12 multi at program 247 (need 243 bytes, got 6)" },
+        {xpanderShort, "WARNING: skipping truncated Xpander multi at program 7 (need 123 bytes, got 122)"},
+        {matrixShort, "WARNING: skipping Matrix-12 multi at program 9 (need 243 bytes, got 242)"},
+        {xpanderLong, "WARNING: skipping truncated Xpander multi at program 3 (need 123 bytes, got 125)"},
+        {makeMessage ({0xf0, 0x10, 0x04, 0x01, 0x01, 0xf7}),
+         "WARNING: skipping Matrix-12 multi at program 247 (need 243 bytes, got 6)"},
     };
 
     for (const auto& c : cases)
@@ -127,7 +127,7 @@ TEST (MultiPatchSize, ShortOrUnterminatedMessagesAreSkippedWithTheirWarning)
         LogLines log;
         const auto multi = convertMultiPatch (c.message, {}, log);
         EXPECT_FALSE (multi.present) << c.warning;
-        EXPECT_EQ (log, LogLines { c.warning });
+        EXPECT_EQ (log, LogLines{c.warning});
     }
 }
 
@@ -139,7 +139,7 @@ TEST (MultiPatchSize, CompleteMessagesOfBothModelsConvert)
     LogLines log;
     EXPECT_TRUE (convertMultiPatch (xpanderMulti (xpanderData()), {}, log).present);
     EXPECT_TRUE (convertMultiPatch (matrixMulti (matrixData()), {}, log).present);
-    EXPECT_EQ (log, LogLines {}); // notes are the driver's to log
+    EXPECT_EQ (log, LogLines{}); // notes are the driver's to log
 }
 
 // --- erased test --------------------------------------------------------------------------------
@@ -155,36 +155,36 @@ TEST (MultiPatchErased, RulesApplyInTheirOrder)
     };
     std::vector<Case> cases;
 
-    cases.push_back ({ "programmed", xpanderData(), true, false });
-    cases.push_back ({ "all data zero", std::vector<int> (xpanderDataBytes, 0), true, true });
+    cases.push_back ({"programmed", xpanderData(), true, false});
+    cases.push_back ({"all data zero", std::vector<int> (xpanderDataBytes, 0), true, true});
 
     // Twelve bytes of 255 among the first 24 erase even with every voice on.
     auto twelve = xpanderData();
     for (size_t i = 0; i < 12; ++i)
         twelve[i] = 255;
-    cases.push_back ({ "twelve 255 in bytes 0..23", twelve, true, true });
+    cases.push_back ({"twelve 255 in bytes 0..23", twelve, true, true});
     auto eleven = twelve;
     eleven[0] = 0;
-    cases.push_back ({ "eleven 255 in bytes 0..23", eleven, true, false });
+    cases.push_back ({"eleven 255 in bytes 0..23", eleven, true, false});
     auto scattered = xpanderData();
-    for (size_t i : { 0, 2, 4, 6, 8, 10, 13, 15, 18, 20, 22, 23 })
+    for (size_t i : {0, 2, 4, 6, 8, 10, 13, 15, 18, 20, 22, 23})
         scattered[i] = 255;
-    cases.push_back ({ "twelve scattered 255 in bytes 0..23", scattered, true, true });
+    cases.push_back ({"twelve scattered 255 in bytes 0..23", scattered, true, true});
     auto beyond = eleven;
     beyond[24] = 255; // byte 24 is outside the counted range
-    cases.push_back ({ "eleven 255 plus one at byte 24", beyond, true, false });
+    cases.push_back ({"eleven 255 plus one at byte 24", beyond, true, false});
 
     // No programs and no volume erase even with every voice on.
     auto silent = xpanderData();
     for (size_t v = 0; v < 6; ++v)
         silent[6 + v] = silent[44 + v] = 0;
-    cases.push_back ({ "programs and volumes zero, voices on", silent, true, true });
+    cases.push_back ({"programs and volumes zero, voices on", silent, true, true});
     auto oneVolume = silent;
     oneVolume[11] = 1;
-    cases.push_back ({ "programs zero, one volume", oneVolume, true, false });
+    cases.push_back ({"programs zero, one volume", oneVolume, true, false});
     auto oneProgram = silent;
     oneProgram[49] = 1;
-    cases.push_back ({ "volumes zero, one program", oneProgram, true, false });
+    cases.push_back ({"volumes zero, one program", oneProgram, true, false});
 
     // Every voice off: erased only with four 255 among the transposes.
     auto allOff = xpanderData();
@@ -192,13 +192,13 @@ TEST (MultiPatchErased, RulesApplyInTheirOrder)
         allOff[12 + v] = 7 + v;
     for (size_t i = 0; i < 4; ++i)
         allOff[i] = 255;
-    cases.push_back ({ "voices off, four 255 transposes", allOff, true, true });
+    cases.push_back ({"voices off, four 255 transposes", allOff, true, true});
     auto threeOf = allOff;
     threeOf[3] = 0;
-    cases.push_back ({ "voices off, three 255 transposes", threeOf, true, false });
+    cases.push_back ({"voices off, three 255 transposes", threeOf, true, false});
     auto oneOn = allOff;
     oneOn[17] = 6;
-    cases.push_back ({ "one voice on, four 255 transposes", oneOn, true, false });
+    cases.push_back ({"one voice on, four 255 transposes", oneOn, true, false});
 
     // Matrix-12: the voices 7..12 count too.
     auto matrixOff = matrixData();
@@ -206,21 +206,21 @@ TEST (MultiPatchErased, RulesApplyInTheirOrder)
         matrixOff[matrixVoiceByte (12, v)] = 9;
     for (size_t i = 0; i < 4; ++i)
         matrixOff[i] = 255;
-    cases.push_back ({ "Matrix-12 voices off, four 255 transposes", matrixOff, false, true });
+    cases.push_back ({"Matrix-12 voices off, four 255 transposes", matrixOff, false, true});
     auto matrixVoice12On = matrixOff;
     matrixVoice12On[matrixVoiceByte (12, 12)] = 0;
-    cases.push_back ({ "Matrix-12 only voice 12 on", matrixVoice12On, false, false });
+    cases.push_back ({"Matrix-12 only voice 12 on", matrixVoice12On, false, false});
 
     auto matrixSilent = matrixData();
     for (int v = 1; v <= 12; ++v)
-        matrixSilent[matrixVoiceByte (6, v)] = matrixSilent[98 + (size_t) v - 1] = 0;
-    cases.push_back ({ "Matrix-12 programs and volumes zero", matrixSilent, false, true });
+        matrixSilent[matrixVoiceByte (6, v)] = matrixSilent[98 + (size_t)v - 1] = 0;
+    cases.push_back ({"Matrix-12 programs and volumes zero", matrixSilent, false, true});
     auto matrixVolume9 = matrixSilent;
     matrixVolume9[matrixVoiceByte (6, 9)] = 40;
-    cases.push_back ({ "Matrix-12 only voice 9 has volume", matrixVolume9, false, false });
+    cases.push_back ({"Matrix-12 only voice 9 has volume", matrixVolume9, false, false});
     auto matrixProgram12 = matrixSilent;
     matrixProgram12[109] = 3;
-    cases.push_back ({ "Matrix-12 only voice 12 has a program", matrixProgram12, false, false });
+    cases.push_back ({"Matrix-12 only voice 12 has a program", matrixProgram12, false, false});
 
     for (const auto& c : cases)
     {
@@ -229,11 +229,11 @@ TEST (MultiPatchErased, RulesApplyInTheirOrder)
         const auto multi = convertMultiPatch (message, {}, log);
 
         EXPECT_EQ (isErasedMulti (c.data, multiPatchFormat (message)), c.erased) << c.what;
-        EXPECT_EQ (multi.present, ! c.erased) << c.what;
+        EXPECT_EQ (multi.present, !c.erased) << c.what;
 
         if (c.erased)
-            EXPECT_EQ (log, LogLines { std::string ("WARNING: skipping erased/unprogrammed ")
-                                       + (c.xpander ? "Xpander" : "Matrix-12") + " multi at program 12" })
+            EXPECT_EQ (log, LogLines{std::string ("WARNING: skipping erased/unprogrammed ") +
+                                     (c.xpander ? "Xpander" : "Matrix-12") + " multi at program 12"})
                 << c.what;
         else
             EXPECT_TRUE (log.empty()) << c.what;
@@ -267,13 +267,13 @@ TEST (MultiPatchName, TrailingBlanksNulsAndUnderscoresGo)
         std::vector<int> codes;
         PatchName name;
     } cases[] = {
-        { { 'P', 'A', 'D', 'S', ' ', ' ', ' ', ' ' }, U"PADS" },
-        { { 'P', 'A', 'D', '_', '_', ' ', '_', 0 }, U"PAD" },
-        { { ' ', 'A', '_', 'B', ' ', 'C', ' ', ' ' }, U" A_B C" },
-        { { 'A', 'B', 0, 'C', 'D', 0, 0, 0 }, PatchName (U"AB\0CD", 5) },
-        { { 'X', 200, 'Y', 127, 1, ' ', ' ', ' ' }, U"X\uFFFDY\x7F\x01" },
-        { { ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ' }, U"" },
-        { { '_', '_', '_', '_', '_', '_', '_', '_' }, U"" },
+        {{'P', 'A', 'D', 'S', ' ', ' ', ' ', ' '}, U"PADS"},
+        {{'P', 'A', 'D', '_', '_', ' ', '_', 0}, U"PAD"},
+        {{' ', 'A', '_', 'B', ' ', 'C', ' ', ' '}, U" A_B C"},
+        {{'A', 'B', 0, 'C', 'D', 0, 0, 0}, PatchName (U"AB\0CD", 5)},
+        {{'X', 200, 'Y', 127, 1, ' ', ' ', ' '}, U"X\uFFFDY\x7F\x01"},
+        {{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, U""},
+        {{'_', '_', '_', '_', '_', '_', '_', '_'}, U""},
     };
 
     for (const auto& c : cases)
@@ -302,7 +302,7 @@ TEST (MultiPatchName, ProgramIsByteFiveUnsigned)
 TEST (MultiPatchGlobals, XpanderZonesAndVibrato)
 {
     auto data = xpanderData();
-    const int zones[3][2] = { { 0, 0 }, { 36, 60 }, { 61, 200 } };
+    const int zones[3][2] = {{0, 0}, {36, 60}, {61, 200}};
     for (size_t z = 0; z < 3; ++z)
     {
         data[35 + 2 * z] = zones[z][0];
@@ -311,20 +311,34 @@ TEST (MultiPatchGlobals, XpanderZonesAndVibrato)
     data[41] = 1;
     data[42] = 2;
     data[43] = 9;
-    data[18] = 63; // rate
-    data[19] = 5;  // smooth
-    data[20] = 3;  // shape
-    data[21] = 21; // amount
+    data[18] = 63;                                  // rate
+    data[19] = 5;                                   // smooth
+    data[20] = 3;                                   // shape
+    data[21] = 21;                                  // amount
     data[22] = data[23] = data[24] = data[25] = 40; // not used
 
     const auto multi = convert (xpanderMulti (data));
-    const std::map<std::string, std::string> expected {
-        { "SingleMultiPatch", "1.0" },
-        { "Zone1Enable", "0.0" }, { "Zone1RangeLow", "0.0" }, { "Zone1RangeHigh", "0.0" }, { "Zone1KeyMode", "2.0" },
-        { "Zone2Enable", "1.0" }, { "Zone2RangeLow", "36.0" }, { "Zone2RangeHigh", "60.0" }, { "Zone2KeyMode", "1.0" },
-        { "Zone3Enable", "1.0" }, { "Zone3RangeLow", "61.0" }, { "Zone3RangeHigh", "200.0" }, { "Zone3KeyMode", "3.0" },
-        { "Zone4Enable", "0.0" }, { "Zone5Enable", "0.0" }, { "Zone6Enable", "0.0" },
-        { "Rate", "1.00000" }, { "Smooth", "1.0" }, { "Shape", "3.0" }, { "Amp", "0.33333" },
+    const std::map<std::string, std::string> expected{
+        {"SingleMultiPatch", "1.0"},
+        {"Zone1Enable", "0.0"},
+        {"Zone1RangeLow", "0.0"},
+        {"Zone1RangeHigh", "0.0"},
+        {"Zone1KeyMode", "2.0"},
+        {"Zone2Enable", "1.0"},
+        {"Zone2RangeLow", "36.0"},
+        {"Zone2RangeHigh", "60.0"},
+        {"Zone2KeyMode", "1.0"},
+        {"Zone3Enable", "1.0"},
+        {"Zone3RangeLow", "61.0"},
+        {"Zone3RangeHigh", "200.0"},
+        {"Zone3KeyMode", "3.0"},
+        {"Zone4Enable", "0.0"},
+        {"Zone5Enable", "0.0"},
+        {"Zone6Enable", "0.0"},
+        {"Rate", "1.00000"},
+        {"Smooth", "1.0"},
+        {"Shape", "3.0"},
+        {"Amp", "0.33333"},
     };
 
     // Exactly these globals: zones 4..6 keep their template ranges, no arpeggiator value is set.
@@ -334,8 +348,8 @@ TEST (MultiPatchGlobals, XpanderZonesAndVibrato)
 
 TEST (MultiPatchGlobals, XpanderZoneEnabledByEitherKey)
 {
-    for (const auto& [low, high, enable] : { std::tuple { 0, 0, "0.0" }, std::tuple { 1, 0, "1.0" },
-                                             std::tuple { 0, 1, "1.0" }, std::tuple { 0, 127, "1.0" } })
+    for (const auto& [low, high, enable] : {std::tuple{0, 0, "0.0"}, std::tuple{1, 0, "1.0"},
+                                            std::tuple{0, 1, "1.0"}, std::tuple{0, 127, "1.0"}})
     {
         auto data = xpanderData();
         data[37] = low;
@@ -346,8 +360,8 @@ TEST (MultiPatchGlobals, XpanderZoneEnabledByEitherKey)
 
 TEST (MultiPatchGlobals, KeyModeMapping)
 {
-    const std::pair<int, const char*> cases[] = { { 0, "0.0" }, { 1, "2.0" }, { 2, "1.0" },
-                                                  { 3, "3.0" }, { 4, "3.0" }, { 255, "3.0" } };
+    const std::pair<int, const char*> cases[] = {{0, "0.0"}, {1, "2.0"}, {2, "1.0"},
+                                                 {3, "3.0"}, {4, "3.0"}, {255, "3.0"}};
     for (const auto& [keyMode, expected] : cases)
     {
         auto xpander = xpanderData();
@@ -363,13 +377,13 @@ TEST (MultiPatchGlobals, KeyModeMapping)
 TEST (MultiPatchGlobals, MatrixZonesUseTheirFiveByteRecords)
 {
     auto data = matrixData();
-    const int flags[6] = { 0, 1, 8, 9, 2, 6 };
+    const int flags[6] = {0, 1, 8, 9, 2, 6};
     for (size_t z = 0; z < 6; ++z)
     {
         data[68 + 5 * z] = 99;          // not used
-        data[69 + 5 * z] = 10 + (int) z; // low key
-        data[70 + 5 * z] = 90 + (int) z; // high key
-        data[71 + 5 * z] = (int) z % 3; // key mode
+        data[69 + 5 * z] = 10 + (int)z; // low key
+        data[70 + 5 * z] = 90 + (int)z; // high key
+        data[71 + 5 * z] = (int)z % 3;  // key mode
         data[72 + 5 * z] = flags[z];
     }
     data[60] = 32;
@@ -378,8 +392,8 @@ TEST (MultiPatchGlobals, MatrixZonesUseTheirFiveByteRecords)
     data[63] = 63;
 
     const auto multi = convert (matrixMulti (data));
-    const char* enable[6] = { "1.0", "1.0", "1.0", "1.0", "0.0", "0.0" };
-    const char* keyMode[3] = { "0.0", "2.0", "1.0" };
+    const char* enable[6] = {"1.0", "1.0", "1.0", "1.0", "0.0", "0.0"};
+    const char* keyMode[3] = {"0.0", "2.0", "1.0"};
 
     for (int z = 1; z <= 6; ++z)
     {
@@ -409,19 +423,21 @@ TEST (MultiPatchMixer, ValuesAndTheirLimits)
         int transposeOrPanOrVolume; // the byte under test
         const char* expected;
     } transposes[] = {
-        { "MixerTranspose", 12, "12.0" },  { "MixerTranspose", 36, "36.0" },   { "MixerTranspose", 40, "36.0" },
-        { "MixerTranspose", 127, "36.0" }, { "MixerTranspose", 200, "-36.0" }, { "MixerTranspose", 220, "-36.0" },
-        { "MixerTranspose", 221, "-35.0" }, { "MixerTranspose", 244, "-12.0" }, { "MixerTranspose", 0, "0.0" },
+        {"MixerTranspose", 12, "12.0"},   {"MixerTranspose", 36, "36.0"},   {"MixerTranspose", 40, "36.0"},
+        {"MixerTranspose", 127, "36.0"},  {"MixerTranspose", 200, "-36.0"}, {"MixerTranspose", 220, "-36.0"},
+        {"MixerTranspose", 221, "-35.0"}, {"MixerTranspose", 244, "-12.0"}, {"MixerTranspose", 0, "0.0"},
     };
     for (const auto& c : transposes)
     {
         auto data = xpanderData();
         data[2] = c.transposeOrPanOrVolume; // voice 3
-        EXPECT_EQ (value (convert (xpanderMulti (data)), 3, c.suffix), c.expected) << c.transposeOrPanOrVolume;
+        EXPECT_EQ (value (convert (xpanderMulti (data)), 3, c.suffix), c.expected)
+            << c.transposeOrPanOrVolume;
 
         auto matrix = matrixData();
         matrix[matrixVoiceByte (0, 9)] = c.transposeOrPanOrVolume;
-        EXPECT_EQ (value (convert (matrixMulti (matrix)), 9, c.suffix), c.expected) << c.transposeOrPanOrVolume;
+        EXPECT_EQ (value (convert (matrixMulti (matrix)), 9, c.suffix), c.expected)
+            << c.transposeOrPanOrVolume;
     }
 
     const struct
@@ -429,9 +445,9 @@ TEST (MultiPatchMixer, ValuesAndTheirLimits)
         int pan;
         const char* enable;
         const char* panText;
-    } pans[] = { { 0, "1.0", "-1.00000" }, { 1, "1.0", "-0.66667" }, { 3, "1.0", "0.00000" },
-                 { 5, "1.0", "0.66667" },  { 6, "1.0", "1.00000" },  { 7, "0.0", "0.00000" },
-                 { 130, "0.0", "0.00000" }, { 255, "0.0", "0.00000" } };
+    } pans[] = {{0, "1.0", "-1.00000"},  {1, "1.0", "-0.66667"}, {3, "1.0", "0.00000"},
+                {5, "1.0", "0.66667"},   {6, "1.0", "1.00000"},  {7, "0.0", "0.00000"},
+                {130, "0.0", "0.00000"}, {255, "0.0", "0.00000"}};
     for (const auto& c : pans)
     {
         auto data = xpanderData();
@@ -441,8 +457,8 @@ TEST (MultiPatchMixer, ValuesAndTheirLimits)
         EXPECT_EQ (value (multi, 6, "MixerPan"), c.panText) << c.pan;
     }
 
-    for (const auto& [volume, expected] : { std::pair { 63, "1.00000" }, std::pair { 0, "0.00000" },
-                                            std::pair { 255, "4.04762" }, std::pair { 40, "0.63492" } })
+    for (const auto& [volume, expected] : {std::pair{63, "1.00000"}, std::pair{0, "0.00000"},
+                                           std::pair{255, "4.04762"}, std::pair{40, "0.63492"}})
     {
         auto matrix = matrixData();
         matrix[matrixVoiceByte (6, 12)] = volume;
@@ -452,9 +468,9 @@ TEST (MultiPatchMixer, ValuesAndTheirLimits)
 
 TEST (MultiPatchMixer, DetuneIsMatrixTwelveOnly)
 {
-    for (const auto& [detune, expected] : { std::pair { 40, "1.00000" }, std::pair { 31, "1.00000" },
-                                            std::pair { 226, "-0.96774" }, std::pair { 200, "-1.00000" },
-                                            std::pair { 1, "0.03226" }, std::pair { 0, "0.00000" } })
+    for (const auto& [detune, expected] :
+         {std::pair{40, "1.00000"}, std::pair{31, "1.00000"}, std::pair{226, "-0.96774"},
+          std::pair{200, "-1.00000"}, std::pair{1, "0.03226"}, std::pair{0, "0.00000"}})
     {
         auto matrix = matrixData();
         matrix[matrixVoiceByte (18, 2)] = detune;
@@ -474,8 +490,8 @@ TEST (MultiPatchMixer, DetuneIsMatrixTwelveOnly)
 TEST (MultiPatchMixer, ZoneSelectMapping)
 {
     const std::pair<int, const char*> xpanderCases[] = {
-        { 0, "1.0" }, { 1, "2.0" }, { 2, "3.0" }, { 3, "0.0" },  { 5, "0.0" }, { 15, "0.0" },
-        { 16, "6.0" }, { 17, "6.0" }, { 21, "6.0" }, { 22, "0.0" }, { 255, "0.0" },
+        {0, "1.0"},  {1, "2.0"},  {2, "3.0"},  {3, "0.0"},  {5, "0.0"},   {15, "0.0"},
+        {16, "6.0"}, {17, "6.0"}, {21, "6.0"}, {22, "0.0"}, {255, "0.0"},
     };
     for (const auto& [assignment, expected] : xpanderCases)
     {
@@ -485,7 +501,7 @@ TEST (MultiPatchMixer, ZoneSelectMapping)
     }
 
     const std::pair<int, const char*> matrixCases[] = {
-        { 0, "1.0" }, { 3, "4.0" }, { 5, "6.0" }, { 6, "0.0" }, { 17, "0.0" }, { 255, "0.0" },
+        {0, "1.0"}, {3, "4.0"}, {5, "6.0"}, {6, "0.0"}, {17, "0.0"}, {255, "0.0"},
     };
     for (const auto& [assignment, expected] : matrixCases)
     {
@@ -500,11 +516,11 @@ TEST (MultiPatchMixer, MatrixVoicesSevenToTwelveReadTheSecondBlock)
     auto data = matrixData();
     for (int v = 1; v <= 12; ++v)
     {
-        data[matrixVoiceByte (0, v)] = v;      // transpose
-        data[matrixVoiceByte (6, v)] = 50 + v; // volume
-        data[matrixVoiceByte (12, v)] = v % 7; // pan
+        data[matrixVoiceByte (0, v)] = v;       // transpose
+        data[matrixVoiceByte (6, v)] = 50 + v;  // volume
+        data[matrixVoiceByte (12, v)] = v % 7;  // pan
         data[matrixVoiceByte (18, v)] = 20 + v; // detune
-        data[matrixVoiceByte (24, v)] = v % 6; // zone
+        data[matrixVoiceByte (24, v)] = v % 6;  // zone
     }
 
     const auto multi = convert (matrixMulti (data));
@@ -521,12 +537,12 @@ TEST (MultiPatchMixer, MatrixVoicesSevenToTwelveReadTheSecondBlock)
 
 TEST (MultiPatchMixer, XpanderVoicesSevenToTwelveHoldOnlyADisabledMixer)
 {
-    const auto multi = convert (xpanderMulti (xpanderData()), { { 0, singleWithFrequency (10, 0) } });
+    const auto multi = convert (xpanderMulti (xpanderData()), {{0, singleWithFrequency (10, 0)}});
 
     for (int v = 7; v <= 12; ++v)
     {
-        const auto& voice = *multi.voices[(size_t) v - 1];
-        EXPECT_EQ (voice.values, (std::unordered_map<std::string, std::string> { { "MixerEnable", "0.0" } })) << v;
+        const auto& voice = *multi.voices[(size_t)v - 1];
+        EXPECT_EQ (voice.values, (std::unordered_map<std::string, std::string>{{"MixerEnable", "0.0"}})) << v;
         EXPECT_TRUE (voice.modulation.empty()) << v;
     }
 }
@@ -536,7 +552,7 @@ TEST (MultiPatchMixer, XpanderVoicesSevenToTwelveHoldOnlyADisabledMixer)
 TEST (MultiPatchTones, EachVoiceTakesTheSingleOfItsProgram)
 {
     auto data = xpanderData();
-    const int programs[6] = { 4, 99, 4, 100, 120, 5 };
+    const int programs[6] = {4, 99, 4, 100, 120, 5};
     for (size_t v = 0; v < 6; ++v)
         data[44 + v] = programs[v];
 
@@ -547,9 +563,9 @@ TEST (MultiPatchTones, EachVoiceTakesTheSingleOfItsProgram)
     for (size_t slot = 1; slot < 20; ++slot)
         routed[128 + 3 * slot + 2] = 47; // the other slots route nowhere
 
-    const std::map<int, SysexMessage> singles { { 4, makeSingleMessage (routed, 4) },
-                                                { 99, singleWithFrequency (63, 99) },
-                                                { 7, singleWithFrequency (1, 7) } };
+    const std::map<int, SysexMessage> singles{{4, makeSingleMessage (routed, 4)},
+                                              {99, singleWithFrequency (63, 99)},
+                                              {7, singleWithFrequency (1, 7)}};
     LogLines log;
     const auto multi = convertMultiPatch (xpanderMulti (data, 33), singles, log);
     ASSERT_TRUE (multi.present);
@@ -559,9 +575,9 @@ TEST (MultiPatchTones, EachVoiceTakesTheSingleOfItsProgram)
     const auto tone99 = convertSinglePatch (singles.at (99)).voice;
 
     // A voice with a tone holds the single's values and mappings beside its six mixer values.
-    for (int v : { 1, 3 })
+    for (int v : {1, 3})
     {
-        const auto& voice = *multi.voices[(size_t) v - 1];
+        const auto& voice = *multi.voices[(size_t)v - 1];
         EXPECT_EQ (voice.values.size(), tone4.values.size() + 6) << v;
         for (const auto& [suffix, text] : tone4.values)
             EXPECT_EQ (value (multi, v, suffix), text) << v << " " << suffix;
@@ -576,13 +592,13 @@ TEST (MultiPatchTones, EachVoiceTakesTheSingleOfItsProgram)
     EXPECT_EQ (multi.voices[1]->values.size(), tone99.values.size() + 6);
 
     // Voices without a tone hold their mixer values only.
-    for (int v : { 4, 5, 6 })
+    for (int v : {4, 5, 6})
     {
-        EXPECT_EQ (multi.voices[(size_t) v - 1]->values.size(), 6u) << v;
-        EXPECT_TRUE (multi.voices[(size_t) v - 1]->modulation.empty()) << v;
+        EXPECT_EQ (multi.voices[(size_t)v - 1]->values.size(), 6u) << v;
+        EXPECT_TRUE (multi.voices[(size_t)v - 1]->modulation.empty()) << v;
     }
 
-    EXPECT_EQ (multi.notes, (std::vector<std::string> {
+    EXPECT_EQ (multi.notes, (std::vector<std::string>{
                                 "voice 4: invalid patch number 100, left at template tone",
                                 "voice 5: invalid patch number 120, left at template tone",
                                 "voice 6: single patch 5 not found in file, tone left at template",
@@ -596,7 +612,7 @@ TEST (MultiPatchTones, MatrixTwelveNotesCoverAllTwelveVoices)
         data[98 + v] = 50; // no single 50 in the file
     data[109] = 255;
 
-    const auto multi = convert (matrixMulti (data), { { 1, singleWithFrequency (1, 1) } });
+    const auto multi = convert (matrixMulti (data), {{1, singleWithFrequency (1, 1)}});
     ASSERT_EQ (multi.notes.size(), 12u);
     EXPECT_EQ (multi.notes[0], "voice 1: single patch 50 not found in file, tone left at template");
     EXPECT_EQ (multi.notes[10], "voice 11: single patch 50 not found in file, tone left at template");
@@ -610,8 +626,8 @@ TEST (MultiPatchTones, MatrixVoiceTwelveReadsTheLastProgramByte)
         data[98 + v] = 1;
     data[109] = 2;
 
-    const auto multi = convert (matrixMulti (data),
-                                { { 1, singleWithFrequency (21, 1) }, { 2, singleWithFrequency (42, 2) } });
+    const auto multi =
+        convert (matrixMulti (data), {{1, singleWithFrequency (21, 1)}, {2, singleWithFrequency (42, 2)}});
     EXPECT_TRUE (multi.notes.empty());
     EXPECT_EQ (value (multi, 11, "VCO1Frequency"), "0.33333");
     EXPECT_EQ (value (multi, 12, "VCO1Frequency"), "0.66667");

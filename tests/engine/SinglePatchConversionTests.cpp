@@ -20,14 +20,29 @@ using enginetest::singleValues;
 using ValueList = std::vector<std::pair<int, int>>;
 
 // Value indexes of the single patch payload.
-constexpr int vco1 = 0, vco2 = 6;                       // + 0 freq, 1 detune, 2 pw, 3 vol, 4 mod, 5 wave
+constexpr int vco1 = 0, vco2 = 6; // + 0 freq, 1 detune, 2 pw, 3 vol, 4 mod, 5 wave
 constexpr int vcfFrequency = 12, vcfResonance = 13, vcfMode = 14, vcfVca1 = 15, vcfVca2 = 16, vcfFlags = 17;
 constexpr int fmAmount = 18, fmDestination = 19, lagSource = 20, lagRate = 21, lagFlags = 22;
-constexpr int lfo (int n) { return 23 + 7 * (n - 1); }  // + 0 rate, 1 retrig, 2 smooth, 3 shape, 4 phase, 5 s&h, 6 amp
-constexpr int env (int n) { return 58 + 8 * (n - 1); }  // + 0 flags, 1 lfo, 2 delay, 3 att, 4 dec, 5 sus, 6 rel, 7 amp
-constexpr int tracker (int n) { return 98 + 6 * (n - 1); } // + 0 input, 1..5 points
-constexpr int ramp (int n) { return 116 + 3 * (n - 1); }   // + 0 rate, 1 flags, 2 lfo trigger
-constexpr int matrixSlot (int n) { return 128 + 3 * n; }   // + 0 source, 1 amount, 2 destination
+constexpr int lfo (int n)
+{
+    return 23 + 7 * (n - 1);
+} // + 0 rate, 1 retrig, 2 smooth, 3 shape, 4 phase, 5 s&h, 6 amp
+constexpr int env (int n)
+{
+    return 58 + 8 * (n - 1);
+} // + 0 flags, 1 lfo, 2 delay, 3 att, 4 dec, 5 sus, 6 rel, 7 amp
+constexpr int tracker (int n)
+{
+    return 98 + 6 * (n - 1);
+} // + 0 input, 1..5 points
+constexpr int ramp (int n)
+{
+    return 116 + 3 * (n - 1);
+} // + 0 rate, 1 flags, 2 lfo trigger
+constexpr int matrixSlot (int n)
+{
+    return 128 + 3 * n;
+} // + 0 source, 1 amount, 2 destination
 
 /** The payload of a single patch with no usable matrix slot (sources of 31, as real dumps store
     unused slots), with the given values set on top. */
@@ -35,10 +50,10 @@ std::vector<int> quietSingle (const ValueList& values = {}, const std::string& n
 {
     auto payload = singleValues (name);
     for (int slot = 0; slot < 20; ++slot)
-        payload[(size_t) matrixSlot (slot)] = 31;
+        payload[(size_t)matrixSlot (slot)] = 31;
 
     for (const auto& [index, value] : values)
-        payload[(size_t) index] = value;
+        payload[(size_t)index] = value;
 
     return payload;
 }
@@ -57,15 +72,15 @@ std::string valueOf (const ConvertedSingle& single, const std::string& suffix)
 /** The per-voice suffixes that a single patch leaves at their template defaults. */
 std::set<std::string> suffixesLeftAtDefaults()
 {
-    std::set<std::string> suffixes { "MixerEnable",  "MixerReverbSend", "MixerDelaySend",  "MixerTranspose",
-                                     "MixerDetune",  "MixerPan",        "MixerVolume",     "MixerZoneSelect",
-                                     "LagRateSync" };
+    std::set<std::string> suffixes{"MixerEnable",    "MixerReverbSend", "MixerDelaySend",
+                                   "MixerTranspose", "MixerDetune",     "MixerPan",
+                                   "MixerVolume",    "MixerZoneSelect", "LagRateSync"};
     for (int n = 1; n <= 5; ++n)
         suffixes.insert ("LFO" + std::to_string (n) + "RateSync");
     for (int n = 1; n <= 3; ++n)
         suffixes.insert ("Tracker" + std::to_string (n) + "Stepped");
     for (int n = 1; n <= 4; ++n)
-        for (const char* part : { "RateSync", "Curve", "Amp" })
+        for (const char* part : {"RateSync", "Curve", "Amp"})
             suffixes.insert ("Ramp" + std::to_string (n) + part);
     return suffixes;
 }
@@ -110,50 +125,50 @@ TEST (SinglePatchConversion, ScalesValuesAsTheInstrumentReadsThem)
     };
 
     const Case cases[] = {
-        { { { vco1, 63 } }, "VCO1Frequency", "1.00000" },
-        { { { vco1, 0 } }, "VCO1Frequency", "0.00000" },
-        { { { vco1, 255 } }, "VCO1Frequency", "4.04762" },
-        { { { vco2, 40 } }, "VCO2Frequency", "0.63492" },
-        { { { vco1 + 1, 225 } }, "VCO1Detune", "-0.50000" },
-        { { { vco1 + 1, 1 } }, "VCO1Detune", "0.01613" },
-        { { { vco1 + 1, 31 } }, "VCO1Detune", "0.50000" },
-        { { { vco1 + 1, 127 } }, "VCO1Detune", "2.04839" },
-        { { { vco1 + 1, 128 } }, "VCO1Detune", "-2.06452" },
-        { { { vco1 + 1, 255 } }, "VCO1Detune", "-0.01613" },
-        { { { vco2 + 1, 225 } }, "VCO2Detune", "-0.50000" },
-        { { { vco1 + 2, 21 } }, "VCO1PulseWidth", "0.33333" },
-        { { { vco2 + 2, 63 } }, "VCO2PulseWidth", "1.00000" },
-        { { { vco1 + 3, 1 } }, "VCO1Volume", "0.01587" },
-        { { { vco2 + 3, 32 } }, "VCO2Volume", "0.50794" },
-        { { { vcfFrequency, 127 } }, "VCFFrequency", "2.00000" },
-        { { { vcfFrequency, 64 } }, "VCFFrequency", "1.00787" },
-        { { { vcfFrequency, 255 } }, "VCFFrequency", "4.01575" },
-        { { { vcfResonance, 63 } }, "VCFResonance", "1.00000" },
-        { { { vcfMode, 0 } }, "VCFMode", "0.0" },
-        { { { vcfMode, 14 } }, "VCFMode", "14.0" },
-        { { { vcfMode, 255 } }, "VCFMode", "255.0" },
-        { { { vcfVca1, 42 } }, "VCFVCA1", "0.66667" },
-        { { { vcfVca2, 63 } }, "VCFVCA2", "1.00000" },
-        { { { lagRate, 10 } }, "LagRate", "0.15873" },
-        { { { lfo (1), 63 } }, "LFO1Rate", "1.00000" },
-        { { { lfo (5), 30 } }, "LFO5Rate", "0.47619" },
-        { { { lfo (2) + 1, 3 } }, "LFO2Retrigger", "3.0" },
-        { { { lfo (3) + 2, 1 } }, "LFO3Smooth", "1.0" },
-        { { { lfo (4) + 3, 6 } }, "LFO4Shape", "6.0" },
-        { { { lfo (4) + 3, 200 } }, "LFO4Shape", "200.0" },
-        { { { lfo (5) + 4, 63 } }, "LFO5Phase", "1.00000" },
-        { { { lfo (1) + 6, 48 } }, "LFO1Amp", "0.76190" },
-        { { { env (1) + 2, 63 } }, "ENV1DelayTime", "1.00000" },
-        { { { env (2) + 3, 21 } }, "ENV2AttackTime", "0.33333" },
-        { { { env (3) + 4, 20 } }, "ENV3DecayTime", "0.31746" },
-        { { { env (4) + 5, 31 } }, "ENV4SustainLevel", "0.49206" },
-        { { { env (5) + 6, 60 } }, "ENV5ReleaseTime", "0.95238" },
-        { { { env (5) + 7, 63 } }, "ENV5Amp", "1.00000" },
-        { { { tracker (1) + 1, 63 } }, "Tracker1Point1", "1.00000" },
-        { { { tracker (2) + 3, 36 } }, "Tracker2Point3", "0.57143" },
-        { { { tracker (3) + 5, 15 } }, "Tracker3Point5", "0.23810" },
-        { { { ramp (1), 63 } }, "Ramp1Rate", "1.00000" },
-        { { { ramp (4), 24 } }, "Ramp4Rate", "0.38095" },
+        {{{vco1, 63}}, "VCO1Frequency", "1.00000"},
+        {{{vco1, 0}}, "VCO1Frequency", "0.00000"},
+        {{{vco1, 255}}, "VCO1Frequency", "4.04762"},
+        {{{vco2, 40}}, "VCO2Frequency", "0.63492"},
+        {{{vco1 + 1, 225}}, "VCO1Detune", "-0.50000"},
+        {{{vco1 + 1, 1}}, "VCO1Detune", "0.01613"},
+        {{{vco1 + 1, 31}}, "VCO1Detune", "0.50000"},
+        {{{vco1 + 1, 127}}, "VCO1Detune", "2.04839"},
+        {{{vco1 + 1, 128}}, "VCO1Detune", "-2.06452"},
+        {{{vco1 + 1, 255}}, "VCO1Detune", "-0.01613"},
+        {{{vco2 + 1, 225}}, "VCO2Detune", "-0.50000"},
+        {{{vco1 + 2, 21}}, "VCO1PulseWidth", "0.33333"},
+        {{{vco2 + 2, 63}}, "VCO2PulseWidth", "1.00000"},
+        {{{vco1 + 3, 1}}, "VCO1Volume", "0.01587"},
+        {{{vco2 + 3, 32}}, "VCO2Volume", "0.50794"},
+        {{{vcfFrequency, 127}}, "VCFFrequency", "2.00000"},
+        {{{vcfFrequency, 64}}, "VCFFrequency", "1.00787"},
+        {{{vcfFrequency, 255}}, "VCFFrequency", "4.01575"},
+        {{{vcfResonance, 63}}, "VCFResonance", "1.00000"},
+        {{{vcfMode, 0}}, "VCFMode", "0.0"},
+        {{{vcfMode, 14}}, "VCFMode", "14.0"},
+        {{{vcfMode, 255}}, "VCFMode", "255.0"},
+        {{{vcfVca1, 42}}, "VCFVCA1", "0.66667"},
+        {{{vcfVca2, 63}}, "VCFVCA2", "1.00000"},
+        {{{lagRate, 10}}, "LagRate", "0.15873"},
+        {{{lfo (1), 63}}, "LFO1Rate", "1.00000"},
+        {{{lfo (5), 30}}, "LFO5Rate", "0.47619"},
+        {{{lfo (2) + 1, 3}}, "LFO2Retrigger", "3.0"},
+        {{{lfo (3) + 2, 1}}, "LFO3Smooth", "1.0"},
+        {{{lfo (4) + 3, 6}}, "LFO4Shape", "6.0"},
+        {{{lfo (4) + 3, 200}}, "LFO4Shape", "200.0"},
+        {{{lfo (5) + 4, 63}}, "LFO5Phase", "1.00000"},
+        {{{lfo (1) + 6, 48}}, "LFO1Amp", "0.76190"},
+        {{{env (1) + 2, 63}}, "ENV1DelayTime", "1.00000"},
+        {{{env (2) + 3, 21}}, "ENV2AttackTime", "0.33333"},
+        {{{env (3) + 4, 20}}, "ENV3DecayTime", "0.31746"},
+        {{{env (4) + 5, 31}}, "ENV4SustainLevel", "0.49206"},
+        {{{env (5) + 6, 60}}, "ENV5ReleaseTime", "0.95238"},
+        {{{env (5) + 7, 63}}, "ENV5Amp", "1.00000"},
+        {{{tracker (1) + 1, 63}}, "Tracker1Point1", "1.00000"},
+        {{{tracker (2) + 3, 36}}, "Tracker2Point3", "0.57143"},
+        {{{tracker (3) + 5, 15}}, "Tracker3Point5", "0.23810"},
+        {{{ramp (1), 63}}, "Ramp1Rate", "1.00000"},
+        {{{ramp (4), 24}}, "Ramp4Rate", "0.38095"},
     };
 
     for (const auto& c : cases)
@@ -173,44 +188,44 @@ TEST (SinglePatchConversion, EachSwitchReadsItsOwnBit)
     };
 
     const Flag flags[] = {
-        { vco1 + 4, 0, "VCO1KeyInput" },      { vco1 + 4, 1, "VCO1LagInput" },
-        { vco1 + 4, 2, "VCO1PBendOn" },       { vco1 + 4, 3, "VCO1VibOn" },
-        { vco1 + 5, 0, "VCO1TriangleOn" },    { vco1 + 5, 1, "VCO1SawOn" },
-        { vco1 + 5, 2, "VCO1PulseOn" },       { vco2 + 4, 0, "VCO2KeyInput" },
-        { vco2 + 4, 1, "VCO2LagInput" },      { vco2 + 4, 2, "VCO2PBendOn" },
-        { vco2 + 4, 3, "VCO2VibOn" },         { vco2 + 5, 0, "VCO2TriangleOn" },
-        { vco2 + 5, 1, "VCO2SawOn" },         { vco2 + 5, 2, "VCO2PulseOn" },
-        { vco2 + 5, 3, "VCO2HardSync" },      { vco2 + 5, 4, "VCO2NoiseOn" },
-        { vcfFlags, 0, "VCFKeyInput" },       { vcfFlags, 1, "VCFLagInput" },
-        { vcfFlags, 2, "VCFPBendOn" },        { vcfFlags, 3, "VCFVibOn" },
-        { env (1), 0, "ENV1ResetOn" },        { env (1), 2, "ENV1MultiOn" },
-        { env (1), 3, "ENV1GatedOn" },        { env (1), 6, "ENV1DADROn" },
-        { env (1), 7, "ENV1FreeOn" },         { env (5), 0, "ENV5ResetOn" },
-        { env (5), 7, "ENV5FreeOn" },         { ramp (1) + 1, 0, "Ramp1GatedOn" },
-        { ramp (1) + 1, 3, "Ramp1MultiOn" },  { ramp (4) + 1, 0, "Ramp4GatedOn" },
-        { ramp (4) + 1, 3, "Ramp4MultiOn" },
+        {vco1 + 4, 0, "VCO1KeyInput"},     {vco1 + 4, 1, "VCO1LagInput"},
+        {vco1 + 4, 2, "VCO1PBendOn"},      {vco1 + 4, 3, "VCO1VibOn"},
+        {vco1 + 5, 0, "VCO1TriangleOn"},   {vco1 + 5, 1, "VCO1SawOn"},
+        {vco1 + 5, 2, "VCO1PulseOn"},      {vco2 + 4, 0, "VCO2KeyInput"},
+        {vco2 + 4, 1, "VCO2LagInput"},     {vco2 + 4, 2, "VCO2PBendOn"},
+        {vco2 + 4, 3, "VCO2VibOn"},        {vco2 + 5, 0, "VCO2TriangleOn"},
+        {vco2 + 5, 1, "VCO2SawOn"},        {vco2 + 5, 2, "VCO2PulseOn"},
+        {vco2 + 5, 3, "VCO2HardSync"},     {vco2 + 5, 4, "VCO2NoiseOn"},
+        {vcfFlags, 0, "VCFKeyInput"},      {vcfFlags, 1, "VCFLagInput"},
+        {vcfFlags, 2, "VCFPBendOn"},       {vcfFlags, 3, "VCFVibOn"},
+        {env (1), 0, "ENV1ResetOn"},       {env (1), 2, "ENV1MultiOn"},
+        {env (1), 3, "ENV1GatedOn"},       {env (1), 6, "ENV1DADROn"},
+        {env (1), 7, "ENV1FreeOn"},        {env (5), 0, "ENV5ResetOn"},
+        {env (5), 7, "ENV5FreeOn"},        {ramp (1) + 1, 0, "Ramp1GatedOn"},
+        {ramp (1) + 1, 3, "Ramp1MultiOn"}, {ramp (4) + 1, 0, "Ramp4GatedOn"},
+        {ramp (4) + 1, 3, "Ramp4MultiOn"},
     };
 
     for (const auto& flag : flags)
     {
         SCOPED_TRACE (std::string (flag.suffix) + " = bit " + std::to_string (flag.bit));
-        EXPECT_EQ (valueOf (convertWith ({ { flag.index, 1 << flag.bit } }), flag.suffix), "1.0");
-        EXPECT_EQ (valueOf (convertWith ({ { flag.index, 0xff ^ (1 << flag.bit) } }), flag.suffix), "0.0");
+        EXPECT_EQ (valueOf (convertWith ({{flag.index, 1 << flag.bit}}), flag.suffix), "1.0");
+        EXPECT_EQ (valueOf (convertWith ({{flag.index, 0xff ^ (1 << flag.bit)}}), flag.suffix), "0.0");
     }
 }
 
 TEST (SinglePatchConversion, SyncAndNoiseBelongToTheSecondOscillatorOnly)
 {
-    const auto vco1Set = convertWith ({ { vco1 + 5, 0x1f } });
-    for (const char* suffix : { "VCO1TriangleOn", "VCO1SawOn", "VCO1PulseOn" })
+    const auto vco1Set = convertWith ({{vco1 + 5, 0x1f}});
+    for (const char* suffix : {"VCO1TriangleOn", "VCO1SawOn", "VCO1PulseOn"})
         EXPECT_EQ (valueOf (vco1Set, suffix), "1.0") << suffix;
-    for (const char* suffix : { "VCO2HardSync", "VCO2NoiseOn" })
+    for (const char* suffix : {"VCO2HardSync", "VCO2NoiseOn"})
         EXPECT_EQ (valueOf (vco1Set, suffix), "0.0") << suffix;
     EXPECT_EQ (vco1Set.voice.values.count ("VCO1HardSync"), 0u);
     EXPECT_EQ (vco1Set.voice.values.count ("VCO1NoiseOn"), 0u);
 
-    const auto vco2Set = convertWith ({ { vco2 + 5, 0x1f } });
-    for (const char* suffix : { "VCO2TriangleOn", "VCO2SawOn", "VCO2PulseOn", "VCO2HardSync", "VCO2NoiseOn" })
+    const auto vco2Set = convertWith ({{vco2 + 5, 0x1f}});
+    for (const char* suffix : {"VCO2TriangleOn", "VCO2SawOn", "VCO2PulseOn", "VCO2HardSync", "VCO2NoiseOn"})
         EXPECT_EQ (valueOf (vco2Set, suffix), "1.0") << suffix;
 }
 
@@ -225,14 +240,15 @@ TEST (SinglePatchConversion, FmAmountGoesToTheDepthOfItsDestination)
     };
 
     const Case cases[] = {
-        { 63, 0, "1.00000", "0.00000" }, { 63, 5, "0.00000", "1.00000" }, { 21, 1, "0.00000", "0.33333" },
-        { 255, 0, "4.04762", "0.00000" }, { 63, 255, "0.00000", "1.00000" }, { 0, 0, "0.00000", "0.00000" },
+        {63, 0, "1.00000", "0.00000"},  {63, 5, "0.00000", "1.00000"},   {21, 1, "0.00000", "0.33333"},
+        {255, 0, "4.04762", "0.00000"}, {63, 255, "0.00000", "1.00000"}, {0, 0, "0.00000", "0.00000"},
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ("amount " + std::to_string (c.amount) + ", destination " + std::to_string (c.destination));
-        const auto converted = convertWith ({ { fmAmount, c.amount }, { fmDestination, c.destination } });
+        SCOPED_TRACE ("amount " + std::to_string (c.amount) + ", destination " +
+                      std::to_string (c.destination));
+        const auto converted = convertWith ({{fmAmount, c.amount}, {fmDestination, c.destination}});
         EXPECT_EQ (valueOf (converted, "VCO2FMVCO1Depth"), c.vco1Depth);
         EXPECT_EQ (valueOf (converted, "VCO2FMVCFDepth"), c.vcfDepth);
     }
@@ -248,15 +264,14 @@ TEST (SinglePatchConversion, LagFlagsGiveModeAndRetrigger)
     };
 
     const Case cases[] = {
-        { 0, "0.0", "1.0" }, { 1, "0.0", "0.0" }, { 2, "1.0", "1.0" },   { 3, "1.0", "0.0" },
-        { 4, "2.0", "1.0" }, { 6, "2.0", "1.0" }, { 7, "2.0", "0.0" },   { 0xf8, "0.0", "1.0" },
-        { 0xff, "2.0", "0.0" },
+        {0, "0.0", "1.0"}, {1, "0.0", "0.0"}, {2, "1.0", "1.0"},    {3, "1.0", "0.0"},    {4, "2.0", "1.0"},
+        {6, "2.0", "1.0"}, {7, "2.0", "0.0"}, {0xf8, "0.0", "1.0"}, {0xff, "2.0", "0.0"},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("lag flags " + std::to_string (c.flags));
-        const auto converted = convertWith ({ { lagFlags, c.flags } });
+        const auto converted = convertWith ({{lagFlags, c.flags}});
         EXPECT_EQ (valueOf (converted, "LagMode"), c.mode);
         EXPECT_EQ (valueOf (converted, "LagRetrigger"), c.retrigger);
     }
@@ -274,18 +289,19 @@ TEST (SinglePatchConversion, LfoTriggerNamesTheLfoOnlyWhenItsBitIsSet)
     };
 
     const Case cases[] = {
-        { env (1), 0x20, 2, "ENV1LFOTrigOn", "3.0" },  { env (3), 0x20, 0, "ENV3LFOTrigOn", "1.0" },
-        { env (5), 0x00, 2, "ENV5LFOTrigOn", "0.0" },  { env (2), 0xdf, 4, "ENV2LFOTrigOn", "0.0" },
-        { env (4), 0xff, 255, "ENV4LFOTrigOn", "256.0" }, { ramp (1) + 1, 0x02, 4, "Ramp1LFOTrigOn", "5.0" },
-        { ramp (2) + 1, 0xfd, 4, "Ramp2LFOTrigOn", "0.0" }, { ramp (4) + 1, 0x02, 0, "Ramp4LFOTrigOn", "1.0" },
-        { ramp (3) + 1, 0x00, 3, "Ramp3LFOTrigOn", "0.0" },
+        {env (1), 0x20, 2, "ENV1LFOTrigOn", "3.0"},       {env (3), 0x20, 0, "ENV3LFOTrigOn", "1.0"},
+        {env (5), 0x00, 2, "ENV5LFOTrigOn", "0.0"},       {env (2), 0xdf, 4, "ENV2LFOTrigOn", "0.0"},
+        {env (4), 0xff, 255, "ENV4LFOTrigOn", "256.0"},   {ramp (1) + 1, 0x02, 4, "Ramp1LFOTrigOn", "5.0"},
+        {ramp (2) + 1, 0xfd, 4, "Ramp2LFOTrigOn", "0.0"}, {ramp (4) + 1, 0x02, 0, "Ramp4LFOTrigOn", "1.0"},
+        {ramp (3) + 1, 0x00, 3, "Ramp3LFOTrigOn", "0.0"},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.suffix);
-        EXPECT_EQ (valueOf (convertWith ({ { c.flagsIndex, c.flags }, { c.flagsIndex + 1, c.lfoTrigger } }), c.suffix),
-                   c.expected);
+        EXPECT_EQ (
+            valueOf (convertWith ({{c.flagsIndex, c.flags}, {c.flagsIndex + 1, c.lfoTrigger}}), c.suffix),
+            c.expected);
     }
 }
 
@@ -293,13 +309,15 @@ TEST (SinglePatchConversion, InputsTakeTheInstrumentSourceNumber)
 {
     // The instrument's source number for hardware sources 0..26, written out independently of the
     // table in the engine.
-    const int expectedSources[27] = { 1,  28, 2,  3,  4,  25, 26, 27, 21, 22, 23, 24, 11, 12,
-                                      13, 14, 15, 9,  10, 16, 17, 18, 19, 20, 29, 8,  7 };
+    const int expectedSources[27] = {1,  28, 2,  3, 4,  25, 26, 27, 21, 22, 23, 24, 11, 12,
+                                     13, 14, 15, 9, 10, 16, 17, 18, 19, 20, 29, 8,  7};
 
     const std::pair<int, const char*> inputs[] = {
-        { lagSource, "LagInput" },           { lfo (1) + 5, "LFO1SampleAndHoldInput" },
-        { lfo (5) + 5, "LFO5SampleAndHoldInput" }, { tracker (1), "Tracker1Input" },
-        { tracker (3), "Tracker3Input" },
+        {lagSource, "LagInput"},
+        {lfo (1) + 5, "LFO1SampleAndHoldInput"},
+        {lfo (5) + 5, "LFO5SampleAndHoldInput"},
+        {tracker (1), "Tracker1Input"},
+        {tracker (3), "Tracker3Input"},
     };
 
     for (const auto& [index, suffix] : inputs)
@@ -307,8 +325,9 @@ TEST (SinglePatchConversion, InputsTakeTheInstrumentSourceNumber)
         for (int source = 0; source < 256; ++source)
         {
             SCOPED_TRACE (std::string (suffix) + " from source " + std::to_string (source));
-            const auto expected = source <= 26 ? formatInteger (expectedSources[source]) : std::string ("0.0");
-            EXPECT_EQ (valueOf (convertWith ({ { index, source } }), suffix), expected);
+            const auto expected =
+                source <= 26 ? formatInteger (expectedSources[source]) : std::string ("0.0");
+            EXPECT_EQ (valueOf (convertWith ({{index, source}}), suffix), expected);
         }
     }
 }
@@ -336,8 +355,8 @@ TEST (SinglePatchConversion, AnyByteInAnyPayloadPositionConverts)
         for (int value = 0; value < 256; value += (index % 16 == 0 ? 1 : 17))
         {
             auto message = makeSingleMessage (base);
-            message[(size_t) (6 + 2 * index)] = (std::uint8_t) (value & 0x7f);
-            message[(size_t) (7 + 2 * index)] = (std::uint8_t) ((value >> 7) | 0x7e);
+            message[(size_t)(6 + 2 * index)] = (std::uint8_t) (value & 0x7f);
+            message[(size_t)(7 + 2 * index)] = (std::uint8_t) ((value >> 7) | 0x7e);
 
             const auto converted = convertSinglePatch (message);
             ASSERT_EQ (converted.voice.values.size(), 168u) << "value " << value << " at index " << index;
@@ -346,7 +365,7 @@ TEST (SinglePatchConversion, AnyByteInAnyPayloadPositionConverts)
             {
                 char* end = nullptr;
                 std::strtod (text.c_str(), &end);
-                ASSERT_TRUE (! text.empty() && end == text.c_str() + text.size())
+                ASSERT_TRUE (!text.empty() && end == text.c_str() + text.size())
                     << suffix << " = '" << text << "' for value " << value << " at index " << index;
             }
         }
@@ -366,11 +385,14 @@ TEST (SinglePatchConversion, EveryValueSetToTheSameByteConverts)
 TEST (SinglePatchConversion, AppliedSingleSharesOneVoiceAcrossAllTwelve)
 {
     // Three routes: two to VCFFrequency, one to LagRate.
-    const auto converted = convertWith ({ { matrixSlot (0), 0 }, { matrixSlot (0) + 2, 6 },
-                                          { matrixSlot (4), 3 }, { matrixSlot (4) + 2, 6 },
-                                          { matrixSlot (19), 5 }, { matrixSlot (19) + 2, 46 } });
+    const auto converted = convertWith ({{matrixSlot (0), 0},
+                                         {matrixSlot (0) + 2, 6},
+                                         {matrixSlot (4), 3},
+                                         {matrixSlot (4) + 2, 6},
+                                         {matrixSlot (19), 5},
+                                         {matrixSlot (19) + 2, 46}});
 
-    for (const bool sixVoice : { true, false })
+    for (const bool sixVoice : {true, false})
     {
         SCOPED_TRACE (sixVoice ? "6-voice file" : "12-voice file");
         const auto set = makeSingleParameterSet (converted, sixVoice);
@@ -398,8 +420,8 @@ TEST (SinglePatchConversion, ProcessorSagCountsOnlyMappingsThatWillBeWritten)
 
     VoiceParameters voice;
     voice.values["LagRate"] = "0.50000";
-    voice.modulation["LagRate"] = { { 0, 1, "1.00000", 0 }, { 1, 2, "0.50000", 1 } };
-    voice.modulation["NotSet"] = { { 0, 1, "1.00000", 0 } };
+    voice.modulation["LagRate"] = {{0, 1, "1.00000", 0}, {1, 2, "0.50000", 1}};
+    voice.modulation["NotSet"] = {{0, 1, "1.00000", 0}};
     EXPECT_EQ (countModulationMappings (voice), 2);
 }
 
@@ -451,16 +473,20 @@ TEST (SinglePatchConversion, RealFactoryPatchConvertsAsWorkedOutByHand)
     EXPECT_EQ (converted.name, U"TACPIANO");
 
     const std::pair<const char*, const char*> values[] = {
-        { "VCO1Frequency", "0.19048" },  { "VCO1PulseWidth", "0.79365" }, { "VCO1KeyInput", "1.0" },
-        { "VCO1LagInput", "0.0" },       { "VCO1PBendOn", "1.0" },        { "VCO1PulseOn", "1.0" },
-        { "VCO1SawOn", "0.0" },          { "VCO2Detune", "0.20968" },     { "VCFFrequency", "0.96063" },
-        { "VCFResonance", "0.53968" },   { "LagMode", "0.0" },            { "LagRetrigger", "1.0" },
-        { "LFO1Retrigger", "3.0" },      { "ENV1LFOTrigOn", "0.0" },      { "ENV1DecayTime", "0.33333" },
-        { "ENV2FreeOn", "1.0" },         { "ENV2DADROn", "1.0" },         { "ENV2ResetOn", "0.0" },
-        { "ENV2LFOTrigOn", "7.0" },      { "ENV3ResetOn", "1.0" },        { "ENV3MultiOn", "1.0" },
-        { "ENV3GatedOn", "1.0" },        { "Tracker2Input", "0.0" },      { "Tracker2Point1", "0.49206" },
-        { "Ramp2GatedOn", "1.0" },       { "Ramp2MultiOn", "1.0" },       { "Ramp2LFOTrigOn", "8.0" },
-        { "Ramp1LFOTrigOn", "0.0" },
+        {"VCO1Frequency", "0.19048"}, {"VCO1PulseWidth", "0.79365"},
+        {"VCO1KeyInput", "1.0"},      {"VCO1LagInput", "0.0"},
+        {"VCO1PBendOn", "1.0"},       {"VCO1PulseOn", "1.0"},
+        {"VCO1SawOn", "0.0"},         {"VCO2Detune", "0.20968"},
+        {"VCFFrequency", "0.96063"},  {"VCFResonance", "0.53968"},
+        {"LagMode", "0.0"},           {"LagRetrigger", "1.0"},
+        {"LFO1Retrigger", "3.0"},     {"ENV1LFOTrigOn", "0.0"},
+        {"ENV1DecayTime", "0.33333"}, {"ENV2FreeOn", "1.0"},
+        {"ENV2DADROn", "1.0"},        {"ENV2ResetOn", "0.0"},
+        {"ENV2LFOTrigOn", "7.0"},     {"ENV3ResetOn", "1.0"},
+        {"ENV3MultiOn", "1.0"},       {"ENV3GatedOn", "1.0"},
+        {"Tracker2Input", "0.0"},     {"Tracker2Point1", "0.49206"},
+        {"Ramp2GatedOn", "1.0"},      {"Ramp2MultiOn", "1.0"},
+        {"Ramp2LFOTrigOn", "8.0"},    {"Ramp1LFOTrigOn", "0.0"},
     };
 
     for (const auto& [suffix, expected] : values)
@@ -475,9 +501,9 @@ TEST (SinglePatchConversion, RealFactoryPatchConvertsAsWorkedOutByHand)
     };
 
     const Route routes[] = {
-        { "ENV4ReleaseTime", 0, 9, "0.00000", 0 }, { "VCFVCA2", 0, 11, "1.00000", 0 },
-        { "LFO5Amp", 0, 1, "-1.00000", 1 },        { "LFO5Rate", 0, 20, "-0.76190", 1 },
-        { "LFO5Rate", 1, 1, "-0.76190", 1 },       { "VCFFrequency", 0, 25, "1.00000", 0 },
+        {"ENV4ReleaseTime", 0, 9, "0.00000", 0}, {"VCFVCA2", 0, 11, "1.00000", 0},
+        {"LFO5Amp", 0, 1, "-1.00000", 1},        {"LFO5Rate", 0, 20, "-0.76190", 1},
+        {"LFO5Rate", 1, 1, "-0.76190", 1},       {"VCFFrequency", 0, 25, "1.00000", 0},
     };
 
     EXPECT_EQ (countModulationMappings (converted.voice), 6);
@@ -488,8 +514,8 @@ TEST (SinglePatchConversion, RealFactoryPatchConvertsAsWorkedOutByHand)
         SCOPED_TRACE (std::string (route.suffix) + " slot " + std::to_string (route.slot));
         ASSERT_EQ (converted.voice.modulation.count (route.suffix), 1u);
         const auto& list = converted.voice.modulation.at (route.suffix);
-        ASSERT_GT (list.size(), (size_t) route.slot);
-        const auto& mapping = list[(size_t) route.slot];
+        ASSERT_GT (list.size(), (size_t)route.slot);
+        const auto& mapping = list[(size_t)route.slot];
         EXPECT_EQ (mapping.slot, route.slot);
         EXPECT_EQ (mapping.source, route.source);
         EXPECT_EQ (mapping.amt, route.amt);

@@ -50,19 +50,19 @@ struct SplitCase
 TEST (SplitSysexMessages, FindsMessagesFromF0ToTheFirstF7)
 {
     const SplitCase cases[] = {
-        { "empty buffer", {}, {} },
-        { "no F0", { 0x01, 0xf7, 0x02 }, {} },
-        { "one message", { 0xf0, 0x01, 0xf7 }, { { 0xf0, 0x01, 0xf7 } } },
-        { "shortest message", { 0xf0, 0xf7 }, { { 0xf0, 0xf7 } } },
-        { "stray bytes around and between",
-          { 0x55, 0xf7, 0xf0, 0x01, 0xf7, 0x66, 0x77, 0xf0, 0x02, 0x03, 0xf7, 0x88 },
-          { { 0xf0, 0x01, 0xf7 }, { 0xf0, 0x02, 0x03, 0xf7 } } },
-        { "unterminated tail dropped", { 0xf0, 0x01, 0xf7, 0xf0, 0x02, 0x03 }, { { 0xf0, 0x01, 0xf7 } } },
-        { "only an unterminated message", { 0xf0, 0x01, 0x02 }, {} },
-        { "inner F0 does not start a message",
-          { 0xf0, 0x01, 0xf0, 0x02, 0xf7, 0xf7 },
-          { { 0xf0, 0x01, 0xf0, 0x02, 0xf7 } } },
-        { "back to back", { 0xf0, 0xf7, 0xf0, 0xf7 }, { { 0xf0, 0xf7 }, { 0xf0, 0xf7 } } },
+        {"empty buffer", {}, {}},
+        {"no F0", {0x01, 0xf7, 0x02}, {}},
+        {"one message", {0xf0, 0x01, 0xf7}, {{0xf0, 0x01, 0xf7}}},
+        {"shortest message", {0xf0, 0xf7}, {{0xf0, 0xf7}}},
+        {"stray bytes around and between",
+         {0x55, 0xf7, 0xf0, 0x01, 0xf7, 0x66, 0x77, 0xf0, 0x02, 0x03, 0xf7, 0x88},
+         {{0xf0, 0x01, 0xf7}, {0xf0, 0x02, 0x03, 0xf7}}},
+        {"unterminated tail dropped", {0xf0, 0x01, 0xf7, 0xf0, 0x02, 0x03}, {{0xf0, 0x01, 0xf7}}},
+        {"only an unterminated message", {0xf0, 0x01, 0x02}, {}},
+        {"inner F0 does not start a message",
+         {0xf0, 0x01, 0xf0, 0x02, 0xf7, 0xf7},
+         {{0xf0, 0x01, 0xf0, 0x02, 0xf7}}},
+        {"back to back", {0xf0, 0xf7, 0xf0, 0xf7}, {{0xf0, 0xf7}, {0xf0, 0xf7}}},
     };
 
     for (auto& c : cases)
@@ -91,17 +91,17 @@ struct HeaderCase
 TEST (PatchMessageHeader, AcceptsOnlyOberheimDumpsOfBothDevices)
 {
     const HeaderCase cases[] = {
-        { { 0xf0, 0x10, 0x02, 0x01, 0x00 }, true, false },
-        { { 0xf0, 0x10, 0x04, 0x01, 0x00, 0x05, 0xf7 }, true, false },
-        { { 0xf0, 0x10, 0x02, 0x01, 0x01, 0xf7 }, false, true },
-        { { 0xf0, 0x10, 0x04, 0x01, 0x01 }, false, true },
-        { { 0xf0, 0x10, 0x02, 0x01 }, false, false },       // too short
-        { { 0xf0, 0x10, 0x03, 0x01, 0x00, 0xf7 }, false, false }, // device 3
-        { { 0xf0, 0x10, 0x02, 0x02, 0x00, 0xf7 }, false, false }, // opcode 2
-        { { 0xf0, 0x10, 0x02, 0x0b, 0x05, 0x00, 0xf7 }, false, false },
-        { { 0xf0, 0x11, 0x02, 0x01, 0x00, 0xf7 }, false, false }, // other maker
-        { { 0xf0, 0x10, 0x02, 0x01, 0x02, 0xf7 }, false, false }, // other patch type
-        { { 0x00, 0x10, 0x02, 0x01, 0x00, 0xf7 }, false, false },
+        {{0xf0, 0x10, 0x02, 0x01, 0x00}, true, false},
+        {{0xf0, 0x10, 0x04, 0x01, 0x00, 0x05, 0xf7}, true, false},
+        {{0xf0, 0x10, 0x02, 0x01, 0x01, 0xf7}, false, true},
+        {{0xf0, 0x10, 0x04, 0x01, 0x01}, false, true},
+        {{0xf0, 0x10, 0x02, 0x01}, false, false},             // too short
+        {{0xf0, 0x10, 0x03, 0x01, 0x00, 0xf7}, false, false}, // device 3
+        {{0xf0, 0x10, 0x02, 0x02, 0x00, 0xf7}, false, false}, // opcode 2
+        {{0xf0, 0x10, 0x02, 0x0b, 0x05, 0x00, 0xf7}, false, false},
+        {{0xf0, 0x11, 0x02, 0x01, 0x00, 0xf7}, false, false}, // other maker
+        {{0xf0, 0x10, 0x02, 0x01, 0x02, 0xf7}, false, false}, // other patch type
+        {{0x00, 0x10, 0x02, 0x01, 0x00, 0xf7}, false, false},
     };
 
     for (auto& c : cases)
@@ -115,7 +115,7 @@ TEST (PatchMessageHeader, AcceptsOnlyOberheimDumpsOfBothDevices)
 //==============================================================================
 TEST (ReadPatchMessages, FailsWithoutAnyF0Byte)
 {
-    for (const auto& bytes : { std::vector<std::uint8_t> {}, bytesOf ({ 0x10, 0x02, 0xf7, 0x00 }) })
+    for (const auto& bytes : {std::vector<std::uint8_t>{}, bytesOf ({0x10, 0x02, 0xf7, 0x00})})
     {
         LogLines log;
         const auto result = readPatchMessages (bytes, log);
@@ -128,9 +128,9 @@ TEST (ReadPatchMessages, FailsWithoutAnyF0Byte)
 TEST (ReadPatchMessages, FailsWhenNoPatchMessageIsPresent)
 {
     const std::vector<std::vector<std::uint8_t>> files = {
-        bytesOf ({ 0xf0, 0x43, 0x00, 0xf7 }),
+        bytesOf ({0xf0, 0x43, 0x00, 0xf7}),
         cutShort (makeNamedSingle ("A"), 1), // no F7
-        bytesOf ({ 0xf0, 0x10, 0x03, 0x01, 0x00, 0xf7, 0xf0, 0x10, 0x02, 0x02, 0x00, 0xf7 }),
+        bytesOf ({0xf0, 0x10, 0x03, 0x01, 0x00, 0xf7, 0xf0, 0x10, 0x02, 0x02, 0x00, 0xf7}),
     };
 
     for (auto& bytes : files)
@@ -148,8 +148,8 @@ TEST (ReadPatchMessages, KeepsSinglesAndMultisInFileOrder)
     const auto first = makeNamedSingle ("FIRST", 3);
     const auto second = makeNamedSingle ("SECOND", 7, sysex::matrixTwelveDevice);
     const auto multi = makeMultiMessage (std::vector<int> (58, 1), 4);
-    const auto bytes = concat ({ makeMessage ({ 0x00, 0x7f }), first, makeMessage ({ 0x11, 0x22 }), multi,
-                                 makeMessage ({ 0xf0, 0x10, 0x02, 0x0b, 0x05, 0x00, 0xf7 }), second });
+    const auto bytes = concat ({makeMessage ({0x00, 0x7f}), first, makeMessage ({0x11, 0x22}), multi,
+                                makeMessage ({0xf0, 0x10, 0x02, 0x0b, 0x05, 0x00, 0xf7}), second});
 
     LogLines log;
     const auto result = readPatchMessages (bytes, log);
@@ -157,8 +157,8 @@ TEST (ReadPatchMessages, KeepsSinglesAndMultisInFileOrder)
     ASSERT_TRUE (result.ok) << result.error;
     EXPECT_TRUE (result.error.empty());
     EXPECT_TRUE (log.empty());
-    EXPECT_EQ (result.messages.singles, (std::vector<SysexMessage> { first, second }));
-    EXPECT_EQ (result.messages.multis, (std::vector<SysexMessage> { multi }));
+    EXPECT_EQ (result.messages.singles, (std::vector<SysexMessage>{first, second}));
+    EXPECT_EQ (result.messages.multis, (std::vector<SysexMessage>{multi}));
     ASSERT_EQ (result.messages.singlesByProgram.size(), 2u);
     EXPECT_EQ (result.messages.singlesByProgram.at (3), first);
     EXPECT_EQ (result.messages.singlesByProgram.at (7), second);
@@ -170,7 +170,7 @@ TEST (ReadPatchMessages, LaterSingleWinsItsProgramNumber)
     const auto second = makeNamedSingle ("SECOND", 200);
 
     LogLines log;
-    const auto result = readPatchMessages (concat ({ first, second }), log);
+    const auto result = readPatchMessages (concat ({first, second}), log);
 
     ASSERT_TRUE (result.ok);
     EXPECT_EQ (result.messages.singles.size(), 2u);
@@ -181,12 +181,12 @@ TEST (ReadPatchMessages, LaterSingleWinsItsProgramNumber)
 
 TEST (ReadPatchMessages, AcceptsMultiOfAnyLength)
 {
-    const auto tiny = makeMessage ({ 0xf0, 0x10, 0x02, 0x01, 0x01, 0xf7 });
+    const auto tiny = makeMessage ({0xf0, 0x10, 0x02, 0x01, 0x01, 0xf7});
     LogLines log;
     const auto result = readPatchMessages (tiny, log);
 
     ASSERT_TRUE (result.ok);
-    EXPECT_EQ (result.messages.multis, (std::vector<SysexMessage> { tiny }));
+    EXPECT_EQ (result.messages.multis, (std::vector<SysexMessage>{tiny}));
     EXPECT_TRUE (result.messages.singles.empty());
 }
 
@@ -205,12 +205,12 @@ TEST (ReadPatchMessages, SkipsSinglesOfTheWrongLengthWithAWarning)
     longer.insert (longer.end() - 1, 0x00);
 
     const TruncationCase cases[] = {
-        { "cut one byte short", concat ({ good, cutShort (makeNamedSingle ("CUT"), 2), makeMessage ({ 0xf7 }) }),
-          398, 1 },
-        { "header only", concat ({ makeMessage ({ 0xf0, 0x10, 0x02, 0x01, 0x00, 0xf7 }), good }), 6, 1 },
-        { "one value too many", concat ({ longer, good }), 400, 1 },
+        {"cut one byte short", concat ({good, cutShort (makeNamedSingle ("CUT"), 2), makeMessage ({0xf7})}),
+         398, 1},
+        {"header only", concat ({makeMessage ({0xf0, 0x10, 0x02, 0x01, 0x00, 0xf7}), good}), 6, 1},
+        {"one value too many", concat ({longer, good}), 400, 1},
         // A single without its F7 runs on into the next message: 398 + 399 bytes.
-        { "missing F7 joins the next single", concat ({ cutShort (makeNamedSingle ("CUT"), 1), good }), 797, 0 },
+        {"missing F7 joins the next single", concat ({cutShort (makeNamedSingle ("CUT"), 1), good}), 797, 0},
     };
 
     for (auto& c : cases)
@@ -218,7 +218,7 @@ TEST (ReadPatchMessages, SkipsSinglesOfTheWrongLengthWithAWarning)
         LogLines log;
         const auto result = readPatchMessages (c.bytes, log);
 
-        EXPECT_EQ (log, (LogLines { truncationWarning (c.reportedLength) })) << c.what;
+        EXPECT_EQ (log, (LogLines{truncationWarning (c.reportedLength)})) << c.what;
         EXPECT_EQ (result.messages.singles.size(), c.singlesKept) << c.what;
         EXPECT_EQ (result.ok, c.singlesKept > 0) << c.what;
         if (c.singlesKept == 0)
@@ -230,22 +230,22 @@ TEST (ReadPatchMessages, SkipsSinglesOfTheWrongLengthWithAWarning)
 
 TEST (ReadPatchMessages, AppendsToTheCallersLog)
 {
-    LogLines log { "earlier line" };
-    readPatchMessages (concat ({ cutShort (makeNamedSingle ("X"), 2), makeMessage ({ 0xf7 }) }), log);
-    EXPECT_EQ (log, (LogLines { "earlier line", truncationWarning (398) }));
+    LogLines log{"earlier line"};
+    readPatchMessages (concat ({cutShort (makeNamedSingle ("X"), 2), makeMessage ({0xf7})}), log);
+    EXPECT_EQ (log, (LogLines{"earlier line", truncationWarning (398)}));
 }
 
 //==============================================================================
 TEST (DecodePayloadValues, JoinsLowBitsAndBitSeven)
 {
-    const auto message = makeMessage ({ 0xf0, 0x10, 0x02, 0x01, 0x00, 0x00, //
-                                        0x05, 0x01,                         // 5 + 128
-                                        0x7f, 0x00,                         // 127
-                                        0x00, 0x7e,                         // only bit 0 of the second byte counts
-                                        0x7f, 0x7f,                         // 255
-                                        0xf7 });
+    const auto message = makeMessage ({0xf0, 0x10, 0x02, 0x01, 0x00, 0x00, //
+                                       0x05, 0x01,                         // 5 + 128
+                                       0x7f, 0x00,                         // 127
+                                       0x00, 0x7e, // only bit 0 of the second byte counts
+                                       0x7f, 0x7f, // 255
+                                       0xf7});
 
-    EXPECT_EQ (decodePayloadValues (message, 4), (std::vector<int> { 133, 127, 0, 255 }));
+    EXPECT_EQ (decodePayloadValues (message, 4), (std::vector<int>{133, 127, 0, 255}));
     EXPECT_EQ (toSigned8 (133), -123);
     EXPECT_EQ (toSigned8 (255), -1);
     EXPECT_EQ (toSigned8 (127), 127);
@@ -254,16 +254,16 @@ TEST (DecodePayloadValues, JoinsLowBitsAndBitSeven)
 TEST (DecodePayloadValues, ReadsMissingBytesAsZero)
 {
     // Value 1's second byte would be the F7, value 2 lies beyond the end.
-    const auto message = makeMessage ({ 0xf0, 0x10, 0x02, 0x01, 0x01, 0x00, 0x03, 0x00, 0x7f, 0xf7 });
-    EXPECT_EQ (decodePayloadValues (message, 3), (std::vector<int> { 3, 255, 0 }));
-    EXPECT_EQ (decodePayloadValues (makeMessage ({ 0xf0 }), 2), (std::vector<int> { 0, 0 }));
+    const auto message = makeMessage ({0xf0, 0x10, 0x02, 0x01, 0x01, 0x00, 0x03, 0x00, 0x7f, 0xf7});
+    EXPECT_EQ (decodePayloadValues (message, 3), (std::vector<int>{3, 255, 0}));
+    EXPECT_EQ (decodePayloadValues (makeMessage ({0xf0}), 2), (std::vector<int>{0, 0}));
     EXPECT_TRUE (decodePayloadValues (message, 0).empty());
 }
 
 TEST (ProgramNumber, IsByteFiveUnsigned)
 {
     EXPECT_EQ (programNumber (makeNamedSingle ("A", 255)), 255);
-    EXPECT_EQ (programNumber (makeMessage ({ 0xf0, 0x10, 0x02, 0x01, 0x00 })), -1);
+    EXPECT_EQ (programNumber (makeMessage ({0xf0, 0x10, 0x02, 0x01, 0x00})), -1);
 }
 
 //==============================================================================
@@ -272,7 +272,7 @@ TEST (DecodeSinglePatch, AssignsValuesInLayoutOrder)
     // Value i holds i, so each field shows the index it was read from.
     auto values = singleValues ("ORDER");
     for (int i = 0; i < 188; ++i)
-        values[(std::size_t) i] = i;
+        values[(std::size_t)i] = i;
 
     const auto patch = decodeSinglePatch (makeSingleMessage (values));
 
@@ -299,44 +299,44 @@ TEST (DecodeSinglePatch, AssignsValuesInLayoutOrder)
 
     for (int n = 0; n < 5; ++n)
     {
-        const auto& lfo = patch.lfo[(std::size_t) n];
+        const auto& lfo = patch.lfo[(std::size_t)n];
         const auto base = 23 + 7 * n;
-        EXPECT_EQ ((std::vector<int> { lfo.rate, lfo.retrigger, lfo.smooth, lfo.shape, lfo.phase,
-                                       lfo.sampleSource, lfo.amp }),
-                   (std::vector<int> { base, base + 1, base + 2, base + 3, base + 4, base + 5, base + 6 }))
+        EXPECT_EQ ((std::vector<int>{lfo.rate, lfo.retrigger, lfo.smooth, lfo.shape, lfo.phase,
+                                     lfo.sampleSource, lfo.amp}),
+                   (std::vector<int>{base, base + 1, base + 2, base + 3, base + 4, base + 5, base + 6}))
             << "LFO " << n + 1;
     }
 
     for (int n = 0; n < 5; ++n)
     {
-        const auto& env = patch.env[(std::size_t) n];
+        const auto& env = patch.env[(std::size_t)n];
         const auto base = 58 + 8 * n;
-        EXPECT_EQ ((std::vector<int> { env.flags, env.lfoTrigger, env.delay, env.attack, env.decay, env.sustain,
-                                       env.release, env.amp }),
-                   (std::vector<int> { base, base + 1, base + 2, base + 3, base + 4, base + 5, base + 6,
-                                       base + 7 }))
+        EXPECT_EQ (
+            (std::vector<int>{env.flags, env.lfoTrigger, env.delay, env.attack, env.decay, env.sustain,
+                              env.release, env.amp}),
+            (std::vector<int>{base, base + 1, base + 2, base + 3, base + 4, base + 5, base + 6, base + 7}))
             << "ENV " << n + 1;
     }
 
     for (int n = 0; n < 3; ++n)
     {
-        const auto& tracker = patch.tracker[(std::size_t) n];
+        const auto& tracker = patch.tracker[(std::size_t)n];
         const auto base = 98 + 6 * n;
         EXPECT_EQ (tracker.input, base);
-        EXPECT_EQ (tracker.points, (std::array<int, 5> { base + 1, base + 2, base + 3, base + 4, base + 5 }));
+        EXPECT_EQ (tracker.points, (std::array<int, 5>{base + 1, base + 2, base + 3, base + 4, base + 5}));
     }
 
     for (int n = 0; n < 4; ++n)
     {
-        const auto& ramp = patch.ramp[(std::size_t) n];
+        const auto& ramp = patch.ramp[(std::size_t)n];
         const auto base = 116 + 3 * n;
-        EXPECT_EQ ((std::vector<int> { ramp.rate, ramp.flags, ramp.lfoTrigger }),
-                   (std::vector<int> { base, base + 1, base + 2 }));
+        EXPECT_EQ ((std::vector<int>{ramp.rate, ramp.flags, ramp.lfoTrigger}),
+                   (std::vector<int>{base, base + 1, base + 2}));
     }
 
     for (int n = 0; n < 20; ++n)
     {
-        const auto& slot = patch.matrix[(std::size_t) n];
+        const auto& slot = patch.matrix[(std::size_t)n];
         EXPECT_EQ (slot.source, 128 + 3 * n);
         EXPECT_EQ (slot.amount, 129 + 3 * n);
         EXPECT_EQ (slot.destination, 130 + 3 * n);
@@ -348,8 +348,8 @@ TEST (DecodeSinglePatch, AssignsValuesInLayoutOrder)
 TEST (DecodeSinglePatch, ReadsOnlyDetuneAsSigned)
 {
     auto values = singleValues();
-    for (auto index : { 0, 1, 6, 7, 12, 20, 128, 129 })
-        values[(std::size_t) index] = 200;
+    for (auto index : {0, 1, 6, 7, 12, 20, 128, 129})
+        values[(std::size_t)index] = 200;
     values[1] = 133;
 
     const auto patch = decodeSinglePatch (makeSingleMessage (values));
@@ -375,9 +375,8 @@ struct AmountCase
 TEST (DecodeSinglePatch, SplitsMatrixAmounts)
 {
     const AmountCase cases[] = {
-        { 0x00, 0, false, false }, { 0x3f, 63, false, false }, { 0x40, 0, true, false },
-        { 0x7f, 63, true, false }, { 0x80, 0, false, true },   { 0xff, 63, true, true },
-        { 0xa5, 37, false, true }, { 0x4a, 10, true, false },
+        {0x00, 0, false, false}, {0x3f, 63, false, false}, {0x40, 0, true, false},  {0x7f, 63, true, false},
+        {0x80, 0, false, true},  {0xff, 63, true, true},   {0xa5, 37, false, true}, {0x4a, 10, true, false},
     };
 
     auto values = singleValues();
@@ -415,16 +414,16 @@ struct NameCase
 TEST (DecodePatchName, KeepsInnerCharactersAndDropsTrailingBlanksAndNuls)
 {
     const NameCase cases[] = {
-        { { 'P', 'A', 'D', ' ', '1', ' ', ' ', ' ' }, U"PAD 1" },
-        { { ' ', ' ', 'L', 'E', 'A', 'D', ' ', ' ' }, U"  LEAD" },
-        { { ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ' }, U"" },
-        { { 0, 0, 0, 0, 0, 0, 0, 0 }, U"" },
-        { { 'A', 'B', 0, ' ', 0, ' ', 0, 0 }, U"AB" },
-        { { 'A', 0, 'B', ' ', ' ', ' ', ' ', ' ' }, std::u32string (U"A\0B", 3) },
-        { { 7, 'X', 9, 'Y', 127, ' ', ' ', ' ' }, U"\x07X\tY\x7f" },
-        { { 'O', 200, 'K', 128, ' ', ' ', ' ', ' ' }, U"O\xfffdK\xfffd" },
-        { { 255, 255, 255, 255, 255, 255, 255, 255 }, U"\xfffd\xfffd\xfffd\xfffd\xfffd\xfffd\xfffd\xfffd" },
-        { { 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H' }, U"ABCDEFGH" },
+        {{'P', 'A', 'D', ' ', '1', ' ', ' ', ' '}, U"PAD 1"},
+        {{' ', ' ', 'L', 'E', 'A', 'D', ' ', ' '}, U"  LEAD"},
+        {{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, U""},
+        {{0, 0, 0, 0, 0, 0, 0, 0}, U""},
+        {{'A', 'B', 0, ' ', 0, ' ', 0, 0}, U"AB"},
+        {{'A', 0, 'B', ' ', ' ', ' ', ' ', ' '}, std::u32string (U"A\0B", 3)},
+        {{7, 'X', 9, 'Y', 127, ' ', ' ', ' '}, U"\x07X\tY\x7f"},
+        {{'O', 200, 'K', 128, ' ', ' ', ' ', ' '}, U"O\xfffdK\xfffd"},
+        {{255, 255, 255, 255, 255, 255, 255, 255}, U"\xfffd\xfffd\xfffd\xfffd\xfffd\xfffd\xfffd\xfffd"},
+        {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}, U"ABCDEFGH"},
     };
 
     for (auto& c : cases)
@@ -453,14 +452,14 @@ struct RealDump
 TEST (ReadPatchMessages, ReadsEveryRealDump)
 {
     const RealDump dumps[] = {
-        { "rubidium_FACTORY1_XP.syx", 100, 0, 100, {} },
-        { "rubidium_SANCHEZ.syx", 98, 100, 98, { 377, 398 } },
-        { "rubidium_XP_94.syx", 100, 100, 100, {} },
-        { "rubidium_single_09_weirdlfo.syx", 1, 0, 1, {} },
+        {"rubidium_FACTORY1_XP.syx", 100, 0, 100, {}},
+        {"rubidium_SANCHEZ.syx", 98, 100, 98, {377, 398}},
+        {"rubidium_XP_94.syx", 100, 100, 100, {}},
+        {"rubidium_single_09_weirdlfo.syx", 1, 0, 1, {}},
     };
 
     const auto files = testdata::realDumpsDir().findChildFiles (juce::File::findFiles, false, "*.syx");
-    ASSERT_EQ ((std::size_t) files.size(), std::size (dumps)) << "a dump without an expectation here";
+    ASSERT_EQ ((std::size_t)files.size(), std::size (dumps)) << "a dump without an expectation here";
 
     for (auto& dump : dumps)
     {

@@ -196,7 +196,24 @@ TEST (GlobalLookAndFeel, SquareProgressBarIsLeftToTheBaseLookAndFeel)
         return true;
     };
 
-    EXPECT_TRUE (sameImage (draw (global, 40, 40), draw (base, 40, 40)));
+    // JUCE draws a square bar as a spinner whose angle follows the millisecond counter in
+    // steps of 10 ms, so the two drawings are compared only when both fall into one step.
+    auto compared = false;
+
+    for (auto attempt = 0; attempt < 50 && ! compared; ++attempt)
+    {
+        const auto step = juce::Time::getMillisecondCounter() / 10;
+        const auto ours = draw (global, 40, 40);
+        const auto theirs = draw (base, 40, 40);
+
+        if (juce::Time::getMillisecondCounter() / 10 != step)
+            continue;
+
+        compared = true;
+        EXPECT_TRUE (sameImage (ours, theirs));
+    }
+
+    ASSERT_TRUE (compared);
 
     // A wide bar: accent frame and the filled half, dark ground beyond it.
     const auto wide = draw (global, 200, 20);

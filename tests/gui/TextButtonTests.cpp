@@ -64,12 +64,14 @@ TEST_F (TextButtonDrawing, FillOutlineAndTextFollowTheButtonState)
 
     // Own colours: fill 0xFF2060A0, outline 0xFFE0C010, text 0xFF10A0E0;
     // own hover colours: fill 0xFF00FF00, outline 0xFFFF00FF, text 0xFFFF0000.
+    // Pressed is five sixths of each channel, truncated: 0x20 -> 0x1A, 0x60 -> 0x50 (exact),
+    // 0xA0 -> 0x85, 0xE0 -> 0xBA, 0xC0 -> 0xA0 (exact), 0x10 -> 0x0D, 0xFF -> 0xD4.
     const Case cases[] = {
         { "look-and-feel colours", true, Pointer::away, false, false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000 },
         { "own colours", true, Pointer::away, true, false, 0xFF2060A0, 0xFFE0C010, 0xFF10A0E0 },
         { "hover without hover colours", true, Pointer::over, true, false, 0xFF2060A0, 0xFFE0C010, 0xFF10A0E0 },
         { "hover with hover colours", true, Pointer::over, true, true, 0xFF00FF00, 0xFFFF00FF, 0xFFFF0000 },
-        { "pressed", true, Pointer::down, true, false, 0xFF1A4F85, 0xFFBA9F0D, 0xFF0D85BA },
+        { "pressed", true, Pointer::down, true, false, 0xFF1A5085, 0xFFBAA00D, 0xFF0D85BA },
         { "pressed, look-and-feel colours", true, Pointer::down, false, false, 0xFFD4D4D4, 0xFFD4D4D4, 0xFF000000 },
         { "disabled", false, Pointer::away, true, true, 0xFF333333, 0xFFE0C010, 0xFF808080 },
         { "disabled under the mouse", false, Pointer::over, true, false, 0xFF333333, 0xFFE0C010, 0xFF808080 },
@@ -132,12 +134,20 @@ TEST_F (TextButtonDrawing, IconSitsRightOfTheTextInTheTextColour)
     button.setColour (velkor::gui::textButton_hoverTextColourId, juce::Colour (0xFFFF0000));
 
     // 200 x 40: the inner width ends at x = 180; the text font is 26 high, so the icon is a
-    // square of 19.5 pixels at x 160.5 .. 180, centred on y = 20.
+    // square of 19.5 pixels at x 160.5 .. 180 and y 10.25 .. 29.75 (centred on y = 20 in the
+    // band 4 .. 36). Columns 161 .. 179 and rows 11 .. 28 are covered whole; the pixels on the
+    // square's left, top and bottom edges only partly.
     const auto image = paintIn (button, Pointer::away);
     EXPECT_EQ (button.getCurrentIconColour().getARGB(), 0xFF10A0E0u);
-    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, { 161, 11, 19, 19 }), 19 * 19);
+    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, { 161, 11, 19, 18 }), 19 * 18);
+    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, { 160, 10, 21, 1 }), 0);
+    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, { 160, 29, 21, 1 }), 0);
+    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, { 160, 11, 1, 18 }), 0);
+    EXPECT_NE (guitest::argbAt (image, 160, 20), 0xFFFFFFFFu);
     EXPECT_EQ (guitest::argbAt (image, 159, 20), 0xFFFFFFFFu);
-    EXPECT_EQ (guitest::argbAt (image, 181, 20), 0xFFFFFFFFu);
+    EXPECT_EQ (guitest::argbAt (image, 180, 20), 0xFFFFFFFFu);
+    EXPECT_EQ (guitest::argbAt (image, 170, 9), 0xFFFFFFFFu);
+    EXPECT_EQ (guitest::argbAt (image, 170, 30), 0xFFFFFFFFu);
 
     // The text stays in the text zone, centred on x = 84.
     auto sumX = 0;
@@ -167,10 +177,47 @@ TEST_F (TextButtonDrawing, LongTextShrinksUntilTextAndIconFit)
     button.setSize (buttonWidth, buttonHeight);
     const auto image = paintIn (button, Pointer::away);
 
-    // Nothing of text or icon is drawn outside the inner width (x 20 .. 180).
-    EXPECT_EQ (guitest::countPixels (image, 0xFF000000, { 0, 0, 20, buttonHeight }), 0);
-    EXPECT_EQ (guitest::countPixels (image, 0xFF000000, { 180, 0, 20, buttonHeight }), 0);
-    EXPECT_GT (guitest::countPixels (image, 0xFF000000, { 20, 0, 140, buttonHeight }), 20);
+    // 200 x 40: inner width 160 (x 20 .. 180), text zone 128 wide, icon room 24. The font shrinks
+    // until 24 + text width <= 160; the text is centred on the text zone's centre x = 84 and the
+    // icon (a square of 0.75 font heights) ends at x = 180, centred on y = 20.
+    const auto isInk = [&image] (int x, int y)
+    {
+        const auto pixel = image.getPixelAt (x, y);
+        return pixel.getAlpha() == 0xFF && pixel.getRed() < 0xC0;
+    };
+    auto inkLeft = buttonWidth, inkRight = -1;
+
+    for (auto y = 4; y < buttonHeight - 4; ++y)
+        for (auto x = 4; x < 160; ++x)
+            if (isInk (x, y))
+            {
+                inkLeft = juce::jmin (inkLeft, x);
+                inkRight = juce::jmax (inkRight, x);
+            }
+
+    ASSERT_GE (inkRight, 0);
+    EXPECT_LE (inkRight - inkLeft + 1, 136);
+    EXPECT_GT (inkRight - inkLeft + 1, 100);
+    EXPECT_NEAR ((inkLeft + inkRight) / 2.0, 84.0, 4.0);
+
+    // The icon is black (the text colour) and smaller than the 19.5 pixels of an unshrunk font.
+    auto iconLeft = buttonWidth, iconTop = buttonHeight, iconBottom = -1;
+
+    for (auto y = 0; y < buttonHeight; ++y)
+        for (auto x = inkRight + 1; x < buttonWidth; ++x)
+            if (guitest::argbAt (image, x, y) == 0xFF000000u)
+            {
+                iconLeft = juce::jmin (iconLeft, x);
+                iconTop = juce::jmin (iconTop, y);
+                iconBottom = juce::jmax (iconBottom, y);
+            }
+
+    ASSERT_GE (iconBottom, 0);
+    EXPECT_EQ (guitest::argbAt (image, 179, 20), 0xFF000000u);
+    EXPECT_EQ (guitest::argbAt (image, 180, 20), 0xFFFFFFFFu);
+    EXPECT_LT (180 - iconLeft, 19);
+    EXPECT_NEAR ((iconTop + iconBottom + 1) / 2.0, 20.0, 1.0);
+    EXPECT_GT (iconLeft, inkRight);
 }
 
 TEST (TextButton, PaintsNothingUnderAForeignLookAndFeel)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ConverterLookAndFeel.h"
+#include "gui/AlertManager.h"
 #include "window/MainComponent.h"
 
 #include "support/TestData.h"
@@ -11,6 +12,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -72,13 +74,15 @@ inline void runPendingMessages()
     }
 }
 
-/** The panel with the choosers and the menu replaced by records, so no dialog or pop-up opens. */
+/** The panel with the choosers and the menu replaced by records, so no dialog or pop-up opens.
+    A test answers a chooser by calling its recorded completion with the files a user would pick.
+*/
 struct SeamPanel : public MainComponent::Content
 {
     struct ChooserLaunch
     {
-        int flags = 0;
-        std::function<void (const juce::FileChooser&)> completion;
+        ChooserRequest request;
+        ChooserCompletion completion;
     };
 
     struct MenuLaunch
@@ -88,13 +92,27 @@ struct SeamPanel : public MainComponent::Content
         std::function<void (int)> completion;
     };
 
-    juce::Array<ChooserLaunch> chooserLaunches;
+    std::vector<ChooserLaunch> chooserLaunches;
     std::vector<MenuLaunch> menuLaunches;
 
-protected:
-    void launchChooser (juce::FileChooser&, int flags, std::function<void (const juce::FileChooser&)> completion) override
+    /** Answers the last chooser launched with `results` (empty: cancelled). */
+    void answerChooser (const juce::Array<juce::File>& results)
     {
-        chooserLaunches.add ({ flags, std::move (completion) });
+        ASSERT_FALSE (chooserLaunches.empty());
+        chooserLaunches.back().completion (results);
+    }
+
+    /** Answers the last menu opened with a command id (0: dismissed). */
+    void answerMenu (int result)
+    {
+        ASSERT_FALSE (menuLaunches.empty());
+        menuLaunches.back().completion (result);
+    }
+
+protected:
+    void launchChooser (const ChooserRequest& request, ChooserCompletion completion) override
+    {
+        chooserLaunches.push_back ({ request, std::move (completion) });
     }
 
     void launchMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
@@ -111,16 +129,43 @@ protected:
     ApplicationLookAndFeelTest()
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        // JUCE caches typefaces by font name; start from this look-and-feel's faces.
+        juce::Typeface::clearTypefaceCache();
     }
 
     ~ApplicationLookAndFeelTest() override
     {
         runPendingMessages();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::Typeface::clearTypefaceCache();
     }
 
     ConverterLookAndFeel lookAndFeel;
 };
+
+/** A mouse event at (x, y) in `component`'s coordinates with the given buttons held. */
+inline juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y, juce::ModifierKeys mods)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             { x, y },
+             mods,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &component,
+             &component,
+             now,
+             { x, y },
+             now,
+             1,
+             false };
+}
+
+inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
 
 /** The full paths of real dumps by file name. */
 inline juce::StringArray realDumps (std::initializer_list<const char*> names)
@@ -140,6 +185,15 @@ inline juce::Image snapshot (juce::Component& component)
 inline juce::uint32 argbAt (const juce::Image& image, int x, int y)
 {
     return image.getPixelAt (x, y).getARGB();
+}
+
+/** True when every channel of the two colours differs by at most `tolerance` (anti-aliased edges
+    vary by a step or two with their position).
+*/
+inline bool nearlySame (juce::Colour a, juce::Colour b, int tolerance = 3)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 /** The number of pixels in area that are exactly the given colour. */
@@ -200,7 +254,10 @@ struct TemporaryFolder
     {
         auto file = folder.getChildFile (name);
         file.getParentDirectory().createDirectory();
-        file.replaceWithData (bytes.getData(), bytes.getSize());
+        file.deleteFile();
+        file.create(); // replaceWithData deletes the file instead of writing no bytes
+        if (! bytes.isEmpty())
+            file.replaceWithData (bytes.getData(), bytes.getSize());
         return file.getFullPathName();
     }
 

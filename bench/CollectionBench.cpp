@@ -1,0 +1,321 @@
+// Converts a folder of dumps the way the Convert button does and compares the time with the part
+// that cannot be avoided: deflating the same uncompressed value-tree bytes with zlib at the
+// collection's settings (level -1, window bits 15, memory level 8, default strategy).
+//
+// For every size (copies of the folder's entries, as a user listing the folder several times) it
+// prints the time per patch of buildCollection, the zlib time on the bytes that conversion wrote,
+// their ratio, the peak resident memory during the conversion and its growth per patch.
+//
+//   collection_bench [--dir FOLDER] [--sizes 1,4,16] [--repeats N] [--plain]
+//
+// --plain also times the reference path (the whole value tree built in memory, then written) so
+// that both ratios come from one run.
+
+#include "collection/CollectionStreamWriter.h"
+#include "collection/CollectionWriter.h"
+#include "collection/PatchScanner.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifndef QUORVELL_TESTDATA_DIR
+#define QUORVELL_TESTDATA_DIR "../shared/testdata"
+#endif
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+/** A field of /proc/self/status in KiB (VmRSS, VmHWM); 0 where there is no such file. */
+long long statusKiB (const std::string& field)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind (field + ":", 0) == 0)
+            return std::stoll (line.substr (field.size() + 1));
+    return 0;
+}
+
+/** Resets the peak resident size (VmHWM) to the current one; Linux only, harmless elsewhere. */
+void resetPeakMemory()
+{
+    std::ofstream clear ("/proc/self/clear_refs");
+    clear << "5";
+}
+
+struct Run
+{
+    bool ok = false;
+    juce::String message;
+    int patches = 0;
+    double seconds = 0.0;
+    long long rssBeforeKiB = 0;
+    long long peakKiB = 0;
+};
+
+using Converter = std::function<CollectionResult (const juce::Array<PatchEntry>&, const juce::File&)>;
+
+Run timeConversion (const Converter& convert, const juce::Array<PatchEntry>& entries, const juce::File& out)
+{
+    Run run;
+    run.rssBeforeKiB = statusKiB ("VmRSS");
+    resetPeakMemory();
+    const auto start = Clock::now();
+    const auto result = convert (entries, out);
+    run.seconds = secondsSince (start);
+    run.peakKiB = statusKiB ("VmHWM");
+    run.ok = result.success;
+    run.message = result.message;
+    run.patches = result.message.fromFirstOccurrenceOf ("Wrote ", false, false).getIntValue();
+    return run;
+}
+
+struct ZlibRun
+{
+    bool ok = false;
+    double seconds = 0.0;
+    long long uncompressedBytes = 0;
+    bool sameBytes = false;
+};
+
+/** Inflates `file` in pieces and times only the deflating of every piece with a fresh zlib
+    stream at the collection's settings; checks that the result equals the file.
+*/
+ZlibRun timeZlib (const juce::File& file)
+{
+    ZlibRun run;
+    juce::MemoryBlock compressed;
+    if (! file.loadFileAsData (compressed))
+        return run;
+
+    z_stream inflater {};
+    z_stream deflater {};
+    if (inflateInit (&inflater) != Z_OK)
+        return run;
+    if (deflateInit2 (&deflater, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    {
+        inflateEnd (&inflater);
+        return run;
+    }
+
+    std::vector<unsigned char> piece (8 << 20);
+    std::vector<unsigned char> output (1 << 20);
+    std::string recompressed;
+    inflater.next_in = static_cast<Bytef*> (compressed.getData());
+    inflater.avail_in = static_cast<uInt> (compressed.getSize());
+
+    auto inflated = Z_OK;
+    auto deflated = Z_OK;
+    while (inflated == Z_OK)
+    {
+        inflater.next_out = piece.data();
+        inflater.avail_out = static_cast<uInt> (piece.size());
+        inflated = inflate (&inflater, Z_NO_FLUSH);
+        if (inflated != Z_OK && inflated != Z_STREAM_END)
+            break;
+
+        const auto pieceSize = piece.size() - inflater.avail_out;
+        run.uncompressedBytes += static_cast<long long> (pieceSize);
+        const auto flush = inflated == Z_STREAM_END ? Z_FINISH : Z_NO_FLUSH;
+
+        const auto start = Clock::now();
+        deflater.next_in = piece.data();
+        deflater.avail_in = static_cast<uInt> (pieceSize);
+        do
+        {
+            deflater.next_out = output.data();
+            deflater.avail_out = static_cast<uInt> (output.size());
+            deflated = deflate (&deflater, flush);
+            recompressed.append (reinterpret_cast<const char*> (output.data()), output.size() - deflater.avail_out);
+        } while (deflater.avail_out == 0 || (flush == Z_FINISH && deflated == Z_OK));
+        run.seconds += secondsSince (start);
+    }
+
+    run.ok = inflated == Z_STREAM_END && deflated == Z_STREAM_END;
+    run.sameBytes = recompressed.size() == compressed.getSize()
+                    && std::equal (recompressed.begin(), recompressed.end(),
+                                   static_cast<const char*> (compressed.getData()));
+    inflateEnd (&inflater);
+    deflateEnd (&deflater);
+    return run;
+}
+
+juce::Array<PatchEntry> repeated (const juce::Array<PatchEntry>& entries, int copies)
+{
+    juce::Array<PatchEntry> all;
+    all.ensureStorageAllocated (entries.size() * copies);
+    for (int i = 0; i < copies; ++i)
+        all.addArray (entries);
+    return all;
+}
+
+struct Measured
+{
+    Run convert;
+    ZlibRun zlib;
+};
+
+/** The best of `repeats` conversions (by time; memory of the first) and the zlib time on the
+    bytes the last one wrote.
+*/
+Measured measure (const Converter& convert, const juce::Array<PatchEntry>& entries, const juce::File& out,
+                  int repeats)
+{
+    Measured m;
+    for (int i = 0; i < repeats; ++i)
+    {
+        auto run = timeConversion (convert, entries, out);
+        if (i == 0 || run.seconds < m.convert.seconds)
+        {
+            const auto firstPeak = m.convert.peakKiB, firstRss = m.convert.rssBeforeKiB;
+            m.convert = run;
+            if (i > 0)
+            {
+                m.convert.peakKiB = firstPeak;
+                m.convert.rssBeforeKiB = firstRss;
+            }
+        }
+        if (! run.ok)
+            return m;
+    }
+
+    for (int i = 0; i < repeats; ++i)
+    {
+        auto run = timeZlib (out);
+        if (i == 0 || run.seconds < m.zlib.seconds)
+            m.zlib = run;
+    }
+    return m;
+}
+
+void printRow (const char* path, int copies, const Measured& m, double treeBytesPerPatch)
+{
+    const auto& c = m.convert;
+    if (! c.ok || c.patches <= 0 || ! m.zlib.ok)
+    {
+        std::printf ("%-6s %3dx  FAILED: %s\n", path, copies, c.message.toRawUTF8());
+        return;
+    }
+
+    const auto growthKiB = static_cast<double> (c.peakKiB - c.rssBeforeKiB);
+    std::printf ("%-6s %3dx %6d patches  %8.1f us/patch  zlib %8.1f us/patch  ratio %5.2f  "
+                 "peak RSS %8.1f MiB  growth %8.1f MiB = %7.1f KiB/patch (%4.2f trees)  recompressed %s\n",
+                 path, copies, c.patches, 1e6 * c.seconds / c.patches, 1e6 * m.zlib.seconds / c.patches,
+                 c.seconds / m.zlib.seconds, static_cast<double> (c.peakKiB) / 1024.0, growthKiB / 1024.0,
+                 growthKiB / c.patches, 1024.0 * growthKiB / c.patches / treeBytesPerPatch,
+                 m.zlib.sameBytes ? "identical" : "DIFFERENT");
+    std::fflush (stdout);
+}
+
+std::vector<int> parseSizes (const juce::String& text)
+{
+    std::vector<int> sizes;
+    for (const auto& token : juce::StringArray::fromTokens (text, ",", ""))
+        if (token.getIntValue() > 0)
+            sizes.push_back (token.getIntValue());
+    return sizes;
+}
+
+bool sameFileBytes (const juce::File& a, const juce::File& b)
+{
+    juce::MemoryBlock x, y;
+    return a.loadFileAsData (x) && b.loadFileAsData (y) && x == y;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    auto dir = juce::File (QUORVELL_TESTDATA_DIR).getChildFile ("real");
+    std::vector<int> sizes { 1, 4, 16 };
+    int repeats = 3;
+    bool plain = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--dir" && i + 1 < argc)
+            dir = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (arg == "--sizes" && i + 1 < argc)
+            sizes = parseSizes (argv[++i]);
+        else if (arg == "--repeats" && i + 1 < argc)
+            repeats = juce::jmax (1, juce::String (argv[++i]).getIntValue());
+        else if (arg == "--plain")
+            plain = true;
+        else
+        {
+            std::fprintf (stderr, "usage: collection_bench [--dir FOLDER] [--sizes 1,4,16] [--repeats N] [--plain]\n");
+            return 2;
+        }
+    }
+
+    const auto files = collectSyxFiles ({ dir.getFullPathName() });
+    const auto entries = scanSyxFiles (files);
+    if (entries.isEmpty())
+    {
+        std::fprintf (stderr, "no patches found in %s\n", dir.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    juce::TemporaryFile fastOut (".qvelCol"), plainOut (".qvelCol");
+    const Converter viaButton = [] (const juce::Array<PatchEntry>& list, const juce::File& out) {
+        return buildCollection (list, "Bench", out);
+    };
+    const Converter viaPlainTree = [] (const juce::Array<PatchEntry>& list, const juce::File& out) {
+        return buildCollectionPlain (list, "Bench", out);
+    };
+
+    // Until buildCollection streams: the streamed writer straight into the file.
+    const Converter viaStream = [] (const juce::Array<PatchEntry>& list, const juce::File& out) {
+        CollectionResult r;
+        const auto prepared = prepareCollection (list);
+        out.deleteFile();
+        juce::FileOutputStream stream (out, 0x8000);
+        r.success = prepared.error.isEmpty() && writePreparedCollection (prepared, list, "Bench", stream);
+        r.message = "Wrote " + juce::String (prepared.childCount());
+        return r;
+    };
+    juce::TemporaryFile streamOut (".qvelCol");
+
+    std::printf ("%d files, %d entries in %s; best of %d runs; zlib = deflate level -1, window 15, "
+                 "memLevel 8 on the written bytes\n",
+                 files.size(), entries.size(), dir.getFullPathName().toRawUTF8(), repeats);
+
+    double treeBytesPerPatch = 0.0;
+    for (const auto copies : sizes)
+    {
+        const auto list = repeated (entries, copies);
+        const auto fast = measure (viaButton, list, fastOut.getFile(), repeats);
+        if (treeBytesPerPatch == 0.0 && fast.convert.patches > 0)
+        {
+            treeBytesPerPatch = static_cast<double> (fast.zlib.uncompressedBytes) / fast.convert.patches;
+            std::printf ("uncompressed tree: %.1f KiB per patch\n", treeBytesPerPatch / 1024.0);
+        }
+        printRow ("button", copies, fast, treeBytesPerPatch);
+
+        if (plain)
+        {
+            const auto reference = measure (viaPlainTree, list, plainOut.getFile(), repeats);
+            printRow ("plain", copies, reference, treeBytesPerPatch);
+            std::printf ("              button and plain files %s\n",
+                         sameFileBytes (fastOut.getFile(), plainOut.getFile()) ? "identical" : "DIFFER");
+            const auto streamed = measure (viaStream, list, streamOut.getFile(), repeats);
+            printRow ("stream", copies, streamed, treeBytesPerPatch);
+            std::printf ("              stream and plain files %s\n",
+                         sameFileBytes (streamOut.getFile(), plainOut.getFile()) ? "identical" : "DIFFER");
+        }
+    }
+    return 0;
+}

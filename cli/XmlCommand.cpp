@@ -1,0 +1,59 @@
+#include "Commands.h"
+
+#include "engine/FileConversion.h"
+
+#include <iostream>
+
+namespace
+{
+int usage()
+{
+    for (const auto& command : allCommands())
+        if (juce::String (command.name) == "xml")
+            return printUsage (command);
+    return 2;
+}
+
+/** Log lines are UTF-8 byte strings that may quote a patch name holding a NUL: written as bytes. */
+void printLine (std::ostream& out, const std::string& line)
+{
+    out.write (line.data(), (std::streamsize)line.size());
+    out << "\n";
+}
+
+int fail (const juce::String& error)
+{
+    std::cout.flush();
+    std::cerr << "error: " << error.toRawUTF8() << "\n";
+    return 1;
+}
+} // namespace
+
+int runXmlCommand (const juce::StringArray& args)
+{
+    if (args.size() != 2 || args[0].isEmpty() || args[1].isEmpty())
+        return usage();
+
+    const auto result = convertSysexFile (args[0]);
+
+    for (const auto& line : result.log)
+        printLine (std::cout, line);
+
+    if (!result.success)
+        return fail (result.error);
+
+    // Nothing is written before the whole file has converted, so a failure leaves OUTDIR untouched.
+    const auto outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
+    if (!outputDir.isDirectory() && !outputDir.createDirectory().wasOk())
+        return fail ("could not create directory: " + args[1]);
+
+    for (const auto& patch : result.patches)
+    {
+        const auto target = outputDir.getChildFile (patch.name + ".xml");
+        if (!target.replaceWithData (patch.xml.data(), patch.xml.size()))
+            return fail ("could not write: " + target.getFullPathName());
+    }
+
+    std::cout.flush();
+    return 0;
+}

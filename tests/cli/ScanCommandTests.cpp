@@ -1,0 +1,179 @@
+#include "CliTestSupport.h"
+#include "collection/PatchScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace sysex;
+
+namespace
+{
+juce::String line (const char* name, const char* model, const char* kind, int program, const juce::File& file)
+{
+    return juce::String (name) + "\t" + model + "\t" + kind + "\t" + juce::String (program) + "\t" +
+           file.getFullPathName();
+}
+} // namespace
+
+TEST (ScanCommand, ListsEveryPatchWithNameModelKindProgramAndFile)
+{
+    TempDir temp;
+    const auto xpanderFile = writeFile (
+        temp.file ("Bank.syx"),
+        concat ({makeSingle (1, "BRASS"), makeSingle (2, "PAD 1___"), makeMulti (xpander, 5, "SPLIT")}));
+    const auto matrixFile = writeFile (temp.file ("m12/Stack.SYX"),
+                                       concat ({makeSingle (7, ""), makeMulti (matrixTwelve, 112, "STACK")}));
+
+    const auto result =
+        cli::run ({"scan", xpanderFile.getFullPathName(), temp.file ("m12").getFullPathName()});
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.err, "");
+    EXPECT_EQ (cli::lines (result.out),
+               juce::StringArray (line ("BRASS", "Xpander", "Single", 1, xpanderFile),
+                                  line ("PAD 1", "Xpander", "Single", 2, xpanderFile),
+                                  line ("SPLIT", "Xpander", "Multi", 5, xpanderFile),
+                                  line ("Stack_07", "Matrix-12", "Single", 7, matrixFile),
+                                  line ("STACK", "Matrix-12", "Multi", 112, matrixFile)));
+}
+
+TEST (ScanCommand, CollectsFoldersOneLevelDeepOnceAndSortedAndResolvesRelativePaths)
+{
+    TempDir temp;
+    const auto b = writeFile (temp.file ("dumps/b.syx"), makeSingle (2, "BEE"));
+    const auto a = writeFile (temp.file ("dumps/A.syx"), makeSingle (1, "AY"));
+    writeFile (temp.file ("dumps/deeper/c.syx"), makeSingle (3, "SEA"));
+    writeFile (temp.file ("dumps/notes.txt"), makeSingle (4, "TEXT"));
+
+    // The file given again beside its folder is scanned once; "dumps" is relative to the working
+    // directory, and the listed paths are full paths.
+    const auto result = cli::run ({"scan", "dumps/b.syx", "dumps", "missing.syx"}, temp.dir);
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (cli::lines (result.out), juce::StringArray (line ("AY", "Xpander", "Single", 1, a),
+                                                           line ("BEE", "Xpander", "Single", 2, b)));
+}
+
+TEST (ScanCommand, TellsWhenThereIsNoSyxFileOrNoPatch)
+{
+    TempDir temp;
+    writeFile (temp.file ("notes.txt"), makeSingle (1, "TEXT"));
+    temp.file ("empty").createDirectory();
+    writeFile (temp.file ("nothing/empty.syx"), {});
+    writeFile (temp.file ("nothing/text.syx"), {'h', 'e', 'l', 'l', 'o'});
+    writeFile (temp.file ("nothing/short.syx"), resized (makeSingle (1, "SHORT"), -1));
+
+    const struct
+    {
+        const char* label;
+        juce::StringArray args;
+        int exitCode;
+        juce::String err;
+    } cases[] = {
+        {"no path", {}, 2, "usage: syx2qvel scan PATH...\n"},
+        {"no .syx file",
+         {temp.file ("notes.txt").getFullPathName(), temp.file ("empty").getFullPathName(),
+          temp.file ("gone.syx").getFullPathName()},
+         1,
+         "No .syx files found.\n"},
+        {".syx files without patches",
+         {temp.file ("nothing").getFullPathName()},
+         1,
+         "No Matrix-12 / Xpander patches found in the dropped files.\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        juce::StringArray args ("scan");
+        args.addArray (c.args);
+        const auto result = cli::run (args);
+        EXPECT_EQ (result.exitCode, c.exitCode);
+        EXPECT_EQ (result.err, c.err);
+        EXPECT_EQ (result.out, "");
+    }
+}
+
+TEST (ScanCommand, SurvivesAnyFileContent)
+{
+    TempDir temp;
+    juce::Random random (4);
+    for (int i = 0; i < 8; ++i)
+    {
+        Bytes noise ((size_t)random.nextInt ({1, 50000}));
+        for (auto& b : noise)
+            b = (juce::uint8) (random.nextInt (4) == 0 ? 0xf0 + random.nextInt (16) : random.nextInt (256));
+        writeFile (temp.file ("noise/n" + juce::String (i) + ".syx"), noise);
+    }
+    // Headers of patch messages with no end, cut-off messages, a message as long as the file.
+    writeFile (temp.file ("noise/open.syx"), {0xf0, 0x10, 0x04, 0x01, 0x01, 0x00});
+    const auto single = makeSingle (9, "CUT");
+    writeFile (temp.file ("noise/cut.syx"), Bytes (single.begin(), single.begin() + 250));
+    writeFile (temp.file ("noise/long.syx"), resized (makeMulti (matrixTwelve, 1, "LONG"), 1 << 20));
+
+    const auto result = cli::run ({"scan", temp.file ("noise").getFullPathName()});
+    EXPECT_EQ (result.signal, 0);
+    EXPECT_TRUE (result.exitCode == 0 || result.exitCode == 1) << result.exitCode;
+    EXPECT_TRUE (cli::lines (result.out)
+                     .contains (line ("LONG", "Matrix-12", "Multi", 1, temp.file ("noise/long.syx"))));
+    for (const auto& listed : cli::lines (result.out))
+        EXPECT_EQ (juce::StringArray::fromTokens (listed, "\t", "").size(), 5) << listed;
+}
+
+TEST (ScanCommand, RefusesAFileTooLargeToBeADumpAndScansTheRest)
+{
+    TempDir temp;
+    const auto huge = writeFile (temp.file ("Huge.syx"), makeSingle (1, "HUGE"));
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t)maxSyxFileBytes + 1);
+
+    const auto alone = cli::run ({"scan", huge.getFullPathName()});
+    EXPECT_EQ (alone.exitCode, 1);
+    EXPECT_EQ (alone.err, "Huge.syx is larger than 16 MiB: not a patch dump\n"
+                          "No Matrix-12 / Xpander patches found in the dropped files.\n");
+
+    const auto small = writeFile (temp.file ("Small.syx"), makeSingle (2, "SMALL"));
+    const auto both = cli::run ({"scan", temp.dir.getFullPathName()});
+    EXPECT_EQ (both.exitCode, 0);
+    EXPECT_EQ (both.err, "Huge.syx is larger than 16 MiB: not a patch dump\n");
+    EXPECT_EQ (cli::lines (both.out), juce::StringArray (line ("SMALL", "Xpander", "Single", 2, small)));
+}
+
+TEST (ScanCommand, ListsThePatchesOfTheHardwareDumps)
+{
+    const struct
+    {
+        const char* file;
+        int singles, multis;
+        const char* model;
+    } dumps[] = {
+        {"rubidium_FACTORY1_XP.syx", 100, 0, "Xpander"},
+        {"rubidium_SANCHEZ.syx", 98, 100, "Matrix-12"},
+        {"rubidium_single_09_weirdlfo.syx", 1, 0, "Xpander"},
+        {"rubidium_XP_94.syx", 100, 100, "Xpander"},
+    };
+
+    const auto result = cli::run ({"scan", testdata::realDumpsDir().getFullPathName()});
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto listed = cli::lines (result.out);
+    ASSERT_EQ (listed.size(), 499);
+
+    // The files come sorted by path ignoring case, each with its patches in file order.
+    int row = 0;
+    for (const auto& dump : dumps)
+    {
+        SCOPED_TRACE (dump.file);
+        const auto path = testdata::realDump (dump.file).getFullPathName();
+        const auto entries = scanSyxFile (path);
+        ASSERT_EQ (entries.size(), dump.singles + dump.multis);
+        int singles = 0;
+        for (const auto& entry : entries)
+        {
+            const auto fields = juce::StringArray::fromTokens (listed[row++], "\t", "");
+            ASSERT_EQ (fields.size(), 5);
+            EXPECT_EQ (fields[0], entry.name);
+            EXPECT_EQ (fields[1], dump.model);
+            singles += fields[2] == "Single" ? 1 : 0;
+            EXPECT_EQ (fields[3], juce::String (entry.program));
+            EXPECT_EQ (fields[4], path);
+        }
+        EXPECT_EQ (singles, dump.singles);
+    }
+}

@@ -1,0 +1,525 @@
+#include "SysexBuilders.h"
+#include "collection/CollectionReader.h"
+#include "collection/CollectionWriter.h"
+#include "collection/PatchScanner.h"
+#include "support/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <filesystem>
+
+using namespace sysex;
+
+namespace juce
+{
+// Readable failure output for lists of names.
+inline void PrintTo (const StringArray& strings, std::ostream* out)
+{
+    *out << "{ \"" << strings.joinIntoString ("\", \"") << "\" }";
+}
+} // namespace juce
+
+namespace
+{
+/** An Xpander multi with voices 1 to 3 playing programs 1 to 3 at volume 40 (data bytes 6-8 and
+    44-46): a multi of zeros counts as erased and is not converted.
+*/
+Bytes makeXpanderMulti (juce::uint8 program, const char* name)
+{
+    auto values = valuesWithName (58, 50, codes (name));
+    for (int voice = 0; voice < 3; ++voice)
+    {
+        values[(size_t)(6 + voice)] = 40;
+        values[(size_t)(44 + voice)] = voice + 1;
+    }
+    return makeMessage (xpander, 0x01, program, values);
+}
+
+/** A dump of three Xpander singles (programs 1 to 3) and one Xpander multi (program 5). */
+Bytes sampleDump()
+{
+    return concat ({makeSingle (1, "BRASS"), makeSingle (2, "PAD 1"), makeSingle (3, "BELL"),
+                    makeXpanderMulti (5, "SPLIT")});
+}
+
+juce::Array<PatchEntry> scanFile (const juce::File& file)
+{
+    return scanSyxFile (file.getFullPathName());
+}
+
+/** Inflates with zlib itself, independently of the project's reader. */
+juce::MemoryBlock inflateWithZlib (const juce::MemoryBlock& compressed)
+{
+    z_stream stream{};
+    EXPECT_EQ (inflateInit (&stream), Z_OK);
+    stream.next_in = (Bytef*)compressed.getData();
+    stream.avail_in = (uInt)compressed.getSize();
+
+    juce::MemoryOutputStream out;
+    std::vector<Bytef> chunk (65536);
+    int status = Z_OK;
+    while (status == Z_OK)
+    {
+        stream.next_out = chunk.data();
+        stream.avail_out = (uInt)chunk.size();
+        status = inflate (&stream, Z_NO_FLUSH);
+        out.write (chunk.data(), chunk.size() - stream.avail_out);
+    }
+    EXPECT_EQ (status, Z_STREAM_END);
+    EXPECT_EQ (stream.avail_in, 0u) << "bytes after the zlib stream";
+    inflateEnd (&stream);
+    return out.getMemoryBlock();
+}
+
+/** Reads a written collection back through zlib and ValueTree::readFromStream. */
+juce::ValueTree readBack (const juce::File& file)
+{
+    juce::MemoryBlock compressed;
+    EXPECT_TRUE (file.loadFileAsData (compressed)) << file.getFullPathName();
+    const auto data = inflateWithZlib (compressed);
+    EXPECT_TRUE (checkValueTreeData (data.getData(), data.getSize()).isEmpty());
+    juce::MemoryInputStream in (data, false);
+    return juce::ValueTree::readFromStream (in);
+}
+
+juce::StringArray patchNames (const juce::ValueTree& collection)
+{
+    juce::StringArray names;
+    for (const auto& patch : collection)
+        names.add (patch.getChildWithName ("metadata").getProperty ("name").toString());
+    return names;
+}
+
+/** Every file of a directory, hidden ones included. */
+juce::StringArray filesIn (const juce::File& dir)
+{
+    juce::StringArray names;
+    for (const auto& f : dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName());
+    names.sort (true);
+    return names;
+}
+
+/** A stream that takes `capacity` bytes and then refuses every write, like a disk that fills up. */
+class FillingStream : public juce::OutputStream
+{
+public:
+    FillingStream (juce::OutputStream& destination, size_t capacity)
+        : destination (destination), room (capacity)
+    {
+    }
+
+    void flush() override { destination.flush(); }
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return destination.getPosition(); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const auto taken = juce::jmin (numBytes, room);
+        room -= taken;
+        destination.write (data, taken);
+        return taken == numBytes;
+    }
+
+private:
+    juce::OutputStream& destination;
+    size_t room;
+};
+
+CollectionStreamFilter fillsAfter (size_t capacity)
+{
+    return [capacity] (juce::OutputStream& fileStream) -> std::unique_ptr<juce::OutputStream>
+    { return std::make_unique<FillingStream> (fileStream, capacity); };
+}
+
+juce::ValueTree smallCollection()
+{
+    juce::ValueTree root ("VELKOR_COLLECTION");
+    root.setProperty ("name", "New", nullptr);
+    root.setProperty ("instrument", "Quorvell", nullptr);
+    // Random text compresses badly, so the file runs well past the 32 KiB file buffer.
+    juce::Random random (42);
+    for (int i = 0; i < 200; ++i)
+    {
+        juce::ValueTree patch ("patch");
+        juce::String text;
+        for (int k = 0; k < 400; ++k)
+            text << juce::String::toHexString (random.nextInt());
+        patch.setProperty ("noise", text, nullptr);
+        root.appendChild (patch, nullptr);
+    }
+    return root;
+}
+} // namespace
+
+TEST (CollectionWriterFailures, ReportsEveryFailureWithItsTextAndWritesNothing)
+{
+    TempDir temp;
+    const auto dump = writeFile (temp.file ("dumps/Bank.syx"), sampleDump());
+    const auto entries = scanFile (dump);
+    ASSERT_EQ (entries.size(), 4);
+
+    // A single with device byte 03: the scanner lists it, the engine ignores it.
+    const auto foreign = writeFile (temp.file ("dumps/Foreign.syx"),
+                                    concat ({makeSingle (1, "ODD", 0x03), makeSingle (2, "EVEN")}));
+    auto missing = entries[0];
+    missing.sourceFile = temp.file ("dumps/Gone.syx").getFullPathName();
+    auto wrongKind = entries[0];
+    wrongKind.kind = PatchKind::multi;
+
+    writeFile (temp.file ("out/blocker"), {1});
+    temp.file ("out/Taken.qvelCol").createDirectory();
+
+    const struct
+    {
+        const char* label;
+        juce::Array<PatchEntry> entries;
+        juce::String name;
+        juce::File output;
+        juce::String message;
+    } cases[] = {
+        {"no entries", {}, "Pads", temp.file ("out/a"), "No patches to convert."},
+        {"blank name", entries, " \t\n", temp.file ("out/b"), "Collection name is empty."},
+        {"missing source",
+         {entries[0], missing, entries[1]},
+         "Pads",
+         temp.file ("out/c"),
+         "Failed converting Gone.syx\nfile not found: " + missing.sourceFile},
+        {"nothing matched",
+         {scanFile (foreign)[0]},
+         "Pads",
+         temp.file ("out/d"),
+         "No patches could be matched after conversion."},
+        {"kind differs",
+         {wrongKind},
+         "Pads",
+         temp.file ("out/e"),
+         "No patches could be matched after conversion."},
+        {"directory in the way", entries, "Pads", temp.file ("out/Taken"),
+         "Failed to write " + temp.file ("out/Taken.qvelCol").getFullPathName()},
+        {"parent is a file", entries, "Pads", temp.file ("out/blocker/f.qvelCol"),
+         "Failed to write " + temp.file ("out/blocker/f.qvelCol").getFullPathName()},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto result = buildCollection (c.entries, c.name, c.output);
+        EXPECT_FALSE (result.success);
+        EXPECT_EQ (result.message, c.message);
+        EXPECT_TRUE (result.outputPath.isEmpty());
+    }
+    EXPECT_EQ (filesIn (temp.file ("out")), juce::StringArray ({"blocker", "Taken.qvelCol"}));
+    EXPECT_TRUE (temp.file ("out/Taken.qvelCol").isDirectory());
+}
+
+#if JUCE_LINUX
+TEST (CollectionWriterFailures, ReportsADirectoryWhereNothingCanBeCreated)
+{
+    // Not even root may create files in /proc.
+    TempDir temp;
+    const auto entries = scanFile (writeFile (temp.file ("Bank.syx"), sampleDump()));
+    const auto result = buildCollection (entries, "Pads", juce::File ("/proc/quorvell-test"));
+    EXPECT_FALSE (result.success);
+    EXPECT_EQ (result.message, "Failed to write /proc/quorvell-test.qvelCol");
+    EXPECT_FALSE (juce::File ("/proc/quorvell-test.qvelCol").exists());
+}
+
+TEST (CollectionWriterFailures, RefusesADeviceAndLeavesItInPlace)
+{
+    // Replacing /dev/full by renaming a finished file over it would put a regular file there.
+    for (const auto* device : {"/dev/full", "/dev/null"})
+    {
+        SCOPED_TRACE (device);
+        if (!juce::File (device).exists())
+            continue;
+        EXPECT_FALSE (writeCollectionTree (smallCollection(), juce::File (device)));
+        EXPECT_FALSE (std::filesystem::is_regular_file (device));
+    }
+    EXPECT_TRUE (juce::File ("/dev").findChildFiles (juce::File::findFiles, false, ".full_temp*").isEmpty());
+    EXPECT_TRUE (juce::File ("/dev").findChildFiles (juce::File::findFiles, false, ".null_temp*").isEmpty());
+}
+#endif
+
+TEST (CollectionWriterFailures, AWriteThatFailsPartWayKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    TempDir temp;
+    const auto target = temp.file ("Mine.qvelCol");
+    const juce::String oldContent ("the collection the user already had");
+    ASSERT_TRUE (target.replaceWithText (oldContent));
+
+    // Refused at the start, inside the zlib header, inside the data, and just before the trailer.
+    juce::MemoryOutputStream whole;
+    ASSERT_TRUE (writeCollectionStream (smallCollection(), whole));
+    const auto size = whole.getDataSize();
+    ASSERT_GT (size, (size_t)3 * 32768);
+
+    for (const size_t capacity : {(size_t)0, (size_t)1, (size_t)40000, size - 1})
+    {
+        SCOPED_TRACE ((juce::int64)capacity);
+        EXPECT_FALSE (writeCollectionTree (smallCollection(), target, fillsAfter (capacity)));
+        EXPECT_EQ (target.loadFileAsString(), oldContent);
+        EXPECT_EQ (filesIn (temp.dir), juce::StringArray ({"Mine.qvelCol"}));
+
+        // A new file that fails is not created at all.
+        const auto fresh = temp.file ("Fresh.qvelCol");
+        EXPECT_FALSE (writeCollectionTree (smallCollection(), fresh, fillsAfter (capacity)));
+        EXPECT_FALSE (fresh.exists());
+        EXPECT_EQ (filesIn (temp.dir), juce::StringArray ({"Mine.qvelCol"}));
+    }
+
+    // With room for every byte the same write succeeds and replaces the old file.
+    EXPECT_TRUE (writeCollectionTree (smallCollection(), target, fillsAfter (size)));
+    EXPECT_TRUE (readBack (target).isEquivalentTo (smallCollection()));
+    EXPECT_EQ (filesIn (temp.dir), juce::StringArray ({"Mine.qvelCol"}));
+}
+
+TEST (CollectionWriterOutput, ReplacesAnExistingFileAndWritesThroughALink)
+{
+    TempDir temp;
+    const auto target = temp.file ("Mine.qvelCol");
+    ASSERT_TRUE (target.replaceWithText (juce::String::repeatedString ("old ", 100000)));
+    ASSERT_TRUE (writeCollectionTree (smallCollection(), target));
+    EXPECT_TRUE (readBack (target).isEquivalentTo (smallCollection()));
+
+    const auto link = temp.file ("Link.qvelCol");
+    ASSERT_TRUE (target.createSymbolicLink (link, true));
+    juce::ValueTree other ("VELKOR_COLLECTION");
+    other.setProperty ("name", "Other", nullptr);
+    ASSERT_TRUE (writeCollectionTree (other, link));
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (readBack (target).isEquivalentTo (other));
+    EXPECT_EQ (filesIn (temp.dir), juce::StringArray ({"Link.qvelCol", "Mine.qvelCol"}));
+}
+
+TEST (CollectionWriterOutput, WritesOneZlibStreamOfTheBinaryTree)
+{
+    TempDir temp;
+    const auto entries = scanFile (writeFile (temp.file ("Bank.syx"), sampleDump()));
+    const auto result = buildCollection (entries, "My Pads", temp.file ("My Pads"));
+    ASSERT_TRUE (result.success) << result.message;
+
+    juce::MemoryBlock compressed;
+    ASSERT_TRUE (juce::File (result.outputPath).loadFileAsData (compressed));
+    const auto* bytes = static_cast<const juce::uint8*> (compressed.getData());
+    ASSERT_GT (compressed.getSize(), 6u);
+    EXPECT_EQ (bytes[0], 0x78);
+    EXPECT_EQ (bytes[1], 0x9c);
+
+    const auto data = inflateWithZlib (compressed);
+    const auto* end = bytes + compressed.getSize();
+    const auto trailer = ((juce::uint32)end[-4] << 24) | ((juce::uint32)end[-3] << 16) |
+                         ((juce::uint32)end[-2] << 8) | (juce::uint32)end[-1];
+    EXPECT_EQ (trailer, (juce::uint32)adler32 (adler32 (0, nullptr, 0), (const Bytef*)data.getData(),
+                                               (uInt)data.getSize()));
+
+    // type name, two properties, "name" = "My Pads", "instrument" = "Quorvell", four children
+    Bytes expectedStart;
+    const auto add = [&expectedStart] (std::initializer_list<int> raw)
+    {
+        for (auto b : raw)
+            expectedStart.push_back ((juce::uint8)b);
+    };
+    const auto addText = [&expectedStart] (const char* text)
+    { expectedStart.insert (expectedStart.end(), text, text + strlen (text) + 1); };
+    addText ("VELKOR_COLLECTION");
+    add ({0x01, 0x02});
+    addText ("name");
+    add ({0x01, 0x09, 0x05});
+    addText ("My Pads");
+    addText ("instrument");
+    add ({0x01, 0x0a, 0x05});
+    addText ("Quorvell");
+    add ({0x01, 0x04});
+    ASSERT_GE (data.getSize(), expectedStart.size());
+    EXPECT_EQ (Bytes (static_cast<const juce::uint8*> (data.getData()),
+                      static_cast<const juce::uint8*> (data.getData()) + expectedStart.size()),
+               expectedStart);
+}
+
+TEST (CollectionWriterOutput, AppendsTheExtensionOnlyWhenThereIsNoneAndCreatesTheDirectory)
+{
+    TempDir temp;
+    const auto entries = scanFile (writeFile (temp.file ("Bank.syx"), sampleDump()));
+    const juce::Array<PatchEntry> three{entries[0], entries[1], entries[2]};
+
+    const struct
+    {
+        juce::String chosen, written, fileName;
+    } cases[] = {
+        {"Out/Pads", "Out/Pads.qvelCol", "Pads.qvelCol"},
+        {"Out/Pads.bin", "Out/Pads.bin", "Pads.bin"},
+        {"Out/Pads.qvelCol", "Out/Pads.qvelCol", "Pads.qvelCol"},
+        {"Out/v1.2/Pads", "Out/v1.2/Pads.qvelCol", "Pads.qvelCol"},
+        {"New/Deeper/Still/Pads", "New/Deeper/Still/Pads.qvelCol", "Pads.qvelCol"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        const auto result = buildCollection (three, "Pads", temp.file (c.chosen));
+        const auto written = temp.file (c.written);
+        ASSERT_TRUE (result.success) << result.message;
+        EXPECT_EQ (result.message, "Wrote 3 patch(es) to " + c.fileName);
+        EXPECT_EQ (result.outputPath, written.getFullPathName());
+        EXPECT_TRUE (written.existsAsFile());
+        EXPECT_EQ (readBack (written).getNumChildren(), 3);
+    }
+}
+
+TEST (CollectionWriterMatching, MatchesEntriesByKindAndBytesAndStampsTheirMetadata)
+{
+    TempDir temp;
+    const auto dump = writeFile (temp.file ("Bank.syx"), sampleDump());
+    auto entries = scanFile (dump);
+    ASSERT_EQ (entries.size(), 4);
+
+    // The list in another order, one entry renamed, the multi listed twice, and one entry whose
+    // program number and name differ from its message: only kind and bytes pair it.
+    auto renamed = entries[1];
+    renamed.name = juce::String::fromUTF8 ("Warm \xc3\xa9t\xc3\xa9");
+    auto relabelled = entries[0];
+    relabelled.program = 99;
+    relabelled.name = "Other";
+    // A multi message longer than 123 bytes is listed shortened and is left out.
+    const auto longMulti =
+        scanFile (writeFile (temp.file ("Long.syx"),
+                             concat ({makeSingle (4, "LEAD"), resized (makeXpanderMulti (7, "LONG"), 4)})));
+    ASSERT_EQ (longMulti.size(), 2);
+    ASSERT_EQ (longMulti[1].sysex.getSize(), 123u);
+
+    const juce::Array<PatchEntry> list{entries[3], renamed, longMulti[1], relabelled, entries[2], entries[3]};
+    const auto result = buildCollection (list, " Keys ", temp.file ("Keys"));
+    ASSERT_TRUE (result.success) << result.message;
+    EXPECT_EQ (result.message, "Wrote 5 patch(es) to Keys.qvelCol");
+
+    const auto tree = readBack (temp.file ("Keys.qvelCol"));
+    EXPECT_TRUE (tree.hasType ("VELKOR_COLLECTION"));
+    ASSERT_EQ (tree.getNumProperties(), 2);
+    EXPECT_EQ (tree.getPropertyName (0).toString(), "name");
+    EXPECT_EQ (tree.getProperty ("name").toString(), " Keys ");
+    EXPECT_EQ (tree.getPropertyName (1).toString(), "instrument");
+    EXPECT_EQ (tree.getProperty ("instrument").toString(), "Quorvell");
+    EXPECT_EQ (patchNames (tree), juce::StringArray ("SPLIT", renamed.name, "Other", "BELL", "SPLIT"));
+
+    for (const auto& patch : tree)
+    {
+        EXPECT_TRUE (patch.hasType ("patch"));
+        const auto metadata = patch.getChildWithName ("metadata");
+        ASSERT_TRUE (metadata.isValid());
+        EXPECT_EQ (metadata.getProperty ("collection").toString(), " Keys ");
+        EXPECT_EQ (metadata.getProperty ("instrument").toString(), "Quorvell");
+        EXPECT_EQ (patch.getChildWithName ("parameter_data").getNumChildren(), 2445);
+    }
+    // The same converted patch twice: the same parameters each time.
+    EXPECT_TRUE (tree.getChild (0)
+                     .getChildWithName ("parameter_data")
+                     .isEquivalentTo (tree.getChild (4).getChildWithName ("parameter_data")));
+}
+
+TEST (CollectionWriterMatching, ConvertsPathsDifferingInLetterCaseOnceUnderTheFirst)
+{
+    TempDir temp;
+    const auto dump = writeFile (temp.file ("Bank.syx"), sampleDump());
+    const auto entries = scanFile (dump);
+
+    // On a file system that tells case apart, BANK.SYX does not exist: converting it would fail.
+    auto upper = entries[2];
+    upper.sourceFile = dump.getParentDirectory().getChildFile ("BANK.SYX").getFullPathName();
+    const auto result = buildCollection ({entries[0], upper, entries[1]}, "Pads", temp.file ("Pads"));
+    ASSERT_TRUE (result.success) << result.message;
+    EXPECT_EQ (patchNames (readBack (temp.file ("Pads.qvelCol"))),
+               juce::StringArray ({"BRASS", "BELL", "PAD 1"}));
+
+    // The other way round the first path names nothing, and its text is the one converted.
+    const auto failed = buildCollection ({upper, entries[0]}, "Pads", temp.file ("Other"));
+    if (!juce::File (upper.sourceFile).exists())
+    {
+        EXPECT_FALSE (failed.success);
+        EXPECT_TRUE (failed.message.startsWith ("Failed converting BANK.SYX\n")) << failed.message;
+    }
+}
+
+TEST (CollectionWriterMatching, MetadataStampKeepsAttributeOrderAndAddsMissingOnes)
+{
+    PatchEntry entry;
+    entry.name = "Renamed";
+    const struct
+    {
+        const char* xml;
+        const char* expected;
+    } cases[] = {
+        {"<patch><metadata name=\"A\" collection=\"B\" author=\"C\"/></patch>",
+         "<patch><metadata name=\"Renamed\" collection=\"Pads\" author=\"C\" "
+         "instrument=\"Quorvell\"/></patch>"},
+        {"<patch><METADATA instrument=\"X\"/><metadata/></patch>",
+         "<patch><METADATA instrument=\"Quorvell\" name=\"Renamed\" "
+         "collection=\"Pads\"/><metadata/></patch>"},
+        {"<patch><parameter_data/></patch>", "<patch><parameter_data/></patch>"},
+    };
+    const auto options = juce::XmlElement::TextFormat().withoutHeader().singleLine();
+    for (const auto& c : cases)
+    {
+        auto element = juce::parseXML (c.xml);
+        ASSERT_NE (element, nullptr);
+        setPatchMetadata (*element, "Pads", entry);
+        EXPECT_EQ (element->toString (options), c.expected);
+    }
+}
+
+TEST (CollectionWriterRealDumps, WritesEveryPatchOfEachHardwareDumpWithAllParameters)
+{
+    const struct
+    {
+        const char* file;
+        int patches;
+    } dumps[] = {
+        {"rubidium_FACTORY1_XP.syx", 100},
+        {"rubidium_XP_94.syx", 200},
+        {"rubidium_SANCHEZ.syx", 198},
+        {"rubidium_single_09_weirdlfo.syx", 1},
+    };
+
+    TempDir temp;
+    int total = 0;
+    juce::StringArray all;
+    for (const auto& dump : dumps)
+    {
+        SCOPED_TRACE (dump.file);
+        const auto path = testdata::realDump (dump.file).getFullPathName();
+        all.add (path);
+        const auto entries = scanSyxFile (path);
+        ASSERT_EQ (entries.size(), dump.patches);
+        total += dump.patches;
+
+        const auto name = fileStem (path);
+        const auto result = buildCollection (entries, name, temp.file (name));
+        ASSERT_TRUE (result.success) << result.message;
+        EXPECT_EQ (result.message,
+                   "Wrote " + juce::String (dump.patches) + " patch(es) to " + name + ".qvelCol");
+
+        const auto read = readCollectionFile (juce::File (result.outputPath));
+        ASSERT_TRUE (read.success) << read.error;
+        ASSERT_EQ (read.tree.getNumChildren(), dump.patches);
+        for (int i = 0; i < dump.patches; ++i)
+        {
+            const auto patch = read.tree.getChild (i);
+            const auto metadata = patch.getChildWithName ("metadata");
+            EXPECT_EQ (metadata.getProperty ("name").toString(), entries[i].name);
+            EXPECT_EQ (metadata.getProperty ("collection").toString(), name);
+            const auto parameters = patch.getChildWithName ("parameter_data");
+            ASSERT_EQ (parameters.getNumChildren(), 2445) << i;
+            for (const auto& parameter : parameters)
+                ASSERT_TRUE (parameter.hasType ("PARAM") && parameter.hasProperty ("id") &&
+                             parameter.hasProperty ("value"));
+        }
+    }
+
+    // All four dumps in one collection, as the window would write them after one drop.
+    const auto entries = scanSyxFiles (collectSyxFiles (all));
+    const auto result = buildCollection (entries, "Everything", temp.file ("Everything"));
+    ASSERT_TRUE (result.success) << result.message;
+    EXPECT_EQ (result.message, "Wrote " + juce::String (total) + " patch(es) to Everything.qvelCol");
+    EXPECT_EQ (readBack (temp.file ("Everything.qvelCol")).getNumChildren(), total);
+}
