@@ -20,8 +20,8 @@ public:
     /** Creates the look-and-feel with typefaces made from the given TrueType data. Null or
         unreadable data leaves that typeface out.
     */
-    ConverterLookAndFeel (const void* displayFontData, size_t displayFontDataSize,
-                          const void* sansFontData, size_t sansFontDataSize);
+    ConverterLookAndFeel (const void* displayFontData, size_t displayFontDataSize, const void* sansFontData,
+                          size_t sansFontDataSize);
 
     ~ConverterLookAndFeel() override;
 

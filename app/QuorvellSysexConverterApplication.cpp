@@ -5,7 +5,7 @@
 
 namespace
 {
-const juce::Colour windowBackground { 0xff1a1a1a };
+const juce::Colour windowBackground{0xff1a1a1a};
 } // namespace
 
 QuorvellSysexConverterApplication::MainWindow::MainWindow (const juce::String& name,
@@ -80,9 +80,7 @@ void QuorvellSysexConverterApplication::shutdown()
     lookAndFeel = nullptr;
 }
 
-void QuorvellSysexConverterApplication::anotherInstanceStarted (const juce::String&)
-{
-}
+void QuorvellSysexConverterApplication::anotherInstanceStarted (const juce::String&) {}
 
 void QuorvellSysexConverterApplication::systemRequestedQuit()
 {

@@ -3,13 +3,16 @@
 // collection's settings (level -1, window bits 15, memory level 8, default strategy).
 //
 // For every size (copies of the folder's entries, as a user listing the folder several times) it
-// prints the time per patch of buildCollection, the zlib time on the bytes that conversion wrote,
-// their ratio, the peak resident memory during the conversion and its growth per patch.
+// prints the time per patch of the conversion, the zlib time on the bytes that conversion wrote,
+// their ratio, the peak resident memory during the conversion and its growth per patch. Every
+// path and size runs in a fresh child process, so that memory freed by one run does not hide the
+// growth of the next.
 //
-//   collection_bench [--dir FOLDER] [--sizes 1,4,16] [--repeats N] [--plain]
+//   collection_bench [--dir FOLDER] [--sizes 1,4,16] [--repeats N] [--plain | --paths LIST]
 //
-// --plain also times the reference path (the whole value tree built in memory, then written) so
-// that both ratios come from one run.
+// Paths: button (buildCollection, what the Convert button and syx2qvel call), plain (the reference:
+// the whole value tree built from parsed XML, then written), stream (the streamed writer alone).
+// --plain is --paths button,plain; the files of all paths of one size are compared byte for byte.
 
 #include "collection/CollectionStreamWriter.h"
 #include "collection/CollectionWriter.h"
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,11 +102,11 @@ ZlibRun timeZlib (const juce::File& file)
 {
     ZlibRun run;
     juce::MemoryBlock compressed;
-    if (! file.loadFileAsData (compressed))
+    if (!file.loadFileAsData (compressed))
         return run;
 
-    z_stream inflater {};
-    z_stream deflater {};
+    z_stream inflater{};
+    z_stream deflater{};
     if (inflateInit (&inflater) != Z_OK)
         return run;
     if (deflateInit2 (&deflater, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -139,15 +143,16 @@ ZlibRun timeZlib (const juce::File& file)
             deflater.next_out = output.data();
             deflater.avail_out = static_cast<uInt> (output.size());
             deflated = deflate (&deflater, flush);
-            recompressed.append (reinterpret_cast<const char*> (output.data()), output.size() - deflater.avail_out);
+            recompressed.append (reinterpret_cast<const char*> (output.data()),
+                                 output.size() - deflater.avail_out);
         } while (deflater.avail_out == 0 || (flush == Z_FINISH && deflated == Z_OK));
         run.seconds += secondsSince (start);
     }
 
     run.ok = inflated == Z_STREAM_END && deflated == Z_STREAM_END;
-    run.sameBytes = recompressed.size() == compressed.getSize()
-                    && std::equal (recompressed.begin(), recompressed.end(),
-                                   static_cast<const char*> (compressed.getData()));
+    run.sameBytes = recompressed.size() == compressed.getSize() &&
+                    std::equal (recompressed.begin(), recompressed.end(),
+                                static_cast<const char*> (compressed.getData()));
     inflateEnd (&inflater);
     deflateEnd (&deflater);
     return run;
@@ -188,7 +193,7 @@ Measured measure (const Converter& convert, const juce::Array<PatchEntry>& entri
                 m.convert.rssBeforeKiB = firstRss;
             }
         }
-        if (! run.ok)
+        if (!run.ok)
             return m;
     }
 
@@ -204,7 +209,7 @@ Measured measure (const Converter& convert, const juce::Array<PatchEntry>& entri
 void printRow (const char* path, int copies, const Measured& m, double treeBytesPerPatch)
 {
     const auto& c = m.convert;
-    if (! c.ok || c.patches <= 0 || ! m.zlib.ok)
+    if (!c.ok || c.patches <= 0 || !m.zlib.ok)
     {
         std::printf ("%-6s %3dx  FAILED: %s\n", path, copies, c.message.toRawUTF8());
         return;
@@ -234,14 +239,56 @@ bool sameFileBytes (const juce::File& a, const juce::File& b)
     juce::MemoryBlock x, y;
     return a.loadFileAsData (x) && b.loadFileAsData (y) && x == y;
 }
+
+Converter converterFor (const juce::String& path)
+{
+    if (path == "plain")
+        return [] (const juce::Array<PatchEntry>& list, const juce::File& out)
+        { return buildCollectionPlain (list, "Bench", out); };
+    if (path == "stream")
+        // The streamed writer straight into the file, without buildCollection's checks.
+        return [] (const juce::Array<PatchEntry>& list, const juce::File& out)
+        {
+            CollectionResult r;
+            const auto prepared = prepareCollection (list);
+            out.deleteFile();
+            juce::FileOutputStream stream (out, 0x8000);
+            r.success = prepared.error.isEmpty() && writePreparedCollection (prepared, list, "Bench", stream);
+            r.message = "Wrote " + juce::String (prepared.childCount());
+            return r;
+        };
+    return [] (const juce::Array<PatchEntry>& list, const juce::File& out)
+    { return buildCollection (list, "Bench", out); };
+}
+
+/** One measurement in this process (fresh, so that its memory figures are its own). */
+int runOne (const juce::File& dir, const juce::String& path, int copies, int repeats, const juce::File& out)
+{
+    const auto entries = repeated (scanSyxFiles (collectSyxFiles ({dir.getFullPathName()})), copies);
+    if (entries.isEmpty())
+    {
+        std::printf ("no patches found in %s\n", dir.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    const auto m = measure (converterFor (path), entries, out, repeats);
+    const auto treeBytes =
+        m.convert.patches > 0 ? static_cast<double> (m.zlib.uncompressedBytes) / m.convert.patches : 1.0;
+    printRow (path.toRawUTF8(), copies, m, treeBytes);
+    // For the parent: patches, growth in KiB, tree bytes per patch.
+    std::printf ("@ %d %lld %.1f\n", m.convert.patches, m.convert.peakKiB - m.convert.rssBeforeKiB,
+                 treeBytes);
+    return m.convert.ok ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     auto dir = juce::File (QUORVELL_TESTDATA_DIR).getChildFile ("real");
-    std::vector<int> sizes { 1, 4, 16 };
+    std::vector<int> sizes{1, 4, 16};
     int repeats = 3;
-    bool plain = false;
+    juce::StringArray paths{"button"};
+    juce::String only;
+    juce::File out;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -253,69 +300,94 @@ int main (int argc, char** argv)
         else if (arg == "--repeats" && i + 1 < argc)
             repeats = juce::jmax (1, juce::String (argv[++i]).getIntValue());
         else if (arg == "--plain")
-            plain = true;
+            paths = {"button", "plain"};
+        else if (arg == "--paths" && i + 1 < argc)
+            paths = juce::StringArray::fromTokens (argv[++i], ",", "");
+        else if (arg == "--only" && i + 2 < argc) // internal: one measurement, in a child process
+            only = argv[++i], out = juce::File (argv[++i]);
         else
         {
-            std::fprintf (stderr, "usage: collection_bench [--dir FOLDER] [--sizes 1,4,16] [--repeats N] [--plain]\n");
+            std::fprintf (stderr, "usage: collection_bench [--dir FOLDER] [--sizes 1,4,16] [--repeats N] "
+                                  "[--plain | --paths button,plain,stream]\n");
             return 2;
         }
     }
 
-    const auto files = collectSyxFiles ({ dir.getFullPathName() });
-    const auto entries = scanSyxFiles (files);
-    if (entries.isEmpty())
+    if (only.isNotEmpty())
+        return runOne (dir, only.upToFirstOccurrenceOf (":", false, false),
+                       only.fromFirstOccurrenceOf (":", false, false).getIntValue(), repeats, out);
+
+    const auto entryCount = scanSyxFiles (collectSyxFiles ({dir.getFullPathName()})).size();
+    std::printf ("%d entries in %s; best of %d runs, each path and size in a fresh process; zlib = deflate "
+                 "level -1, window 15, memLevel 8 on the bytes written\n"
+                 "ratio = conversion time / zlib time; growth = peak RSS during the conversion - RSS before, "
+                 "per patch and in uncompressed trees of one patch\n",
+                 entryCount, dir.getFullPathName().toRawUTF8(), repeats);
+    std::fflush (stdout);
+
+    struct Growth
     {
-        std::fprintf (stderr, "no patches found in %s\n", dir.getFullPathName().toRawUTF8());
-        return 1;
-    }
-
-    juce::TemporaryFile fastOut (".qvelCol"), plainOut (".qvelCol");
-    const Converter viaButton = [] (const juce::Array<PatchEntry>& list, const juce::File& out) {
-        return buildCollection (list, "Bench", out);
+        int copies;
+        juce::StringArray fields; // "@", patches, growth KiB, tree bytes per patch
+        int patches() const { return fields[1].getIntValue(); }
+        double growthKiB() const { return fields[2].getDoubleValue(); }
+        double treeBytes() const { return fields[3].getDoubleValue(); }
     };
-    const Converter viaPlainTree = [] (const juce::Array<PatchEntry>& list, const juce::File& out) {
-        return buildCollectionPlain (list, "Bench", out);
-    };
+    std::map<juce::String, std::vector<Growth>> growth;
 
-    // Until buildCollection streams: the streamed writer straight into the file.
-    const Converter viaStream = [] (const juce::Array<PatchEntry>& list, const juce::File& out) {
-        CollectionResult r;
-        const auto prepared = prepareCollection (list);
-        out.deleteFile();
-        juce::FileOutputStream stream (out, 0x8000);
-        r.success = prepared.error.isEmpty() && writePreparedCollection (prepared, list, "Bench", stream);
-        r.message = "Wrote " + juce::String (prepared.childCount());
-        return r;
-    };
-    juce::TemporaryFile streamOut (".qvelCol");
-
-    std::printf ("%d files, %d entries in %s; best of %d runs; zlib = deflate level -1, window 15, "
-                 "memLevel 8 on the written bytes\n",
-                 files.size(), entries.size(), dir.getFullPathName().toRawUTF8(), repeats);
-
-    double treeBytesPerPatch = 0.0;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    int failures = 0;
     for (const auto copies : sizes)
     {
-        const auto list = repeated (entries, copies);
-        const auto fast = measure (viaButton, list, fastOut.getFile(), repeats);
-        if (treeBytesPerPatch == 0.0 && fast.convert.patches > 0)
+        std::vector<juce::File> outputs;
+        for (const auto& path : paths)
         {
-            treeBytesPerPatch = static_cast<double> (fast.zlib.uncompressedBytes) / fast.convert.patches;
-            std::printf ("uncompressed tree: %.1f KiB per patch\n", treeBytesPerPatch / 1024.0);
+            outputs.push_back (juce::File::createTempFile (".qvelCol"));
+            juce::ChildProcess child;
+            const juce::StringArray args{self,
+                                         "--dir",
+                                         dir.getFullPathName(),
+                                         "--repeats",
+                                         juce::String (repeats),
+                                         "--only",
+                                         path + ":" + juce::String (copies),
+                                         outputs.back().getFullPathName()};
+            if (!child.start (args, juce::ChildProcess::wantStdOut))
+            {
+                std::printf ("could not start %s\n", self.toRawUTF8());
+                return 1;
+            }
+            for (const auto& line : juce::StringArray::fromLines (child.readAllProcessOutput()))
+            {
+                if (line.startsWith ("@ "))
+                    growth[path].push_back (Growth{copies, juce::StringArray::fromTokens (line, false)});
+                else if (line.isNotEmpty())
+                    std::printf ("%s\n", line.toRawUTF8());
+            }
+            std::fflush (stdout);
+            failures += child.getExitCode() != 0 ? 1 : 0;
         }
-        printRow ("button", copies, fast, treeBytesPerPatch);
+        for (std::size_t i = 1; i < outputs.size(); ++i)
+            std::printf ("       %3dx  %s and %s files %s\n", copies, paths[0].toRawUTF8(),
+                         paths[(int)i].toRawUTF8(),
+                         sameFileBytes (outputs[0], outputs[i]) ? "identical" : "DIFFERENT");
+        for (auto& file : outputs)
+            file.deleteFile();
+    }
 
-        if (plain)
+    // How memory grows with the list: the slope between successive sizes.
+    for (const auto& path : paths)
+    {
+        const auto& runs = growth[path];
+        for (std::size_t i = 1; i < runs.size(); ++i)
         {
-            const auto reference = measure (viaPlainTree, list, plainOut.getFile(), repeats);
-            printRow ("plain", copies, reference, treeBytesPerPatch);
-            std::printf ("              button and plain files %s\n",
-                         sameFileBytes (fastOut.getFile(), plainOut.getFile()) ? "identical" : "DIFFER");
-            const auto streamed = measure (viaStream, list, streamOut.getFile(), repeats);
-            printRow ("stream", copies, streamed, treeBytesPerPatch);
-            std::printf ("              stream and plain files %s\n",
-                         sameFileBytes (streamOut.getFile(), plainOut.getFile()) ? "identical" : "DIFFER");
+            const auto patches = runs[i].patches() - runs[i - 1].patches();
+            const auto kib = runs[i].growthKiB() - runs[i - 1].growthKiB();
+            if (patches > 0)
+                std::printf ("%-6s %3dx -> %3dx: memory grows %7.1f KiB per added patch (%5.2f trees)\n",
+                             path.toRawUTF8(), runs[i - 1].copies, runs[i].copies, kib / patches,
+                             1024.0 * kib / patches / runs[i].treeBytes());
         }
     }
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

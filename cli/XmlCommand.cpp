@@ -49,7 +49,10 @@ int runXmlCommand (const juce::StringArray& args)
 
     for (const auto& patch : result.patches)
     {
-        const auto target = outputDir.getChildFile (patch.name + ".xml");
+        // Not getChildFile: it would read a name beginning with "~" (from a dump named ~Bank.syx)
+        // as a path of its own and write the file outside OUTDIR.
+        const juce::File target (outputDir.getFullPathName() + juce::File::getSeparatorString() + patch.name +
+                                 ".xml");
         if (!target.replaceWithData (patch.xml.data(), patch.xml.size()))
             return fail ("could not write: " + target.getFullPathName());
     }

@@ -10,7 +10,9 @@ set(QUORVELL_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_MODAL_LOOPS_PERMITTED=0)
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    # A debug build would print "JUCE v7.0.5" to standard error at start, into syx2qvel's output.
+    JUCE_DISABLE_JUCE_VERSION_PRINTING=1)
 
 function(quorvell_add_juce_library name)
     cmake_parse_arguments(ARG "" "" "MODULES;BASE" ${ARGN})

@@ -15,16 +15,22 @@ int lastSeparatorIndex (const juce::String& path)
 }
 
 /** The text after the last path separator; the whole path when it has none. */
-juce::String fileNameOf (const juce::String& path) { return path.substring (lastSeparatorIndex (path) + 1); }
+juce::String fileNameOf (const juce::String& path)
+{
+    return path.substring (lastSeparatorIndex (path) + 1);
+}
 
-bool hasExtension (const juce::String& path) { return path.lastIndexOfChar ('.') > lastSeparatorIndex (path); }
+bool hasExtension (const juce::String& path)
+{
+    return path.lastIndexOfChar ('.') > lastSeparatorIndex (path);
+}
 
 /** The distinct source files of the entries (ignoring letter case, the first spelling kept). */
 juce::StringArray distinctSourceFiles (const juce::Array<PatchEntry>& entries)
 {
     juce::StringArray files;
     for (const auto& entry : entries)
-        if (! files.contains (entry.sourceFile, true))
+        if (!files.contains (entry.sourceFile, true))
             files.add (entry.sourceFile);
     return files;
 }
@@ -57,8 +63,8 @@ public:
     {
         if (writeFailed)
             return false;
-        writeFailed = ! destination.write (data, numBytes);
-        return ! writeFailed;
+        writeFailed = !destination.write (data, numBytes);
+        return !writeFailed;
     }
 
 private:
@@ -105,8 +111,8 @@ PreparedCollection prepareCollection (const juce::Array<PatchEntry>& entries)
 
     for (int f = 0; f < files.size(); ++f)
     {
-        const auto converted = convertSysexFile (files[f], {});
-        if (! converted.success)
+        auto converted = convertSysexFile (files[f], {});
+        if (!converted.success)
         {
             prepared.error = "Failed converting " + fileNameOf (files[f]) + "\n" + converted.error;
             prepared.patches.clear();
@@ -128,7 +134,9 @@ PreparedCollection prepareCollection (const juce::Array<PatchEntry>& entries)
             if (index < 0)
             {
                 index = static_cast<int> (prepared.patches.size());
-                prepared.patches.push_back (preparePatch (converted.patches[static_cast<std::size_t> (p)].xml));
+                auto& xml = converted.patches[static_cast<std::size_t> (p)].xml;
+                prepared.patches.push_back (preparePatch (xml));
+                std::string().swap (xml); // the prepared form replaces the text
             }
             prepared.entryPatch[static_cast<std::size_t> (e)] = index;
         }
@@ -145,7 +153,7 @@ bool writePreparedCollection (const PreparedCollection& prepared, const juce::Ar
         const auto head = rootHead (collectionName, prepared.childCount());
         compressor.write (head.getData(), head.getSize());
 
-        for (int e = 0; e < entries.size() && ! checked.failed(); ++e)
+        for (int e = 0; e < entries.size() && !checked.failed(); ++e)
         {
             const auto index = prepared.entryPatch[static_cast<std::size_t> (e)];
             if (index >= 0)
@@ -154,7 +162,7 @@ bool writePreparedCollection (const PreparedCollection& prepared, const juce::Ar
         }
         compressor.flush(); // finishes the zlib stream: final block and Adler-32
     }
-    return ! checked.failed();
+    return !checked.failed();
 }
 
 CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::String collectionName,
@@ -176,7 +184,7 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
     for (const auto& path : distinctSourceFiles (entries))
     {
         auto converted = convertSysexFile (path, {});
-        if (! converted.success)
+        if (!converted.success)
             return fail ("Failed converting " + fileNameOf (path) + "\n" + converted.error);
         conversions.emplace_back (path, std::move (converted));
     }
@@ -190,7 +198,7 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
     {
         for (const auto& [file, conversion] : conversions)
         {
-            if (! file.equalsIgnoreCase (entry.sourceFile))
+            if (!file.equalsIgnoreCase (entry.sourceFile))
                 continue;
 
             const auto p = findPatchIndex (conversion, entry);
@@ -198,8 +206,9 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
                 break;
 
             const auto& xml = conversion.patches[static_cast<std::size_t> (p)].xml;
-            auto root = juce::XmlDocument::parse (juce::String::fromUTF8 (xml.data(), static_cast<int> (xml.size())));
-            if (root == nullptr || ! root->hasTagName ("patch"))
+            auto root =
+                juce::XmlDocument::parse (juce::String::fromUTF8 (xml.data(), static_cast<int> (xml.size())));
+            if (root == nullptr || !root->hasTagName ("patch"))
                 break;
 
             setPatchMetadata (*root, collectionName, entry);
@@ -216,11 +225,12 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
     if (matched == 0)
         return fail ("No patches could be matched after conversion.");
 
-    auto file = hasExtension (outputFile.getFullPathName()) ? outputFile : outputFile.withFileExtension ("qvelCol");
+    auto file =
+        hasExtension (outputFile.getFullPathName()) ? outputFile : outputFile.withFileExtension ("qvelCol");
     const auto path = file.getFullPathName();
     file.getParentDirectory().createDirectory();
 
-    if (path.isEmpty() || ! writeCollectionTree (tree, file) || ! file.existsAsFile())
+    if (path.isEmpty() || !writeCollectionTree (tree, file) || !file.existsAsFile())
         return fail ("Failed to write " + path);
 
     result.success = true;

@@ -21,7 +21,7 @@ struct PreparedPatch
     {
         /** The XML does not parse to a "patch" element: entries of this patch are left out. */
         skipped,
-        /** The patch's bytes are in prefix, metadata and suffix. */
+        /** The patch's bytes are in bytes and metadata. */
         streamed,
         /** Kept as XML text, parsed again for every entry that uses it. */
         parsed
@@ -29,9 +29,10 @@ struct PreparedPatch
 
     Form form = Form::skipped;
 
-    /** Streamed: the bytes before the metadata node (the "patch" node's head and the children
-        before the metadata element), and after it. Without a metadata element all is in prefix. */
-    std::string prefix, suffix;
+    /** Streamed: the patch's bytes without its metadata node, which goes in at metadataOffset
+        (after the "patch" node's head and the children before the metadata element). */
+    std::string bytes;
+    std::size_t metadataOffset = 0;
 
     /** Streamed: the first "metadata" child, stamped for every entry; null when there is none. */
     std::shared_ptr<const juce::XmlElement> metadata;
@@ -52,8 +53,8 @@ PreparedPatch preparePatch (const std::string& patchXml);
 /** Writes the binary value-tree form of one collection child: the prepared patch with its metadata
     stamped by setPatchMetadata for `entry` and `collectionName`. Writes nothing for a skipped patch.
 */
-void writePreparedPatch (const PreparedPatch& patch, const juce::String& collectionName, const PatchEntry& entry,
-                         juce::OutputStream& out);
+void writePreparedPatch (const PreparedPatch& patch, const juce::String& collectionName,
+                         const PatchEntry& entry, juce::OutputStream& out);
 
 /** The list's source files converted (each distinct file once, paths compared ignoring letter case,
     in order of first appearance) and every entry matched to its converted patch.

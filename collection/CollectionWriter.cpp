@@ -151,6 +151,11 @@ bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file,
     if (target.exists() && !isRegularFile (target))
         return false;
 
+    // A file the user may not write stays as it is, as it would if it were opened for writing:
+    // renaming over it only needs the directory to be writable.
+    if (target.exists() && !target.hasWriteAccess())
+        return false;
+
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
     // On failure the temporary file is deleted when `temporary` goes, and the target is untouched.

@@ -57,8 +57,9 @@ using CollectionStreamFilter =
     to a temporary file beside `file`, which replaces `file` only once every write and the final
     flush have succeeded; on failure `file` stays as it was and the temporary file is removed.
     A symbolic link is written through (the file it names is replaced). Returns true when `file`
-    was written; false when it is empty, names a directory or anything else that is not a regular
-    file (a device, a pipe), or any step failed. `filter` is for tests; leave it empty.
+    was written; false when it is empty, names a directory or anything else that is not a
+    regular file (a device, a pipe), names a file without write access, or any step failed.
+    `filter` is for tests; leave it empty.
 */
 bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file,
                           const CollectionStreamFilter& filter = {});

@@ -11,8 +11,8 @@
 //   | each child     | a node                                                       |
 //
 // Compressed int: a byte holding the number of magnitude bytes (bit 7 set when negative), then
-// the magnitude, least significant byte first. The nodes come in document order with every count
-// ahead of what it counts, so one pass that has counted each element's children writes them.
+// the magnitude, least significant byte first. The nodes come in document order, each count ahead
+// of what it counts.
 //
 // The encoder takes only the subset of XML that XmlDocument reads in one obvious way: a header and
 // processing instructions before the root, elements with ASCII identifiers, attributes in quotes
@@ -23,19 +23,23 @@
 
 #include "CollectionStreamWriter.h"
 
+#include <cstring>
 #include <optional>
 
 namespace
 {
 constexpr unsigned char stringMarker = 5; // the type byte of a string value
 
-bool isSpace (unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool isSpace (unsigned char c)
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
 
 /** The ASCII characters XmlDocument accepts in tag and attribute names. */
 bool isNameChar (unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-           || c == ':' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == ':' || c == '.';
 }
 
 bool equalsIgnoringAsciiCase (std::string_view text, std::string_view lowerCase)
@@ -53,31 +57,84 @@ bool equalsIgnoringAsciiCase (std::string_view text, std::string_view lowerCase)
     return true;
 }
 
-void appendCompressedInt (std::string& out, std::uint32_t value)
+/** The output bytes of one patch: a buffer written through memcpy, grown by doubling. */
+class ByteBuffer
 {
-    char bytes[5];
-    int count = 0;
+public:
+    explicit ByteBuffer (std::size_t capacity) { bytes.resize (juce::jmax<std::size_t> (capacity, 64)); }
+
+    std::size_t size() const { return used; }
+
+    void append (const void* data, std::size_t n)
+    {
+        reserve (n);
+        std::memcpy (bytes.data() + used, data, n);
+        used += n;
+    }
+
+    void append (std::string_view text) { append (text.data(), text.size()); }
+
+    void append (char c) { append (&c, 1); }
+
+    /** Puts `n` bytes at `at`, moving what follows. */
+    void insert (std::size_t at, const void* data, std::size_t n)
+    {
+        reserve (n);
+        std::memmove (bytes.data() + at + n, bytes.data() + at, used - at);
+        std::memcpy (bytes.data() + at, data, n);
+        used += n;
+    }
+
+    /** The bytes, without spare capacity: they are kept until the collection is written. */
+    std::string take()
+    {
+        bytes.resize (used);
+        bytes.shrink_to_fit();
+        return std::move (bytes);
+    }
+
+private:
+    void reserve (std::size_t n)
+    {
+        if (used + n > bytes.size())
+            bytes.resize (juce::jmax (2 * bytes.size(), used + n));
+    }
+
+    std::string bytes;
+    std::size_t used = 0;
+};
+
+/** Compressed int of a non-negative value into `bytes` (at least 5); returns its length. */
+std::size_t compressedInt (std::uint32_t value, char* bytes)
+{
+    std::size_t count = 0;
     while (value > 0)
     {
         bytes[++count] = static_cast<char> (value & 0xff);
         value >>= 8;
     }
     bytes[0] = static_cast<char> (count);
-    out.append (bytes, static_cast<std::size_t> (count) + 1);
+    return count + 1;
 }
 
-void appendName (std::string& out, std::string_view name)
+void appendCompressedInt (ByteBuffer& out, std::uint32_t value)
+{
+    char bytes[5];
+    out.append (bytes, compressedInt (value, bytes));
+}
+
+void appendName (ByteBuffer& out, std::string_view name)
 {
     out.append (name);
-    out += '\0';
+    out.append ('\0');
 }
 
-void appendStringValue (std::string& out, std::string_view value)
+void appendStringValue (ByteBuffer& out, std::string_view value)
 {
     appendCompressedInt (out, static_cast<std::uint32_t> (value.size() + 2));
-    out += static_cast<char> (stringMarker);
+    out.append (static_cast<char> (stringMarker));
     out.append (value);
-    out += '\0';
+    out.append ('\0');
 }
 
 /** A byte string of strictly valid UTF-8 at `pos` (shortest forms, no surrogates, at most
@@ -125,7 +182,8 @@ bool isReadableMetadataValue (std::string_view value)
         if (c == '&')
         {
             auto end = i + 1;
-            while (end < value.size() && (isNameChar (static_cast<unsigned char> (value[end])) || value[end] == '#'))
+            while (end < value.size() &&
+                   (isNameChar (static_cast<unsigned char> (value[end])) || value[end] == '#'))
                 ++end;
             if (end >= value.size() || value[end] != ';')
                 return false;
@@ -146,6 +204,17 @@ bool isReadableMetadataValue (std::string_view value)
     return true;
 }
 
+/** XmlDocument finds the end of a closing tag or an instruction by counting characters, and
+    steps over them by their first bytes: the two agree only on valid UTF-8. Taken: ASCII only.
+*/
+bool isAscii (std::string_view text)
+{
+    for (const auto ch : text)
+        if (static_cast<unsigned char> (ch) >= 0x80)
+            return false;
+    return true;
+}
+
 /** A plain attribute value: ASCII without '&'. */
 bool isPlainValue (std::string_view value)
 {
@@ -163,38 +232,29 @@ struct Attribute
     std::string_view name, value;
 };
 
-struct Node
+/** What the encoder makes of one patch XML. */
+struct Encoded
 {
-    std::string_view type;
-    std::size_t firstAttribute = 0, attributeCount = 0;
-    std::uint32_t childCount = 0;
-    bool isMetadata = false;
-};
-
-/** The root element's nodes in document order, or nothing when the text leaves the subset. */
-struct Scan
-{
-    std::vector<Node> nodes;
-    std::vector<Attribute> attributes;
+    std::string bytes;
+    std::size_t metadataOffset = 0;
     std::string_view metadataText;
 };
 
-class Scanner
+/** Reads the text in one pass and writes the nodes as it goes. A count is only known at the end of
+    what it counts, so it is put in ahead of that when the element closes.
+*/
+class Encoder
 {
 public:
-    explicit Scanner (std::string_view xml) : text (xml) {}
+    explicit Encoder (std::string_view xml) : text (xml), out (xml.size()) {}
 
-    std::optional<Scan> run()
+    std::optional<Encoded> run()
     {
         // A NUL ends the text for XmlDocument; such a text goes the long way.
-        if (text.find ('\0') != std::string_view::npos || ! skipProlog())
+        if (text.find ('\0') != std::string_view::npos || !skipProlog() || !element())
             return std::nullopt;
 
-        std::vector<std::size_t> open;
-        if (! element (open))
-            return std::nullopt;
-
-        while (! open.empty())
+        while (!open.empty())
         {
             while (pos < text.size() && isSpace (at (pos)))
                 ++pos;
@@ -206,67 +266,81 @@ public:
             {
                 // Like XmlDocument, take any closing tag as the one of the open element.
                 const auto close = text.find ('>', pos);
-                if (close == std::string_view::npos)
+                if (close == std::string_view::npos || ! isAscii (text.substr (pos, close - pos)))
                     return std::nullopt;
                 pos = close + 1;
-                open.pop_back();
+                closeElement();
             }
-            else if (next == '!' || next == '?' || ! element (open))
+            else if (next == '!' || next == '?' || !element())
             {
                 return std::nullopt;
             }
         }
+
         // XmlDocument reads nothing after the root element.
-        return std::move (scan);
+        Encoded encoded;
+        encoded.metadataOffset = metadataOffset;
+        encoded.metadataText = metadataText;
+        encoded.bytes = out.take();
+        return encoded;
     }
 
 private:
+    struct OpenElement
+    {
+        std::size_t countAt;
+        std::uint32_t children;
+    };
+
     unsigned char at (std::size_t i) const { return static_cast<unsigned char> (text[i]); }
+
+    void skipSpace()
+    {
+        while (pos < text.size() && isSpace (at (pos)))
+            ++pos;
+    }
 
     /** White space and processing instructions (the XML header) before the root element. */
     bool skipProlog()
     {
         for (;;)
         {
-            while (pos < text.size() && isSpace (at (pos)))
-                ++pos;
+            skipSpace();
             if (text.compare (pos, 2, "<?") != 0)
                 return pos < text.size() && text[pos] == '<';
             const auto end = text.find ("?>", pos + 2);
-            if (end == std::string_view::npos)
+            if (end == std::string_view::npos || ! isAscii (text.substr (pos, end - pos)))
                 return false;
             pos = end + 2;
         }
     }
 
-    /** One start tag at pos, with its attributes; pushes it onto `open` unless it closes itself. */
-    bool element (std::vector<std::size_t>& open)
+    std::string_view name()
     {
-        const auto start = pos++;
-        const auto nameStart = pos;
+        const auto start = pos;
         while (pos < text.size() && isNameChar (at (pos)))
             ++pos;
-        if (pos == nameStart)
+        return text.substr (start, pos - start);
+    }
+
+    /** One start tag at pos with its attributes. */
+    bool element()
+    {
+        const auto start = pos++;
+        const auto type = name();
+        if (type.empty())
+            return false;
+        if (open.empty() && !equalsIgnoringAsciiCase (type, "patch"))
             return false;
 
-        Node node;
-        node.type = text.substr (nameStart, pos - nameStart);
-        node.firstAttribute = scan.attributes.size();
-
-        const auto depth = open.size();
-        const auto parent = depth > 0 ? open.back() : 0;
-        if (depth == 0 && ! equalsIgnoringAsciiCase (node.type, "patch"))
-            return false;
-        node.isMetadata = depth == 1 && ! metadataSeen && equalsIgnoringAsciiCase (node.type, "metadata");
-        metadataSeen = metadataSeen || node.isMetadata;
-
+        const auto isMetadata =
+            open.size() == 1 && metadataText.empty() && equalsIgnoringAsciiCase (type, "metadata");
+        attributes.clear();
         for (;;)
         {
-            while (pos < text.size() && isSpace (at (pos)))
-                ++pos;
+            skipSpace();
             if (pos >= text.size())
                 return false;
-
             if (text.compare (pos, 2, "/>") == 0)
             {
                 pos += 2;
@@ -275,40 +349,62 @@ private:
             if (text[pos] == '>')
             {
                 // The metadata element is parsed on its own, so it must not have a body.
-                if (node.isMetadata)
+                if (isMetadata)
                     return false;
                 ++pos;
-                open.push_back (scan.nodes.size());
                 break;
             }
-            if (! attribute (node))
+            if (!attribute (isMetadata))
                 return false;
         }
 
-        if (node.isMetadata)
-            scan.metadataText = text.substr (start, pos - start);
-        if (depth > 0)
-            ++scan.nodes[parent].childCount;
-        scan.nodes.push_back (node);
+        if (!open.empty())
+            ++open.back().children;
+
+        if (isMetadata)
+        {
+            metadataText = text.substr (start, pos - start);
+            metadataOffset = out.size();
+            return true;
+        }
+
+        appendName (out, type);
+        appendCompressedInt (out, static_cast<std::uint32_t> (attributes.size()));
+        for (const auto& a : attributes)
+        {
+            appendName (out, a.name);
+            appendStringValue (out, a.value);
+        }
+
+        if (text[pos - 2] == '/')
+            appendCompressedInt (out, 0);
+        else
+            open.push_back ({out.size(), 0});
         return true;
     }
 
-    bool attribute (Node& node)
+    void closeElement()
     {
-        const auto nameStart = pos;
-        while (pos < text.size() && isNameChar (at (pos)))
-            ++pos;
-        if (pos == nameStart)
-            return false;
-        const auto name = text.substr (nameStart, pos - nameStart);
+        char count[5];
+        const auto countAt = open.back().countAt;
+        const auto length = compressedInt (open.back().children, count);
+        out.insert (countAt, count, length);
+        // The root's count goes ahead of the place of its metadata child.
+        if (!metadataText.empty() && countAt <= metadataOffset)
+            metadataOffset += length;
+        open.pop_back();
+    }
 
-        while (pos < text.size() && isSpace (at (pos)))
-            ++pos;
+    bool attribute (bool isMetadata)
+    {
+        const auto attributeName = name();
+        if (attributeName.empty())
+            return false;
+        skipSpace();
         if (pos >= text.size() || text[pos] != '=')
             return false;
         ++pos;
-        while (pos < text.size() && isSpace (at (pos)))
-            ++pos;
+        skipSpace();
         if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
             return false;
 
@@ -318,22 +414,23 @@ private:
         const auto value = text.substr (pos + 1, close - pos - 1);
         pos = close + 1;
 
-        if (node.isMetadata)
+        if (isMetadata)
             return isReadableMetadataValue (value);
 
         // A "base64:" attribute becomes binary data in a ValueTree.
-        if (name.substr (0, 7) == "base64:" || ! isPlainValue (value))
+        if (attributeName.substr (0, 7) == "base64:" || !isPlainValue (value))
             return false;
-
-        scan.attributes.push_back ({ name, value });
-        ++node.attributeCount;
+        attributes.push_back ({attributeName, value});
         return true;
     }
 
     std::string_view text;
     std::size_t pos = 0;
-    bool metadataSeen = false;
-    Scan scan;
+    ByteBuffer out;
+    std::vector<OpenElement> open;
+    std::vector<Attribute> attributes;
+    std::string_view metadataText;
+    std::size_t metadataOffset = 0;
 };
 
 std::unique_ptr<juce::XmlElement> parseUtf8 (std::string_view xml)
@@ -356,45 +453,27 @@ PreparedPatch parsedForm (const std::string& patchXml)
 
 PreparedPatch preparePatch (const std::string& patchXml)
 {
-    auto scan = Scanner (patchXml).run();
-    if (! scan)
+    auto encoded = Encoder (patchXml).run();
+    if (!encoded)
         return parsedForm (patchXml);
 
     PreparedPatch patch;
-    if (! scan->metadataText.empty())
+    if (!encoded->metadataText.empty())
     {
-        auto metadata = parseUtf8 (scan->metadataText);
+        auto metadata = parseUtf8 (encoded->metadataText);
         if (metadata == nullptr)
             return parsedForm (patchXml);
         patch.metadata = std::move (metadata);
     }
 
     patch.form = PreparedPatch::Form::streamed;
-    patch.prefix.reserve (patchXml.size());
-    auto* out = &patch.prefix;
-    for (const auto& node : scan->nodes)
-    {
-        if (node.isMetadata)
-        {
-            out = &patch.suffix;
-            continue;
-        }
-
-        appendName (*out, node.type);
-        appendCompressedInt (*out, static_cast<std::uint32_t> (node.attributeCount));
-        for (auto i = node.firstAttribute; i < node.firstAttribute + node.attributeCount; ++i)
-        {
-            appendName (*out, scan->attributes[i].name);
-            appendStringValue (*out, scan->attributes[i].value);
-        }
-        appendCompressedInt (*out, node.childCount);
-    }
-    patch.prefix.shrink_to_fit();
+    patch.bytes = std::move (encoded->bytes);
+    patch.metadataOffset = encoded->metadataOffset;
     return patch;
 }
 
-void writePreparedPatch (const PreparedPatch& patch, const juce::String& collectionName, const PatchEntry& entry,
-                         juce::OutputStream& out)
+void writePreparedPatch (const PreparedPatch& patch, const juce::String& collectionName,
+                         const PatchEntry& entry, juce::OutputStream& out)
 {
     if (patch.form == PreparedPatch::Form::parsed)
     {
@@ -411,7 +490,8 @@ void writePreparedPatch (const PreparedPatch& patch, const juce::String& collect
     if (patch.form != PreparedPatch::Form::streamed)
         return;
 
-    out.write (patch.prefix.data(), patch.prefix.size());
+    const auto* bytes = patch.bytes.data();
+    out.write (bytes, patch.metadataOffset);
     if (patch.metadata != nullptr)
     {
         juce::XmlElement holder ("patch");
@@ -421,5 +501,5 @@ void writePreparedPatch (const PreparedPatch& patch, const juce::String& collect
         juce::ValueTree::fromXml (*holder.getFirstChildElement()).writeToStream (bytes);
         out.write (bytes.getData(), bytes.getDataSize());
     }
-    out.write (patch.suffix.data(), patch.suffix.size());
+    out.write (bytes + patch.metadataOffset, patch.bytes.size() - patch.metadataOffset);
 }

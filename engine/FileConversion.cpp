@@ -36,19 +36,6 @@ bool isFileNameWhiteSpace (juce::juce_wchar c)
                         [c] (const CodePointRange& range) { return c >= range.first && c <= range.last; });
 }
 
-constexpr int singleNameCodeOffset = 188; // the eight name codes end a single patch's payload
-
-/** The name of a single patch with every character kept (juce::String would stop at a NUL). */
-PatchName singlePatchName (const SysexMessage& message)
-{
-    const auto values = decodePayloadValues (message, sysex::singlePatchValueCount);
-    std::array<int, 8> codes{};
-    for (size_t i = 0; i < codes.size(); ++i)
-        codes[i] = values[(size_t)singleNameCodeOffset + i];
-
-    return decodePatchName (codes);
-}
-
 std::string twoDigits (int number)
 {
     char text[16];
@@ -193,7 +180,7 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
         ++index;
         const auto converted = convertSinglePatch (message);
         const auto parameterSet = makeSingleParameterSet (converted, !twelveVoice);
-        const auto patchName = singlePatchName (message);
+        const auto& patchName = converted.name; // every character kept, an inner NUL too
 
         const auto name = loneSingle ? base : withNamePart (base + "_" + twoDigits (index), patchName);
         const auto description = "single '" + patchNameToUtf8 (patchName) + "' (program " +

@@ -5,9 +5,9 @@ namespace velkor::gui
 
 namespace
 {
-    constexpr int baseWidth = 1300;
-    constexpr int baseHeight = 780;
-    constexpr int baseHeaderHeight = 152;
+constexpr int baseWidth = 1300;
+constexpr int baseHeight = 780;
+constexpr int baseHeaderHeight = 152;
 } // namespace
 
 juce::Component* AlertComponentBase::Traverser::getDefaultComponent (juce::Component* parentComponent)
@@ -19,8 +19,7 @@ juce::Component* AlertComponentBase::Traverser::getDefaultComponent (juce::Compo
 }
 
 AlertComponentBase::AlertComponentBase (const juce::String& alertTitle, const juce::String& alertMessage)
-    : title (alertTitle),
-      message (alertMessage)
+    : title (alertTitle), message (alertMessage)
 {
     setVisible (false);
 }
@@ -61,8 +60,9 @@ void AlertComponentBase::resized()
     const auto w = getWidth();
     const auto h = getHeight();
 
-    titleArea = { 0, 0, w, juce::jmin (h, header) };
-    contentArea = { m, titleArea.getHeight(), juce::jmax (0, w - 2 * m), juce::jmax (0, h - titleArea.getHeight()) };
+    titleArea = {0, 0, w, juce::jmin (h, header)};
+    contentArea = {m, titleArea.getHeight(), juce::jmax (0, w - 2 * m),
+                   juce::jmax (0, h - titleArea.getHeight())};
 }
 
 juce::Component* AlertComponentBase::getDefaultComponent()

@@ -75,7 +75,9 @@ public:
     /** The layout options. */
     const AlertLayout& getLayout() const noexcept { return layout; }
 
+    /** The header text. */
     const juce::String& getTitle() const noexcept { return title; }
+    /** The body text. */
     const juce::String& getMessage() const noexcept { return message; }
     /** The header strip, as laid out by the last resized(). */
     juce::Rectangle<int> getTitleArea() const noexcept { return titleArea; }

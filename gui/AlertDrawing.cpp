@@ -11,7 +11,7 @@ namespace velkor::gui
 // look-and-feel's own.
 namespace
 {
-    constexpr float lineThickness = 2.0f;
+constexpr float lineThickness = 2.0f;
 } // namespace
 
 void GlobalLookAndFeel::drawAlertComponentBase (juce::Graphics& g, juce::Rectangle<int> bounds,
@@ -25,8 +25,8 @@ void GlobalLookAndFeel::drawAlertComponentBase (juce::Graphics& g, juce::Rectang
     const auto outline = findColour (AlertComponentBase_outlineColour);
     g.setColour (outline);
     const auto separatorY = static_cast<float> (titleArea.getBottom() - 1);
-    g.drawLine (static_cast<float> (titleArea.getX()), separatorY,
-                static_cast<float> (titleArea.getRight()), separatorY, lineThickness);
+    g.drawLine (static_cast<float> (titleArea.getX()), separatorY, static_cast<float> (titleArea.getRight()),
+                separatorY, lineThickness);
 
     const auto k = static_cast<int> (titleArea.getHeight() * 0.25);
     const auto titleTextArea = titleArea.reduced (k);
@@ -35,12 +35,14 @@ void GlobalLookAndFeel::drawAlertComponentBase (juce::Graphics& g, juce::Rectang
     g.drawText (title, titleTextArea, juce::Justification::centredLeft, true);
 
     juce::AttributedString text;
-    text.append (message, getSansFont().withHeight (static_cast<float> (textHeight)), juce::Colour (0xFFFFFFFF));
+    text.append (message, getSansFont().withHeight (static_cast<float> (textHeight)),
+                 juce::Colour (0xFFFFFFFF));
     text.setJustification (juce::Justification::centred);
     text.setWordWrap (juce::AttributedString::byWord);
 
     juce::TextLayout layout;
-    layout.createLayout (text, static_cast<float> (contentArea.getWidth()), static_cast<float> (contentArea.getHeight()));
+    layout.createLayout (text, static_cast<float> (contentArea.getWidth()),
+                         static_cast<float> (contentArea.getHeight()));
     layout.draw (g, contentArea.toFloat());
 
     g.setColour (outline);
@@ -50,19 +52,22 @@ void GlobalLookAndFeel::drawAlertComponentBase (juce::Graphics& g, juce::Rectang
 void GlobalLookAndFeel::drawAlertWithButtons (juce::Graphics& g, juce::Rectangle<int> bounds,
                                               const juce::String& title, const juce::String& message,
                                               int textHeight, juce::Rectangle<int> titleArea,
-                                              juce::Rectangle<int> contentArea, juce::Rectangle<int> buttonArea)
+                                              juce::Rectangle<int> contentArea,
+                                              juce::Rectangle<int> buttonArea)
 {
     drawAlertComponentBase (g, bounds, title, message, textHeight, titleArea, contentArea);
 
     g.setColour (findColour (AlertComponentBase_outlineColour));
     const auto y = static_cast<float> (buttonArea.getY());
-    g.drawLine (static_cast<float> (buttonArea.getX()), y, static_cast<float> (buttonArea.getRight()), y, lineThickness);
+    g.drawLine (static_cast<float> (buttonArea.getX()), y, static_cast<float> (buttonArea.getRight()), y,
+                lineThickness);
 }
 
 void GlobalLookAndFeel::drawAlertWithTextbox (juce::Graphics& g, juce::Rectangle<int> bounds,
                                               const juce::String& title, const juce::String& message,
                                               int textHeight, juce::Rectangle<int> titleArea,
-                                              juce::Rectangle<int> contentArea, juce::Rectangle<int> buttonArea)
+                                              juce::Rectangle<int> contentArea,
+                                              juce::Rectangle<int> buttonArea)
 {
     drawAlertWithButtons (g, bounds, title, message, textHeight, titleArea, contentArea, buttonArea);
 }

@@ -7,8 +7,8 @@ namespace velkor::gui
 
 namespace
 {
-    constexpr int defaultTextHeight = 50;
-    constexpr int defaultMargin = 100;
+constexpr int defaultTextHeight = 50;
+constexpr int defaultMargin = 100;
 } // namespace
 
 int AlertLayout::getTextHeight() const

@@ -7,7 +7,7 @@ namespace velkor::gui
 
 namespace
 {
-    const juce::DropShadow alertShadow { juce::Colour (0xFF000000), 150, { 0, 4 } };
+const juce::DropShadow alertShadow{juce::Colour (0xFF000000), 150, {0, 4}};
 } // namespace
 
 //==============================================================================
@@ -18,8 +18,7 @@ void AlertOverlayComponent::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-AlertManager::AlertManager (juce::Component& parentComponent)
-    : parent (&parentComponent)
+AlertManager::AlertManager (juce::Component& parentComponent) : parent (&parentComponent)
 {
     overlay.setBounds (0, 0, 0, 0);
     lookAndFeel = new GlobalLookAndFeel();
@@ -49,7 +48,8 @@ AlertWithTextbox* AlertManager::showAlertWithTextbox (const juce::String& title,
     if (parent == nullptr)
         return nullptr;
 
-    auto alert = std::make_unique<AlertWithTextbox> (title, message, std::move (callback), std::move (buttonSpecs));
+    auto alert =
+        std::make_unique<AlertWithTextbox> (title, message, std::move (callback), std::move (buttonSpecs));
     auto* shown = alert.get();
 
     shadowedAlerts.add (new Shadowed<AlertComponentBase> (std::move (alert), alertShadow));
@@ -111,7 +111,7 @@ void AlertManager::dismissAlert (juce::Component* alert)
 
     alert->removeComponentListener (this);
 
-    if (! alerts.contains (alert))
+    if (!alerts.contains (alert))
         return;
 
     if (parent != nullptr)
@@ -134,7 +134,7 @@ void AlertManager::dismissAlert (juce::Component* alert)
 
 void AlertManager::dismissAllAlerts()
 {
-    while (! alerts.isEmpty())
+    while (!alerts.isEmpty())
         dismissAlert (alerts.getFirst());
 }
 
@@ -146,7 +146,7 @@ juce::Rectangle<int> AlertManager::getAlertBounds (const AlertComponentBase& ale
     const auto parentWidth = parent != nullptr ? parent->getWidth() : 0;
     const auto parentHeight = parent != nullptr ? parent->getHeight() : 0;
 
-    return { (parentWidth - width) / 2, (parentHeight - height) / 2, width, height };
+    return {(parentWidth - width) / 2, (parentHeight - height) / 2, width, height};
 }
 
 juce::Rectangle<int> AlertManager::getNotificationBounds() const
@@ -154,8 +154,8 @@ juce::Rectangle<int> AlertManager::getNotificationBounds() const
     const auto w = static_cast<float> (parent != nullptr ? parent->getWidth() : 0);
     const auto h = static_cast<float> (parent != nullptr ? parent->getHeight() : 0);
 
-    return { static_cast<int> (w * 0.73f), static_cast<int> (h * 0.02f),
-             static_cast<int> (w * 0.25f), static_cast<int> (h * 0.15f) };
+    return {static_cast<int> (w * 0.73f), static_cast<int> (h * 0.02f), static_cast<int> (w * 0.25f),
+            static_cast<int> (h * 0.15f)};
 }
 
 void AlertManager::componentMovedOrResized (juce::Component& component, bool, bool)
@@ -167,7 +167,7 @@ void AlertManager::componentMovedOrResized (juce::Component& component, bool, bo
 void AlertManager::componentVisibilityChanged (juce::Component& component)
 {
     if (auto* alert = dynamic_cast<AlertComponentBase*> (&component))
-        if (! alert->isVisible())
+        if (!alert->isVisible())
             dismissAlert (alert);
 }
 

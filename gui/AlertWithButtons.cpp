@@ -9,72 +9,69 @@ namespace velkor::gui
 
 namespace
 {
-    constexpr int baseButtonRowHeight = 152;
+/** One colour a button style sets on its button. */
+struct StyleColour
+{
+    int colourId;
+    juce::uint32 argb;
+};
 
-    /** One colour a button style sets on its button. */
-    struct StyleColour
-    {
-        int colourId;
-        juce::uint32 argb;
-    };
+constexpr juce::uint32 accent = 0xFFFFB047;
+constexpr juce::uint32 white = 0xFFFFFFFF;
+constexpr juce::uint32 black = 0xFF000000;
+constexpr juce::uint32 grey = 0xFF808080;
+constexpr juce::uint32 lightGrey = 0xFFCCCCCC;
+constexpr juce::uint32 transparent = 0x00000000;
 
-    constexpr juce::uint32 accent = 0xFFFFB047;
-    constexpr juce::uint32 white = 0xFFFFFFFF;
-    constexpr juce::uint32 black = 0xFF000000;
-    constexpr juce::uint32 grey = 0xFF808080;
-    constexpr juce::uint32 lightGrey = 0xFFCCCCCC;
-    constexpr juce::uint32 transparent = 0x00000000;
+constexpr std::array<StyleColour, 2> primaryColours{{
+    {juce::TextButton::buttonColourId, accent},
+    {textButton_hoverTextColourId, white},
+}};
 
-    constexpr std::array<StyleColour, 2> primaryColours { {
-        { juce::TextButton::buttonColourId, accent },
-        { textButton_hoverTextColourId, white },
-    } };
+constexpr std::array<StyleColour, 6> accentOutlineColours{{
+    {juce::TextButton::buttonColourId, transparent},
+    {textButton_hoverButtonColourId, accent},
+    {textButton_outlineColourId, accent},
+    {juce::TextButton::textColourOnId, accent},
+    {juce::TextButton::textColourOffId, accent},
+    {textButton_hoverTextColourId, black},
+}};
 
-    constexpr std::array<StyleColour, 6> accentOutlineColours { {
-        { juce::TextButton::buttonColourId, transparent },
-        { textButton_hoverButtonColourId, accent },
-        { textButton_outlineColourId, accent },
-        { juce::TextButton::textColourOnId, accent },
-        { juce::TextButton::textColourOffId, accent },
-        { textButton_hoverTextColourId, black },
-    } };
+constexpr std::array<StyleColour, 5> outlineColours{{
+    {juce::TextButton::buttonColourId, transparent},
+    {textButton_outlineColourId, grey},
+    {textButton_hoverOutlineColourId, accent},
+    {juce::TextButton::textColourOnId, white},
+    {juce::TextButton::textColourOffId, white},
+}};
 
-    constexpr std::array<StyleColour, 5> outlineColours { {
-        { juce::TextButton::buttonColourId, transparent },
-        { textButton_outlineColourId, grey },
-        { textButton_hoverOutlineColourId, accent },
-        { juce::TextButton::textColourOnId, white },
-        { juce::TextButton::textColourOffId, white },
-    } };
+constexpr std::array<StyleColour, 5> subtleColours{{
+    {juce::TextButton::buttonColourId, transparent},
+    {textButton_outlineColourId, grey},
+    {juce::TextButton::textColourOnId, grey},
+    {juce::TextButton::textColourOffId, grey},
+    {textButton_hoverTextColourId, white},
+}};
 
-    constexpr std::array<StyleColour, 5> subtleColours { {
-        { juce::TextButton::buttonColourId, transparent },
-        { textButton_outlineColourId, grey },
-        { juce::TextButton::textColourOnId, grey },
-        { juce::TextButton::textColourOffId, grey },
-        { textButton_hoverTextColourId, white },
-    } };
+constexpr std::array<StyleColour, 5> textOnlyColours{{
+    {juce::TextButton::buttonColourId, transparent},
+    {juce::TextButton::buttonOnColourId, transparent},
+    {textButton_outlineColourId, transparent},
+    {juce::TextButton::textColourOnId, lightGrey},
+    {juce::TextButton::textColourOffId, lightGrey},
+}};
 
-    constexpr std::array<StyleColour, 5> textOnlyColours { {
-        { juce::TextButton::buttonColourId, transparent },
-        { juce::TextButton::buttonOnColourId, transparent },
-        { textButton_outlineColourId, transparent },
-        { juce::TextButton::textColourOnId, lightGrey },
-        { juce::TextButton::textColourOffId, lightGrey },
-    } };
-
-    template <size_t numColours>
-    void applyColours (juce::Component& button, const std::array<StyleColour, numColours>& colours)
-    {
-        for (const auto& c : colours)
-            button.setColour (c.colourId, juce::Colour (c.argb));
-    }
+template <size_t numColours>
+void applyColours (juce::Component& button, const std::array<StyleColour, numColours>& colours)
+{
+    for (const auto& c : colours)
+        button.setColour (c.colourId, juce::Colour (c.argb));
+}
 } // namespace
 
 AlertWithButtons::AlertWithButtons (const juce::String& alertTitle, const juce::String& alertMessage,
                                     Callback resultCallback, std::vector<ButtonSpec> specs)
-    : AlertComponentBase (alertTitle, alertMessage),
-      buttonSpecs (std::move (specs)),
+    : AlertComponentBase (alertTitle, alertMessage), buttonSpecs (std::move (specs)),
       callback (std::move (resultCallback))
 {
     for (const auto& spec : buttonSpecs)
@@ -97,15 +94,25 @@ std::unique_ptr<TextButton> AlertWithButtons::createButton (ButtonStyle style)
 
     switch (style)
     {
-        case ButtonStyle::primary:       applyColours (*button, primaryColours); break;
-        case ButtonStyle::accentOutline: applyColours (*button, accentOutlineColours); break;
-        case ButtonStyle::outline:       applyColours (*button, outlineColours); break;
-        case ButtonStyle::subtle:        applyColours (*button, subtleColours); break;
-        case ButtonStyle::textOnly:      applyColours (*button, textOnlyColours); break;
-        default:
-            // Not one of the five styles: the button keeps the look-and-feel's colours.
-            jassertfalse;
-            break;
+    case ButtonStyle::primary:
+        applyColours (*button, primaryColours);
+        break;
+    case ButtonStyle::accentOutline:
+        applyColours (*button, accentOutlineColours);
+        break;
+    case ButtonStyle::outline:
+        applyColours (*button, outlineColours);
+        break;
+    case ButtonStyle::subtle:
+        applyColours (*button, subtleColours);
+        break;
+    case ButtonStyle::textOnly:
+        applyColours (*button, textOnlyColours);
+        break;
+    default:
+        // Not one of the five styles: the button keeps the look-and-feel's colours.
+        jassertfalse;
+        break;
     }
 
     return button;
@@ -133,8 +140,8 @@ void AlertWithButtons::initialiseCallback()
 void AlertWithButtons::paint (juce::Graphics& g)
 {
     if (auto* methods = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel()))
-        methods->drawAlertWithButtons (g, getLocalBounds(), title, message, layout.getTextHeight(),
-                                       titleArea, contentArea, buttonArea);
+        methods->drawAlertWithButtons (g, getLocalBounds(), title, message, layout.getTextHeight(), titleArea,
+                                       contentArea, buttonArea);
 }
 
 void AlertWithButtons::resized()
@@ -144,11 +151,11 @@ void AlertWithButtons::resized()
     const auto w = getWidth();
     const auto h = getHeight();
 
-    titleArea = { 0, 0, w, juce::jmin (h, header) };
+    titleArea = {0, 0, w, juce::jmin (h, header)};
     const auto footer = juce::jmin (h - titleArea.getHeight(), header);
-    buttonArea = { 0, h - footer, w, footer };
-    contentArea = { m, titleArea.getHeight(), juce::jmax (0, w - 2 * m),
-                    juce::jmax (0, h - titleArea.getHeight() - footer) };
+    buttonArea = {0, h - footer, w, footer};
+    contentArea = {m, titleArea.getHeight(), juce::jmax (0, w - 2 * m),
+                   juce::jmax (0, h - titleArea.getHeight() - footer)};
 
     // The row is centred on slots a quarter of the footer wide, each button 10 % narrower than its
     // slot on both sides; with more than four buttons the row runs past the footer's edges.

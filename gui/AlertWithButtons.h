@@ -55,8 +55,9 @@ public:
     using Callback = std::function<void (AlertWithButtons*, juce::TextButton*)>;
 
     /** Creates the alert with one button per spec, in spec order; the callback may be empty. */
-    AlertWithButtons (const juce::String& title, const juce::String& message,
-                      Callback callback, std::vector<ButtonSpec> buttonSpecs);
+    AlertWithButtons (const juce::String& title, const juce::String& message, Callback callback,
+                      std::vector<ButtonSpec> buttonSpecs);
+    /** Deletes the buttons. */
     ~AlertWithButtons() override;
 
     /** @internal */

@@ -22,8 +22,8 @@ AlertWithTextbox::~AlertWithTextbox()
 void AlertWithTextbox::paint (juce::Graphics& g)
 {
     if (auto* methods = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel()))
-        methods->drawAlertWithTextbox (g, getLocalBounds(), title, message, layout.getTextHeight(),
-                                       titleArea, contentArea, buttonArea);
+        methods->drawAlertWithTextbox (g, getLocalBounds(), title, message, layout.getTextHeight(), titleArea,
+                                       contentArea, buttonArea);
 }
 
 void AlertWithTextbox::resized()

@@ -29,8 +29,8 @@ public:
     };
 
     /** Creates the alert with its buttons and an empty, centred text box. */
-    AlertWithTextbox (const juce::String& title, const juce::String& message,
-                      Callback callback, std::vector<ButtonSpec> buttonSpecs);
+    AlertWithTextbox (const juce::String& title, const juce::String& message, Callback callback,
+                      std::vector<ButtonSpec> buttonSpecs);
     /** Deletes the text box before the rest of the alert. */
     ~AlertWithTextbox() override;
 

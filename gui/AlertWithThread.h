@@ -21,10 +21,13 @@ public:
         virtual void alertWithThreadFinished (AlertWithThread&) = 0;
     };
 
+    /** Creates an invisible alert with the given title and message and no listeners. */
     AlertWithThread (const juce::String& title, const juce::String& message);
     ~AlertWithThread() override;
 
+    /** Registers a listener (not owned; once only, however often it is added). */
     void addListener (Listener*);
+    /** Unregisters a listener; harmless for one that is not registered. */
     void removeListener (Listener*);
 
     /** Tells the listeners that the work has finished. Call it on the message thread. The alert

@@ -23,26 +23,33 @@ constexpr int colourIdFromName (const char* name) noexcept
 /** Outline of a velkor::gui::TextButton. */
 inline constexpr int textButton_outlineColourId = colourIdFromName ("velkor_textButton_outlineColourId");
 /** Fill of a TextButton under the mouse; used only when set on the button itself. */
-inline constexpr int textButton_hoverButtonColourId = colourIdFromName ("velkor_textButton_hoverButtonColourId");
+inline constexpr int textButton_hoverButtonColourId =
+    colourIdFromName ("velkor_textButton_hoverButtonColourId");
 /** Outline of a TextButton under the mouse; used only when set on the button itself. */
-inline constexpr int textButton_hoverOutlineColourId = colourIdFromName ("velkor_textButton_hoverOutlineColourId");
+inline constexpr int textButton_hoverOutlineColourId =
+    colourIdFromName ("velkor_textButton_hoverOutlineColourId");
 /** Text of a TextButton under the mouse; used only when set on the button itself. */
 inline constexpr int textButton_hoverTextColourId = colourIdFromName ("velkor_textButton_hoverTextColourId");
 /** Fill of a disabled TextButton. */
 inline constexpr int textButton_disabledColourId = colourIdFromName ("velkor_textButton_disabledColourId");
 /** Text of a disabled TextButton. */
-inline constexpr int textButton_disabledTextColourId = colourIdFromName ("velkor_textButton_disabledTextColourId");
+inline constexpr int textButton_disabledTextColourId =
+    colourIdFromName ("velkor_textButton_disabledTextColourId");
 
 /** Background of an alert. */
-inline constexpr int AlertComponentBase_backgroundColour = colourIdFromName ("velkor_AlertComponentBase_backgroundColour");
+inline constexpr int AlertComponentBase_backgroundColour =
+    colourIdFromName ("velkor_AlertComponentBase_backgroundColour");
 /** Frame and separator lines of an alert. */
-inline constexpr int AlertComponentBase_outlineColour = colourIdFromName ("velkor_AlertComponentBase_outlineColour");
+inline constexpr int AlertComponentBase_outlineColour =
+    colourIdFromName ("velkor_AlertComponentBase_outlineColour");
 /** Title text of an alert. */
-inline constexpr int AlertComponentBase_textColour = colourIdFromName ("velkor_AlertComponentBase_textColour");
+inline constexpr int AlertComponentBase_textColour =
+    colourIdFromName ("velkor_AlertComponentBase_textColour");
 
 /** Text of a section title. */
 inline constexpr int sectionTitle_textColourId = colourIdFromName ("velkor_sectionTitle_textColourId");
 /** Text of a text box component. */
-inline constexpr int textboxComponent_textColourId = colourIdFromName ("velkor_textboxComponent_textColourId");
+inline constexpr int textboxComponent_textColourId =
+    colourIdFromName ("velkor_textboxComponent_textColourId");
 
 } // namespace velkor::gui

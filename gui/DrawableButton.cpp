@@ -4,12 +4,10 @@ namespace velkor::gui
 {
 
 DrawableButton::DrawableButton (const void* imageData, size_t imageDataSize, juce::Colour sourceColour,
-                                juce::Colour onColour, juce::Colour overColourToUse, juce::Colour normalColourToUse)
-    : juce::DrawableButton ("button", juce::DrawableButton::ImageStretched),
-      normalOnColour (sourceColour),
-      overOnColour (sourceColour),
-      overColour (sourceColour),
-      normalColour (sourceColour)
+                                juce::Colour onColour, juce::Colour overColourToUse,
+                                juce::Colour normalColourToUse)
+    : juce::DrawableButton ("button", juce::DrawableButton::ImageStretched), normalOnColour (sourceColour),
+      overOnColour (sourceColour), overColour (sourceColour), normalColour (sourceColour)
 {
     if (imageData != nullptr && imageDataSize > 0)
     {
@@ -34,15 +32,18 @@ DrawableButton::~DrawableButton()
     normalOnImage.reset();
 }
 
-void DrawableButton::setColours (juce::Colour onColour, juce::Colour overColourToUse, juce::Colour normalColourToUse)
+void DrawableButton::setColours (juce::Colour onColour, juce::Colour overColourToUse,
+                                 juce::Colour normalColourToUse)
 {
     recolour (onColour, overColourToUse, normalColourToUse);
     updateImages();
 }
 
-void DrawableButton::recolour (juce::Colour onColour, juce::Colour overColourToUse, juce::Colour normalColourToUse)
+void DrawableButton::recolour (juce::Colour onColour, juce::Colour overColourToUse,
+                               juce::Colour normalColourToUse)
 {
-    const auto replace = [] (std::unique_ptr<juce::Drawable>& image, juce::Colour& current, juce::Colour replacement)
+    const auto replace =
+        [] (std::unique_ptr<juce::Drawable>& image, juce::Colour& current, juce::Colour replacement)
     {
         if (image == nullptr)
             return;
@@ -63,14 +64,9 @@ void DrawableButton::updateImages()
     if (normalImage == nullptr)
         return;
 
-    setImages (normalImage.get(),
-               overImage.get(),
-               downImage != nullptr ? downImage.get() : normalOnImage.get(),
-               nullptr,
-               normalOnImage.get(),
-               overOnImage.get(),
-               downOnImage != nullptr ? downOnImage.get() : normalOnImage.get(),
-               nullptr);
+    setImages (normalImage.get(), overImage.get(),
+               downImage != nullptr ? downImage.get() : normalOnImage.get(), nullptr, normalOnImage.get(),
+               overOnImage.get(), downOnImage != nullptr ? downOnImage.get() : normalOnImage.get(), nullptr);
 }
 
 } // namespace velkor::gui

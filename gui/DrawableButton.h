@@ -52,9 +52,9 @@ private:
     std::unique_ptr<juce::Drawable> overImage;
     juce::Colour overColour;
     std::unique_ptr<juce::Drawable> downOnImage;
-    juce::Colour downOnColour { 0xFF000000 };
+    juce::Colour downOnColour{0xFF000000};
     std::unique_ptr<juce::Drawable> downImage;
-    juce::Colour downColour { 0xFF000000 };
+    juce::Colour downColour{0xFF000000};
     std::unique_ptr<juce::Drawable> normalImage;
     juce::Colour normalColour;
 

@@ -5,13 +5,13 @@ namespace velkor::gui
 
 namespace
 {
-    juce::Font namedFont (const char* typefaceName)
-    {
-        juce::Font font;
-        font.setTypefaceName (typefaceName);
-        font.setTypefaceStyle ("Light");
-        return font;
-    }
+juce::Font namedFont (const char* typefaceName)
+{
+    juce::Font font;
+    font.setTypefaceName (typefaceName);
+    font.setTypefaceStyle ("Light");
+    return font;
+}
 } // namespace
 
 juce::Font getSansFont()

@@ -5,15 +5,15 @@ namespace velkor::gui
 
 namespace
 {
-    const juce::Colour backgroundColour { 0xFF1A1A1A };
-    const juce::Colour accentColour { 0xFFFFB047 };
-    const juce::Colour linesColour { 0xFF474747 };
-    const juce::Colour greyColour { 0xFF808080 };
-    const juce::Colour lightGreyColour { 0xFFCCCCCC };
-    const juce::Colour darkGreyColour { 0xFF333333 };
-    const juce::Colour whiteColour { 0xFFFFFFFF };
-    const juce::Colour blackColour { 0xFF000000 };
-    const juce::Colour transparentColour { 0x00000000 };
+const juce::Colour backgroundColour{0xFF1A1A1A};
+const juce::Colour accentColour{0xFFFFB047};
+const juce::Colour linesColour{0xFF474747};
+const juce::Colour greyColour{0xFF808080};
+const juce::Colour lightGreyColour{0xFFCCCCCC};
+const juce::Colour darkGreyColour{0xFF333333};
+const juce::Colour whiteColour{0xFFFFFFFF};
+const juce::Colour blackColour{0xFF000000};
+const juce::Colour transparentColour{0x00000000};
 } // namespace
 
 GlobalLookAndFeel::GlobalLookAndFeel()
@@ -54,9 +54,9 @@ GlobalLookAndFeel::GlobalLookAndFeel()
 }
 
 //==============================================================================
-void GlobalLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
-                                       bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
-                                       bool isMouseOver, bool /*isMouseDown*/)
+void GlobalLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width,
+                                       int height, bool isScrollbarVertical, int thumbStartPosition,
+                                       int thumbSize, bool isMouseOver, bool /*isMouseDown*/)
 {
     const auto thumb = isScrollbarVertical ? juce::Rectangle<int> (x, thumbStartPosition, width, thumbSize)
                                            : juce::Rectangle<int> (thumbStartPosition, y, thumbSize, height);
@@ -84,29 +84,29 @@ void GlobalLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
         colour = colour.withBrightness (0.9f);
 
     g.setColour (colour);
-    g.fillRoundedRectangle (button.getLocalBounds().toFloat(), (float) button.getHeight() * 0.5f);
+    g.fillRoundedRectangle (button.getLocalBounds().toFloat(), (float)button.getHeight() * 0.5f);
 }
 
 juce::Font GlobalLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return getSansFont().withHeight ((float) buttonHeight * 0.65f);
+    return getSansFont().withHeight ((float)buttonHeight * 0.65f);
 }
 
 void GlobalLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setFont (getTextButtonFont (button, button.getHeight()));
 
-    const auto colourId = button.getToggleState() ? juce::TextButton::textColourOnId
-                                                  : juce::TextButton::textColourOffId;
+    const auto colourId =
+        button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId;
     g.setColour (button.findColour (colourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
-    const auto inset = juce::roundToInt ((float) button.getHeight() * 0.3f);
+    const auto inset = juce::roundToInt ((float)button.getHeight() * 0.3f);
     g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (inset),
                       juce::Justification::centred, 1, 0.0f);
 }
 
-void GlobalLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
-                                     bool ticked, bool, bool, bool)
+void GlobalLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w,
+                                     float h, bool ticked, bool, bool, bool)
 {
     g.setColour (component.findColour (juce::ToggleButton::tickDisabledColourId));
     g.drawRect (juce::Rectangle<float> (x, y, w, h), 2.0f);
@@ -114,16 +114,18 @@ void GlobalLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& compone
     if (ticked)
     {
         const auto tick = getTickShape (0.75f);
-        const juce::Rectangle<float> area (x + 4.0f, y + 5.0f, juce::jmax (0.0f, w - 8.0f), juce::jmax (0.0f, h - 10.0f));
+        const juce::Rectangle<float> area (x + 4.0f, y + 5.0f, juce::jmax (0.0f, w - 8.0f),
+                                           juce::jmax (0.0f, h - 10.0f));
         g.setColour (component.findColour (juce::ToggleButton::tickColourId));
         g.fillPath (tick, tick.getTransformToScaleToFit (area, false));
     }
 }
 
 //==============================================================================
-void GlobalLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+void GlobalLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height,
+                                                  juce::TextEditor& editor)
 {
-    const juce::Rectangle<float> bounds (0.0f, 0.0f, (float) width, (float) height);
+    const juce::Rectangle<float> bounds (0.0f, 0.0f, (float)width, (float)height);
 
     g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
     g.fillRect (bounds);
@@ -135,8 +137,8 @@ void GlobalLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, 
 void GlobalLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
                                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
                                            bool hasSubMenu, const juce::String& text,
-                                           const juce::String& shortcutKeyText,
-                                           const juce::Drawable* icon, const juce::Colour* textColour)
+                                           const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                           const juce::Colour* textColour)
 {
     if (isSeparator)
     {
@@ -157,8 +159,9 @@ void GlobalLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
 
     // An inactive item draws everything, background excepted, at 30 % opacity.
     const auto opacity = isActive ? 1.0f : 0.3f;
-    const auto baseTextColour = (textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId))
-                                    .withMultipliedAlpha (opacity);
+    const auto baseTextColour =
+        (textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId))
+            .withMultipliedAlpha (opacity);
     auto r = area.reduced (1);
 
     if (isHighlighted)
@@ -173,16 +176,17 @@ void GlobalLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     }
 
     auto font = getPopupMenuFont();
-    font.setHeight ((float) (int) ((float) area.getHeight() * 0.7f));
+    font.setHeight ((float)(int)((float)area.getHeight() * 0.7f));
     g.setFont (font);
 
     auto iconArea = r.removeFromLeft (juce::jmin (r.getWidth(), r.getHeight()))
-                        .reduced (juce::roundToInt ((float) r.getHeight() / 2.5f));
+                        .reduced (juce::roundToInt ((float)r.getHeight() / 2.5f));
 
     if (icon != nullptr)
     {
         icon->drawWithin (g, iconArea.toFloat(),
-                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
+                          1.0f);
     }
     else if (isTicked)
     {
@@ -193,13 +197,14 @@ void GlobalLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     if (hasSubMenu)
     {
         const auto arrowSize = getPopupMenuFont().getAscent() * 0.6f;
-        r.removeFromRight (juce::jmin (r.getWidth(), (int) arrowSize));
+        r.removeFromRight (juce::jmin (r.getWidth(), (int)arrowSize));
 
-        const auto x = (float) r.getRight();
-        const auto centreY = (float) r.getY() + (float) r.getHeight() / 2.0f;
+        const auto x = (float)r.getRight();
+        const auto centreY = (float)r.getY() + (float)r.getHeight() / 2.0f;
 
         juce::Path arrow;
-        arrow.addTriangle (x, centreY - arrowSize / 2.0f, x, centreY + arrowSize / 2.0f, x + 0.6f * arrowSize, centreY);
+        arrow.addTriangle (x, centreY - arrowSize / 2.0f, x, centreY + arrowSize / 2.0f, x + 0.6f * arrowSize,
+                           centreY);
         g.fillPath (arrow);
     }
 
@@ -224,11 +229,12 @@ juce::Font GlobalLookAndFeel::getPopupMenuFont()
 }
 
 //==============================================================================
-void GlobalLookAndFeel::drawComboBox (juce::Graphics& g, int, int height, bool, int, int, int, int, juce::ComboBox& box)
+void GlobalLookAndFeel::drawComboBox (juce::Graphics& g, int, int height, bool, int, int, int, int,
+                                      juce::ComboBox& box)
 {
-    const auto boxWidth = (float) box.getWidth();
-    const auto boxHeight = (float) box.getHeight();
-    const auto h = (float) height;
+    const auto boxWidth = (float)box.getWidth();
+    const auto boxHeight = (float)box.getHeight();
+    const auto h = (float)height;
 
     g.setColour (box.findColour (juce::ComboBox::outlineColourId));
     g.drawRect (box.getLocalBounds().toFloat(), 2.0f);
@@ -240,21 +246,23 @@ void GlobalLookAndFeel::drawComboBox (juce::Graphics& g, int, int height, bool, 
     juce::Path arrow;
     arrow.addTriangle (x0, top, x0 + 1.5f * m, top, x0 + 0.75f * m, top + m);
 
-    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha ((juce::uint8) (box.isEnabled() ? 255 : 51)));
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId)
+                     .withAlpha ((juce::uint8) (box.isEnabled() ? 255 : 51)));
     g.fillPath (arrow);
 }
 
 juce::Font GlobalLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
-    return getSansFont().withHeight ((float) box.getHeight());
+    return getSansFont().withHeight ((float)box.getHeight());
 }
 
 void GlobalLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    const auto px = juce::roundToInt ((float) box.getWidth() * 0.015f);
-    const auto py = juce::roundToInt ((float) box.getHeight() * 0.05f);
+    const auto px = juce::roundToInt ((float)box.getWidth() * 0.015f);
+    const auto py = juce::roundToInt ((float)box.getHeight() * 0.05f);
 
-    label.setBounds (px, py, juce::jmax (0, box.getWidth() - 2 * px), juce::jmax (0, box.getHeight() - 2 * py));
+    label.setBounds (px, py, juce::jmax (0, box.getWidth() - 2 * px),
+                     juce::jmax (0, box.getHeight() - 2 * py));
     label.setFont (getComboBoxFont (box));
 }
 
@@ -265,7 +273,7 @@ juce::Font GlobalLookAndFeel::getLabelFont (juce::Label& label)
         if (auto* box = dynamic_cast<juce::ComboBox*> (parent))
             return getComboBoxFont (*box);
 
-    return getDisplayFont().withHeight ((float) label.getHeight() * 0.4f);
+    return getDisplayFont().withHeight ((float)label.getHeight() * 0.4f);
 }
 
 //==============================================================================
@@ -286,8 +294,8 @@ void GlobalLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& b
         return;
     }
 
-    const auto w = (float) width;
-    const auto h = (float) height;
+    const auto w = (float)width;
+    const auto h = (float)height;
     const auto b = h * 0.05f;
     const auto foreground = bar.findColour (juce::ProgressBar::foregroundColourId);
 
@@ -295,8 +303,9 @@ void GlobalLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& b
     g.fillRect (bar.getLocalBounds());
 
     g.setColour (foreground);
-    g.drawRect (juce::Rectangle<float> (b, b, juce::jmax (0.0f, w - 2.0f * b), juce::jmax (0.0f, h - 2.0f * b)), b);
-    g.fillRect (juce::Rectangle<float> (b, b, juce::jmax (0.0f, (float) progress * w - 2.0f * b),
+    g.drawRect (
+        juce::Rectangle<float> (b, b, juce::jmax (0.0f, w - 2.0f * b), juce::jmax (0.0f, h - 2.0f * b)), b);
+    g.fillRect (juce::Rectangle<float> (b, b, juce::jmax (0.0f, (float)progress * w - 2.0f * b),
                                         juce::jmax (0.0f, h - 2.0f * b)));
 
     if (textToShow.isNotEmpty())

@@ -28,42 +28,65 @@ class GlobalLookAndFeel : public juce::LookAndFeel_V4,
                           public TextButton::LookAndFeelMethods
 {
 public:
+    /** Sets the dark colour scheme: background 0xFF1A1A1A, accent 0xFFFFB047, frame 0xFF2B2929. */
     GlobalLookAndFeel();
     ~GlobalLookAndFeel() override = default;
 
     //==============================================================================
+    /** Only the thumb, in the thumb colour (brightened by 0.25 under the mouse), inset by one
+        pixel on every side; no track and no buttons.
+    */
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
-                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
-                        bool isMouseOver, bool isMouseDown) override;
+                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                        bool isMouseDown) override;
 
     //==============================================================================
+    /** A pill over the whole button in the given colour, its HSB brightness set to 0.9 under the
+        mouse and to 0.8 while pressed.
+    */
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     /** The sans font at 65 % of the button height. */
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
-    void drawButtonText (juce::Graphics&, juce::TextButton&,
-                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
-                      bool ticked, bool isEnabled,
-                      bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    /** The text fitted on one line into the button inset by 30 % of its height, in the on or off
+        text colour by toggle state, at half alpha when disabled.
+    */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+    /** A 2-pixel box outline in the tick-disabled colour and, when ticked, the tick in the tick
+        colour stretched over the box less 4 pixels left and right and 5 at top and bottom.
+    */
+    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked,
+                      bool isEnabled, bool shouldDrawButtonAsHighlighted,
+                      bool shouldDrawButtonAsDown) override;
 
     //==============================================================================
+    /** The editor's background colour with a 2-pixel outline in its outline colour. */
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
     //==============================================================================
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
-                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                            bool hasSubMenu, const juce::String& text,
-                            const juce::String& shortcutKeyText,
+    /** A separator as a dark and a light 1-pixel line; an item as its highlight, icon or tick
+        dot, submenu arrow, text and shortcut. An inactive item draws its tick dot, arrow, text
+        and shortcut at 30 % opacity.
+    */
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator,
+                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                            const juce::String& text, const juce::String& shortcutKeyText,
                             const juce::Drawable* icon, const juce::Colour* textColour) override;
     /** The sans font at its default height. */
     juce::Font getPopupMenuFont() override;
 
     //==============================================================================
-    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
-                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+    /** A 2-pixel outline round the box and a downward arrow near its right edge, faint when the
+        box is disabled.
+    */
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
     /** The sans font at the box's height. */
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    /** Places the text label 1.5 % of the width and 5 % of the height inside the box, in the
+        box's font.
+    */
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
 
     //==============================================================================
@@ -73,12 +96,17 @@ public:
     juce::Font getLabelFont (juce::Label&) override;
 
     //==============================================================================
+    /** Fills the whole border with the frame colour. */
     void drawResizableWindowBorder (juce::Graphics&, int w, int h, const juce::BorderSize<int>& border,
                                     juce::ResizableWindow&) override;
 
     //==============================================================================
-    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
-                          double progress, const juce::String& textToShow) override;
+    /** A square bar as juce::LookAndFeel_V4 draws it; any other as a dark box with an accent
+        frame and fill, the text centred in white.
+    */
+    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
+                          const juce::String& textToShow) override;
+    /** Never opaque. */
     bool isProgressBarOpaque (juce::ProgressBar&) override { return false; }
 
     //==============================================================================
@@ -92,29 +120,25 @@ public:
     /** The alert frame: background, title over a separator line, the centred message in white
         and an outline around everything.
     */
-    void drawAlertComponentBase (juce::Graphics&, juce::Rectangle<int> bounds,
-                                 const juce::String& title, const juce::String& message,
-                                 int textHeight, juce::Rectangle<int> titleArea,
+    void drawAlertComponentBase (juce::Graphics&, juce::Rectangle<int> bounds, const juce::String& title,
+                                 const juce::String& message, int textHeight, juce::Rectangle<int> titleArea,
                                  juce::Rectangle<int> contentArea) override;
     /** The alert frame with a separator line above the button row. */
-    void drawAlertWithButtons (juce::Graphics&, juce::Rectangle<int> bounds,
-                               const juce::String& title, const juce::String& message,
-                               int textHeight, juce::Rectangle<int> titleArea,
+    void drawAlertWithButtons (juce::Graphics&, juce::Rectangle<int> bounds, const juce::String& title,
+                               const juce::String& message, int textHeight, juce::Rectangle<int> titleArea,
                                juce::Rectangle<int> contentArea, juce::Rectangle<int> buttonArea) override;
     /** The same as drawAlertWithButtons. */
-    void drawAlertWithTextbox (juce::Graphics&, juce::Rectangle<int> bounds,
-                               const juce::String& title, const juce::String& message,
-                               int textHeight, juce::Rectangle<int> titleArea,
+    void drawAlertWithTextbox (juce::Graphics&, juce::Rectangle<int> bounds, const juce::String& title,
+                               const juce::String& message, int textHeight, juce::Rectangle<int> titleArea,
                                juce::Rectangle<int> contentArea, juce::Rectangle<int> buttonArea) override;
     /** The same as drawAlertComponentBase. */
-    void drawNotificationAlert (juce::Graphics&, juce::Rectangle<int> bounds,
-                                const juce::String& title, const juce::String& message,
-                                int textHeight, juce::Rectangle<int> titleArea,
+    void drawNotificationAlert (juce::Graphics&, juce::Rectangle<int> bounds, const juce::String& title,
+                                const juce::String& message, int textHeight, juce::Rectangle<int> titleArea,
                                 juce::Rectangle<int> contentArea) override;
 
 protected:
     /** Fills the frame of resizable windows. */
-    juce::Colour frameColour { 0xFF2B2929 };
+    juce::Colour frameColour{0xFF2B2929};
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalLookAndFeel)

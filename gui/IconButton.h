@@ -13,8 +13,7 @@ namespace velkor::upb
     Attach it with attach (&lookAndFeel, &button) where button is this object; the colours are set
     then and again whenever lookAndFeelUpdated() runs.
 */
-class IconButton : public ButtonBase,
-                   public velkor::gui::DrawableButton
+class IconButton : public ButtonBase, public velkor::gui::DrawableButton
 {
 public:
     /** Creates the button from the icon data (see velkor::gui::DrawableButton) with the given

@@ -33,13 +33,16 @@ public:
         virtual void notificationAlertFinished (NotificationAlert&) = 0;
     };
 
+    /** Creates an invisible notification with the given title and message and no listeners. */
     NotificationAlert (const juce::String& title, const juce::String& message);
     ~NotificationAlert() override;
 
     /** @internal */
     void paint (juce::Graphics&) override;
 
+    /** Registers a listener (not owned; once only, however often it is added). */
     void addListener (Listener*);
+    /** Unregisters a listener; harmless for one that is not registered. */
     void removeListener (Listener*);
 
     /** Tells the listeners that the notification has finished. The alert may be deleted by a

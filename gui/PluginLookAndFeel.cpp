@@ -79,18 +79,19 @@ std::unique_ptr<juce::FocusOutline> LookAndFeel::createFocusOutlineForComponent 
             g.setColour (juce::Colours::white);
 
             if (wholeFrame)
-                g.drawRect (juce::Rectangle<float> (2.0f, 2.0f, (float) juce::jmax (0, width - 4),
-                                                    (float) juce::jmax (0, height - 4)),
+                g.drawRect (juce::Rectangle<float> (2.0f, 2.0f, (float)juce::jmax (0, width - 4),
+                                                    (float)juce::jmax (0, height - 4)),
                             2.0f);
             else
-                g.drawLine (0.0f, 0.0f, (float) width, 0.0f, 5.0f);
+                g.drawLine (0.0f, 0.0f, (float)width, 0.0f, 5.0f);
         }
 
         bool wholeFrame;
     };
 
     // A text bar is framed all round; any other component gets a bar along its top edge.
-    return std::make_unique<juce::FocusOutline> (std::make_unique<WindowProperties> (c.getName() == "textbar"));
+    return std::make_unique<juce::FocusOutline> (
+        std::make_unique<WindowProperties> (c.getName() == "textbar"));
 }
 
 //==============================================================================
@@ -104,11 +105,13 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
 
 juce::Font LookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    const auto height = juce::jmin ((float) button.getHeight(), (float) juce::roundToInt ((float) buttonHeight * 0.8f) * scale);
+    const auto height =
+        juce::jmin ((float)button.getHeight(), (float)juce::roundToInt ((float)buttonHeight * 0.8f) * scale);
     return getTitleFont().withHeight (height);
 }
 
-void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted, bool)
+void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                                  bool shouldDrawButtonAsHighlighted, bool)
 {
     const auto text = button.getButtonText();
 
@@ -116,24 +119,23 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
         return;
 
     // A text wider than about two thirds of the button is drawn at a proportionally smaller size.
-    const auto h = juce::roundToInt ((float) button.getHeight() * 0.7f);
+    const auto h = juce::roundToInt ((float)button.getHeight() * 0.7f);
     auto measuringFont = getTextButtonFont (button, h);
     measuringFont.setHorizontalScale (1.0f);
-    const auto textWidth = (int) std::ceil (measuringFont.getStringWidthFloat (text));
-    const auto target = juce::roundToInt ((float) button.getWidth() * 0.65f);
+    const auto textWidth = (int)std::ceil (measuringFont.getStringWidthFloat (text));
+    const auto target = juce::roundToInt ((float)button.getWidth() * 0.65f);
 
-    const auto font = textWidth > target ? getTextButtonFont (button, (int) ((float) h * (float) target / (float) textWidth))
-                                         : getTextButtonFont (button, h);
+    const auto font = textWidth > target
+                          ? getTextButtonFont (button, (int)((float)h * (float)target / (float)textWidth))
+                          : getTextButtonFont (button, h);
 
     g.setFont (font);
     g.setColour (getButtonColour (dynamic_cast<ButtonBase*> (&button), shouldDrawButtonAsHighlighted));
-    g.drawFittedText (text, 0, 0, button.getWidth(), (int) ((float) button.getHeight() * 0.95f),
+    g.drawFittedText (text, 0, 0, button.getWidth(), (int)((float)button.getHeight() * 0.95f),
                       juce::Justification::centred, 2, 0.0f);
 }
 
-void LookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&)
-{
-}
+void LookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) {}
 
 juce::Font LookAndFeel::getPopupMenuFont()
 {
@@ -155,7 +157,7 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.setFont (font);
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
     g.drawFittedText (label.getText(), area, label.getJustificationType(),
-                      juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                      juce::jmax (1, (int)((float)area.getHeight() / font.getHeight())),
                       label.getMinimumHorizontalScale());
 }
 
@@ -164,17 +166,17 @@ juce::Font LookAndFeel::getLabelFont (juce::Label&)
     return getBodyFont();
 }
 
-void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
-                                    float, float, juce::Slider&)
+void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                    float sliderPosProportional, float, float, juce::Slider&)
 {
-    const auto centreX = (float) (x + width / 2);
-    const auto centreY = (float) (y + height / 2);
-    const auto radiusX = (float) juce::jmax (0, width / 2 - 12);
-    const auto radiusY = (float) juce::jmax (0, height / 2 - 12);
+    const auto centreX = (float)(x + width / 2);
+    const auto centreY = (float)(y + height / 2);
+    const auto radiusX = (float)juce::jmax (0, width / 2 - 12);
+    const auto radiusY = (float)juce::jmax (0, height / 2 - 12);
     const auto startAngle = juce::degreesToRadians (-135.0f);
     const auto endAngle = juce::degreesToRadians (135.0f);
     const auto valueAngle = juce::degreesToRadians (sliderPosProportional * 270.0f - 135.0f);
-    const juce::PathStrokeType stroke ((float) height * 0.065f, juce::PathStrokeType::curved,
+    const juce::PathStrokeType stroke ((float)height * 0.065f, juce::PathStrokeType::curved,
                                        juce::PathStrokeType::butt);
 
     juce::Path track;
@@ -201,11 +203,16 @@ juce::Colour LookAndFeel::getButtonColour (ButtonBase* button, bool mouseOver)
 
     switch (button->colourMode)
     {
-        case 0:  return mouseOver ? white : getGreyColour().brighter (0.5f);
-        case 1:  return white;
-        case 2:  return mouseOver ? juce::Colour (0xFF000000) : getAccentColour();
-        case 3:  return button->isActive() ? white : getGreyColour().brighter (0.5f);
-        default: return {};
+    case 0:
+        return mouseOver ? white : getGreyColour().brighter (0.5f);
+    case 1:
+        return white;
+    case 2:
+        return mouseOver ? juce::Colour (0xFF000000) : getAccentColour();
+    case 3:
+        return button->isActive() ? white : getGreyColour().brighter (0.5f);
+    default:
+        return {};
     }
 }
 
@@ -218,7 +225,7 @@ void LookAndFeel::drawButtonFrame (juce::Graphics& g, ButtonBase* button, juce::
     const juce::Rectangle<float> frame (bounds.getX() + 3.0f, bounds.getY() + 3.0f,
                                         juce::jmax (0.0f, bounds.getWidth() - 6.0f),
                                         juce::jmax (0.0f, bounds.getHeight() - 6.0f));
-    const auto corner = getCornerSize ((int) bounds.getHeight());
+    const auto corner = getCornerSize ((int)bounds.getHeight());
     const auto active = highlighted || down;
 
     const auto outline = [&] (juce::Colour colour)
@@ -237,30 +244,30 @@ void LookAndFeel::drawButtonFrame (juce::Graphics& g, ButtonBase* button, juce::
 
     switch (button->colourMode)
     {
-        case 0:
-            greyFrame();
-            break;
-        case 1:
+    case 0:
+        greyFrame();
+        break;
+    case 1:
+        outline (active ? getAccentColour() : getMidGreyColour());
+        break;
+    case 2:
+        g.setColour (getAccentColour());
+
+        if (active)
+            g.fillRoundedRectangle (frame, corner);
+        else
+            g.drawRoundedRectangle (frame, corner, 2.0f);
+
+        break;
+    case 3:
+        if (button->isActive())
             outline (active ? getAccentColour() : getMidGreyColour());
-            break;
-        case 2:
-            g.setColour (getAccentColour());
+        else
+            greyFrame();
 
-            if (active)
-                g.fillRoundedRectangle (frame, corner);
-            else
-                g.drawRoundedRectangle (frame, corner, 2.0f);
-
-            break;
-        case 3:
-            if (button->isActive())
-                outline (active ? getAccentColour() : getMidGreyColour());
-            else
-                greyFrame();
-
-            break;
-        default:
-            break;
+        break;
+    default:
+        break;
     }
 }
 

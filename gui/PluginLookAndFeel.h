@@ -13,10 +13,10 @@ namespace velkor::upb
 
     Widgets take their colours from it through GUI_Base::attach.
 */
-class LookAndFeel : public velkor::gui::GlobalLookAndFeel,
-                    public ButtonBase::LookAndFeelMethods
+class LookAndFeel : public velkor::gui::GlobalLookAndFeel, public ButtonBase::LookAndFeelMethods
 {
 public:
+    /** GlobalLookAndFeel with labelRatio 0.09, scale 1 and the palette's colour scheme. */
     LookAndFeel();
     ~LookAndFeel() override = default;
 
@@ -24,6 +24,7 @@ public:
     virtual void applyColourScheme();
 
     //==============================================================================
+    /** The palette: accent (orange), background, dark, mid and plain grey, text (white). */
     virtual juce::Colour getAccentColour() const { return juce::Colour (0xFFFFB047); }
     virtual juce::Colour getBackgroundColour() const { return juce::Colour (0xFF1A1A1A); }
     virtual juce::Colour getDarkGreyColour() const { return juce::Colour (0xFF333333); }
@@ -40,22 +41,31 @@ public:
     virtual juce::Font getTitleFont();
     /** The height of a widget row: 1.4 body text heights times scale, rounded. */
     virtual int getRowHeight();
+    /** The height of body text before scaling. */
     virtual float getBodyTextHeight() { return 30.0f; }
+    /** The height of title text before scaling. */
     virtual float getTitleTextHeight() { return 40.0f; }
     /** Corner size of rounded frames: half the height. */
-    virtual float getCornerSize (int height) { return (float) height * 0.5f; }
+    virtual float getCornerSize (int height) { return (float)height * 0.5f; }
     /** The gap between a widget's parts. */
     virtual float getPartSpacing() { return 15.0f; }
 
     //==============================================================================
+    /** A white focus outline over the component's screen bounds: a 2-pixel frame inset by 2 for a
+        component named "textbar", otherwise a 5-pixel line along the top edge.
+    */
     std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent (juce::Component&) override;
 
+    /** The frame of a plug-in button (drawButtonFrame); other buttons get nothing. */
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     /** The title font at 80 % of buttonHeight times scale, at most the button's height. */
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
-    void drawButtonText (juce::Graphics&, juce::TextButton&,
-                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    /** The text in the plug-in button colour, at up to two lines, shrunk when it is wider than
+        65 % of the button.
+    */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
 
     /** Text editors of plug-in widgets have no outline. */
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
@@ -63,15 +73,21 @@ public:
     /** The body font. */
     juce::Font getPopupMenuFont() override;
 
+    /** The label's background and its text in the body font, at half alpha when disabled; no
+        outline.
+    */
     void drawLabel (juce::Graphics&, juce::Label&) override;
     /** The body font. */
     juce::Font getLabelFont (juce::Label&) override;
 
+    /** A dark grey arc from -135 to +135 degrees with the value arc over it in the accent. */
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
     //==============================================================================
+    /** The text or icon colour of a plug-in button by its queries and colour mode; white for none. */
     juce::Colour getButtonColour (ButtonBase* button, bool mouseOver) override;
+    /** The rounded frame of a plug-in button, inset by 3, by its queries and colour mode. */
     void drawButtonFrame (juce::Graphics&, ButtonBase* button, juce::Rectangle<float> bounds,
                           bool highlighted, bool down) override;
 

@@ -5,14 +5,13 @@ namespace velkor::gui
 
 namespace
 {
-    // The shadow reaches a little past the target's sides, so the alert seems to float.
-    constexpr int sideSpread = 10;
+// The shadow reaches a little past the target's sides, so the alert seems to float.
+constexpr int sideSpread = 10;
 } // namespace
 
-ShadowImageComponent::ShadowImageComponent (juce::Component& targetComponent, const juce::DropShadow& dropShadow)
-    : juce::ImageComponent (juce::String()),
-      target (&targetComponent),
-      shadow (dropShadow)
+ShadowImageComponent::ShadowImageComponent (juce::Component& targetComponent,
+                                            const juce::DropShadow& dropShadow)
+    : juce::ImageComponent (juce::String()), target (&targetComponent), shadow (dropShadow)
 {
     setImagePlacement (juce::RectanglePlacement::centred);
     target->addComponentListener (this);

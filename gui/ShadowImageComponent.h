@@ -10,8 +10,7 @@ namespace velkor::gui
     target's parent directly behind the target. It never takes mouse clicks, follows the target's
     position and size, and is visible exactly when the target is.
 */
-class ShadowImageComponent : public juce::ImageComponent,
-                             public juce::ComponentListener
+class ShadowImageComponent : public juce::ImageComponent, public juce::ComponentListener
 {
 public:
     /** Draws the given shadow for target, which must outlive this component. */
@@ -37,7 +36,7 @@ private:
 
     juce::Component* target = nullptr;
     juce::Image renderedShadow;
-    juce::DropShadow shadow { juce::Colour (0xFF000000), 35, { 0, 5 } };
+    juce::DropShadow shadow{juce::Colour (0xFF000000), 35, {0, 5}};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShadowImageComponent)
 };

@@ -12,20 +12,19 @@ namespace velkor::gui
     the component gets: the shadow moves to a new parent with it, covers that parent, and shows and
     hides with the component. Deleting the wrapper deletes the component and its shadow.
 */
-template <typename ComponentType>
-class Shadowed : public juce::ComponentListener
+template <typename ComponentType> class Shadowed : public juce::ComponentListener
 {
 public:
     /** Takes ownership of the component (which must not be null) and draws the given shadow for it. */
     Shadowed (std::unique_ptr<ComponentType> componentToOwn, const juce::DropShadow& shadow)
-        : target (std::move (componentToOwn)),
-          shadowImage (*target, shadow)
+        : target (std::move (componentToOwn)), shadowImage (*target, shadow)
     {
         target->addComponentListener (this);
         shadowImage.setVisible (target->isVisible());
         componentParentHierarchyChanged (*target);
     }
 
+    /** Takes the shadow image out of the parent and deletes it, then deletes the component. */
     ~Shadowed() override
     {
         target->removeComponentListener (this);

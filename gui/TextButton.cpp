@@ -33,7 +33,8 @@ bool TextButton::replaceIconColour (juce::Colour newColour)
     return changed;
 }
 
-void TextButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+void TextButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
+                              bool shouldDrawButtonAsDown)
 {
     if (auto* methods = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel()))
         methods->drawTextButton (g, *this, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);

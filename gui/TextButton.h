@@ -49,12 +49,13 @@ public:
     juce::Colour getCurrentIconColour() const noexcept { return currentIconColour; }
 
     /** @internal */
-    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
+                      bool shouldDrawButtonAsDown) override;
 
 private:
     std::unique_ptr<juce::Drawable> icon;
-    juce::Colour iconColour { 0xFF000000 };
-    juce::Colour currentIconColour { 0xFF000000 };
+    juce::Colour iconColour{0xFF000000};
+    juce::Colour currentIconColour{0xFF000000};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextButton)
 };

@@ -7,25 +7,25 @@ namespace velkor::gui
 
 namespace
 {
-    /** A pressed button: every colour channel at five sixths, truncated; alpha unchanged (what
-        juce::Colour::darker (0.2f) gives). Integer arithmetic keeps channels that are multiples
-        of six exact (0x60 stays 0x50), whatever precision the platform's float maths has.
-    */
-    juce::Colour pressed (juce::Colour colour)
-    {
-        const auto fiveSixths = [] (juce::uint8 channel) { return (juce::uint8) (channel * 5 / 6); };
-        return juce::Colour (fiveSixths (colour.getRed()), fiveSixths (colour.getGreen()),
-                             fiveSixths (colour.getBlue()), colour.getAlpha());
-    }
+/** A pressed button: every colour channel at five sixths, truncated; alpha unchanged (what
+    juce::Colour::darker (0.2f) gives). Integer arithmetic keeps channels that are multiples
+    of six exact (0x60 stays 0x50), whatever precision the platform's float maths has.
+*/
+juce::Colour pressed (juce::Colour colour)
+{
+    const auto fiveSixths = [] (juce::uint8 channel) { return (juce::uint8) (channel * 5 / 6); };
+    return juce::Colour (fiveSixths (colour.getRed()), fiveSixths (colour.getGreen()),
+                         fiveSixths (colour.getBlue()), colour.getAlpha());
+}
 } // namespace
 
 void GlobalLookAndFeel::drawTextButton (juce::Graphics& g, TextButton& button, bool mouseOver, bool down)
 {
     const auto width = button.getWidth();
     const auto height = button.getHeight();
-    const auto w = (float) width;
-    const auto h = (float) height;
-    const auto disabled = ! button.isEnabled();
+    const auto w = (float)width;
+    const auto h = (float)height;
+    const auto disabled = !button.isEnabled();
     const auto hasOwn = [&button] (int colourId) { return button.isColourSpecified (colourId); };
     const auto whenDown = [down] (juce::Colour c) { return down ? pressed (c) : c; };
 
@@ -40,7 +40,8 @@ void GlobalLookAndFeel::drawTextButton (juce::Graphics& g, TextButton& button, b
                                        ? button.findColour (textButton_hoverOutlineColourId)
                                        : button.findColour (textButton_outlineColourId));
     g.setColour (outline);
-    g.drawRoundedRectangle (1.0f, 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f), h * 0.5f, 2.0f);
+    g.drawRoundedRectangle (1.0f, 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f), h * 0.5f,
+                            2.0f);
 
     const auto textColour = whenDown (disabled ? button.findColour (textButton_disabledTextColourId)
                                       : mouseOver && hasOwn (textButton_hoverTextColourId)
@@ -54,8 +55,8 @@ void GlobalLookAndFeel::drawTextButton (juce::Graphics& g, TextButton& button, b
         auto font = getTextButtonFont (button, height);
 
         // Without hover colours of its own, a button shows the mouse by underlining its text.
-        if (mouseOver && ! hasOwn (textButton_hoverButtonColourId) && ! hasOwn (textButton_hoverOutlineColourId)
-            && ! hasOwn (textButton_hoverTextColourId))
+        if (mouseOver && !hasOwn (textButton_hoverButtonColourId) &&
+            !hasOwn (textButton_hoverOutlineColourId) && !hasOwn (textButton_hoverTextColourId))
             font.setUnderline (true);
 
         g.setFont (font);
@@ -71,8 +72,9 @@ void GlobalLookAndFeel::drawTextButton (juce::Graphics& g, TextButton& button, b
     const auto py = juce::roundToInt (h * 0.3f);
     const auto ip = juce::roundToInt (h * 0.1f);
     const auto innerWidth = juce::jmax (0, width - 2 * px);
-    const auto textZoneWidth = 0.8f * (float) innerWidth;
-    const auto iconSize = juce::jmax (0.0f, juce::jmin ((float) innerWidth - textZoneWidth, h) - 2.0f * (float) ip);
+    const auto textZoneWidth = 0.8f * (float)innerWidth;
+    const auto iconSize =
+        juce::jmax (0.0f, juce::jmin ((float)innerWidth - textZoneWidth, h) - 2.0f * (float)ip);
 
     auto font = getTextButtonFont (button, height);
     auto textWidth = 0.0f;
@@ -83,18 +85,19 @@ void GlobalLookAndFeel::drawTextButton (juce::Graphics& g, TextButton& button, b
         // decides the font height; it stops at the last hundredth at the latest.
         for (auto hundredths = 100; hundredths > 0; --hundredths)
         {
-            font = getTextButtonFont (button, juce::roundToInt (h * (float) hundredths / 100.0f));
+            font = getTextButtonFont (button, juce::roundToInt (h * (float)hundredths / 100.0f));
             textWidth = std::ceil (font.getStringWidthFloat (text));
 
-            if ((int) iconSize + (int) textWidth <= innerWidth)
+            if ((int)iconSize + (int)textWidth <= innerWidth)
                 break;
         }
     }
 
-    const juce::Rectangle<float> textZone ((float) (px + py), (float) py,
-                                           juce::jmax (0.0f, textZoneWidth - 2.0f * (float) py),
-                                           juce::jmax (0.0f, h - 2.0f * (float) py));
-    const auto textArea = juce::Rectangle<float> (textWidth, font.getHeight()).withCentre (textZone.getCentre());
+    const juce::Rectangle<float> textZone ((float)(px + py), (float)py,
+                                           juce::jmax (0.0f, textZoneWidth - 2.0f * (float)py),
+                                           juce::jmax (0.0f, h - 2.0f * (float)py));
+    const auto textArea =
+        juce::Rectangle<float> (textWidth, font.getHeight()).withCentre (textZone.getCentre());
 
     g.setFont (font);
     g.setColour (textColour);
@@ -103,9 +106,9 @@ void GlobalLookAndFeel::drawTextButton (juce::Graphics& g, TextButton& button, b
     button.replaceIconColour (textColour);
 
     const auto side = 0.75f * font.getHeight();
-    const auto bandHeight = juce::jmax (0.0f, h - 2.0f * (float) ip);
-    const juce::Rectangle<float> iconArea ((float) (px + innerWidth) - side, (float) ip + (bandHeight - side) * 0.5f,
-                                           side, side);
+    const auto bandHeight = juce::jmax (0.0f, h - 2.0f * (float)ip);
+    const juce::Rectangle<float> iconArea ((float)(px + innerWidth) - side,
+                                           (float)ip + (bandHeight - side) * 0.5f, side, side);
     icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred, 1.0f);
 }
 

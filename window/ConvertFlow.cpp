@@ -23,14 +23,16 @@ void MainComponent::Content::startConversion()
     request.initialFileOrDirectory = defaultCollectionFile (name);
     request.filePatterns = "*.qvelCol";
     // The chooser itself asks before an existing file is replaced.
-    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::warnAboutOverwriting;
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                    juce::FileBrowserComponent::warnAboutOverwriting;
 
     launchChooser (request,
-                   [safeThis = juce::Component::SafePointer<Content> (this), name] (const juce::Array<juce::File>& results)
+                   [safeThis = juce::Component::SafePointer<Content> (this),
+                    name] (const juce::Array<juce::File>& results)
                    {
                        if (safeThis != nullptr)
-                           safeThis->saveFileChosen (results.isEmpty() ? juce::File() : results.getFirst(), name);
+                           safeThis->saveFileChosen (results.isEmpty() ? juce::File() : results.getFirst(),
+                                                     name);
                    });
 }
 
@@ -52,7 +54,8 @@ void MainComponent::Content::saveFileChosen (const juce::File& file, const juce:
     juce::Array<PatchEntry> copy (entries);
 
     conversionThread = std::thread (
-        [safeThis = juce::Component::SafePointer<Content> (this), copy = std::move (copy), collectionName, file]() mutable
+        [safeThis = juce::Component::SafePointer<Content> (this), copy = std::move (copy), collectionName,
+         file]() mutable
         {
             const auto result = buildCollection (std::move (copy), collectionName, file);
 

@@ -10,13 +10,14 @@
 using namespace panelstyle;
 
 MainComponent::Content::Content()
-    : closeHelpButton (2, GuiResources::CloseIcon_svg, (size_t) GuiResources::CloseIcon_svgSize,
+    : closeHelpButton (2, GuiResources::CloseIcon_svg, (size_t)GuiResources::CloseIcon_svgSize,
                        juce::Colour (0xff000000), white, white, white)
 {
     alertManager = std::make_shared<velkor::gui::AlertManager> (*this);
     alertManager->scale = 0.32f;
 
-    if (auto* global = dynamic_cast<velkor::gui::GlobalLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+    if (auto* global =
+            dynamic_cast<velkor::gui::GlobalLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
         alertManager->setLookAndFeel (global);
 
     titleLabel.setFont (displayFont (28.0f));
@@ -96,13 +97,13 @@ void MainComponent::Content::setStatus (const juce::String& text)
 
 bool MainComponent::Content::isAlertShown() const
 {
-    return alertManager != nullptr && ! alertManager->getAlerts().isEmpty();
+    return alertManager != nullptr && !alertManager->getAlerts().isEmpty();
 }
 
 void MainComponent::Content::updateConvertButton()
 {
-    const auto hasEntries = ! entries.isEmpty();
-    dropHintLabel.setVisible (! hasEntries);
+    const auto hasEntries = !entries.isEmpty();
+    dropHintLabel.setVisible (!hasEntries);
     patchListBox.setVisible (hasEntries);
 
     if (convertButton == nullptr)
@@ -110,7 +111,7 @@ void MainComponent::Content::updateConvertButton()
 
     const auto isBusy = converting.load();
     const auto nameGiven = collectionNameEditor.getText().trim().isNotEmpty();
-    convertButton->setEnabled (! isBusy && hasEntries && nameGiven);
+    convertButton->setEnabled (!isBusy && hasEntries && nameGiven);
     convertButton->setButtonText (isBusy ? "Converting..." : "Convert");
 }
 
@@ -120,7 +121,7 @@ juce::Rectangle<int> MainComponent::Content::getDropArea() const
     const auto top = juce::jmin (b, 44);
     b -= top;
     const auto height = juce::jmin (b, b <= 340 ? 180 : b - 160);
-    return { 20, 20 + top, juce::jmax (0, getWidth() - 40), height };
+    return {20, 20 + top, juce::jmax (0, getWidth() - 40), height};
 }
 
 //==============================================================================
@@ -198,7 +199,7 @@ void MainComponent::Content::resized()
 
 void MainComponent::Content::mouseDown (const juce::MouseEvent& e)
 {
-    if (entries.isEmpty() && ! helpVisible && getDropArea().contains (e.x, e.y))
+    if (entries.isEmpty() && !helpVisible && getDropArea().contains (e.x, e.y))
         browseForFiles();
 }
 
@@ -240,7 +241,7 @@ int MainComponent::Content::getNumRows()
 void MainComponent::Content::paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height,
                                                bool rowIsSelected)
 {
-    if (! juce::isPositiveAndBelow (rowNumber, entries.size()))
+    if (!juce::isPositiveAndBelow (rowNumber, entries.size()))
         return;
 
     const auto& entry = entries.getReference (rowNumber);
@@ -255,16 +256,18 @@ void MainComponent::Content::paintListBoxItem (int rowNumber, juce::Graphics& g,
     g.setFont (sansFont (14.0f));
     g.drawText (entry.name, 12, 2, width - 48, height / 2, juce::Justification::centredLeft, true);
 
-    const juce::String description = juce::String (entry.model == SynthModel::matrixTwelve ? "Matrix-12 " : "Xpander ")
-                                      + (entry.kind == PatchKind::multi ? "Multi" : "Single");
+    const juce::String description =
+        juce::String (entry.model == SynthModel::matrixTwelve ? "Matrix-12 " : "Xpander ") +
+        (entry.kind == PatchKind::multi ? "Multi" : "Single");
     g.setColour (grey);
     g.setFont (sansFont (11.0f));
-    g.drawText (description, 12, height / 2 - 1, width - 48, height / 2, juce::Justification::centredLeft, true);
+    g.drawText (description, 12, height / 2 - 1, width - 48, height / 2, juce::Justification::centredLeft,
+                true);
 
     // The three-dot marker that opens the row's menu.
     g.setColour (lightGrey);
     for (int i = -1; i <= 1; ++i)
-        g.fillEllipse ((float) (width - 22 + 6 * i) - 1.5f, (float) height * 0.5f - 1.5f, 3.0f, 3.0f);
+        g.fillEllipse ((float)(width - 22 + 6 * i) - 1.5f, (float)height * 0.5f - 1.5f, 3.0f, 3.0f);
 }
 
 void MainComponent::Content::listBoxItemClicked (int row, const juce::MouseEvent& e)
@@ -302,7 +305,8 @@ void MainComponent::Content::addFiles (const juce::StringArray& paths)
     if (wasEmpty && collectionNameEditor.getText() == untitledCollectionName)
         collectionNameEditor.setText (fileStem (files[0]), true);
 
-    setStatus ("Added " + juce::String (found.size()) + " patch(es). Total: " + juce::String (entries.size()));
+    setStatus ("Added " + juce::String (found.size()) +
+               " patch(es). Total: " + juce::String (entries.size()));
     updateConvertButton();
 }
 
@@ -312,16 +316,17 @@ void MainComponent::Content::browseForFiles()
     request.title = "Select .syx files";
     request.initialFileOrDirectory = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     request.filePatterns = "*.syx";
-    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::canSelectDirectories
-                    | juce::FileBrowserComponent::canSelectMultipleItems;
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+                    juce::FileBrowserComponent::canSelectDirectories |
+                    juce::FileBrowserComponent::canSelectMultipleItems;
 
-    launchChooser (request,
-                   [safeThis = juce::Component::SafePointer<Content> (this)] (const juce::Array<juce::File>& results)
-                   {
-                       if (safeThis != nullptr)
-                           safeThis->filesChosen (results);
-                   });
+    launchChooser (
+        request,
+        [safeThis = juce::Component::SafePointer<Content> (this)] (const juce::Array<juce::File>& results)
+        {
+            if (safeThis != nullptr)
+                safeThis->filesChosen (results);
+        });
 }
 
 void MainComponent::Content::filesChosen (const juce::Array<juce::File>& results)

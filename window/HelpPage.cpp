@@ -7,13 +7,15 @@ using namespace panelstyle;
 namespace
 {
 const char* const usageText =
-    "Use this tool to convert SysEx files for the Oberheim Matrix-12 and Xpander to a collection file for the "
+    "Use this tool to convert SysEx files for the Oberheim Matrix-12 and Xpander to a collection file for "
+    "the "
     "Velkor Quorvell software.\n\n"
     "Drop sysex files into the panel, and give a name for the collection that will be created.\n\n"
     "Click convert, and save the Collection file to your computer.";
 
 const char* const importText =
-    "In Quorvell, open the patch browser and click the folder icon to open the Collection Management Screen.\n\n"
+    "In Quorvell, open the patch browser and click the folder icon to open the Collection Management "
+    "Screen.\n\n"
     "Then click the Import button and select the .qvelCol file this application created.\n\n"
     "The file will be imported into Quorvell as a new Collection.";
 
@@ -37,22 +39,21 @@ void setUpBodyText (juce::Label& label, const juce::String& text)
 } // namespace
 
 //==============================================================================
-MainComponent::Content::HelpIconButton::HelpIconButton()
-    : juce::Button ("help")
-{
-}
+MainComponent::Content::HelpIconButton::HelpIconButton() : juce::Button ("help") {}
 
-void MainComponent::Content::HelpIconButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
+void MainComponent::Content::HelpIconButton::paintButton (juce::Graphics& g,
+                                                          bool shouldDrawButtonAsHighlighted,
                                                           bool shouldDrawButtonAsDown)
 {
     // Held down wins over the mouse being over the button.
-    const auto colour = shouldDrawButtonAsDown ? white.darker (0.2f)
-                                               : (shouldDrawButtonAsHighlighted ? accent : white);
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
+    const auto colour =
+        shouldDrawButtonAsDown ? white.darker (0.2f) : (shouldDrawButtonAsHighlighted ? accent : white);
+    const auto w = (float)getWidth();
+    const auto h = (float)getHeight();
 
     g.setColour (colour);
-    g.drawEllipse (juce::Rectangle<float> (1.0f, 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f)), 1.0f);
+    g.drawEllipse (
+        juce::Rectangle<float> (1.0f, 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f)), 1.0f);
 
     g.setFont (sansFont (juce::jmax (0.0f, h - 2.0f) * 0.82f));
     g.drawText ("?", juce::Rectangle<float> (0.0f, 0.0f, w, h), juce::Justification::centred, false);

@@ -18,6 +18,6 @@ void MainComponent::resized()
 {
     // The panel is always laid out at the design size; only its transform follows the window.
     content.setBounds (0, 0, designWidth, designHeight);
-    content.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth,
-                                                        (float) getHeight() / (float) designHeight));
+    content.setTransform (juce::AffineTransform::scale ((float)getWidth() / (float)designWidth,
+                                                        (float)getHeight() / (float)designHeight));
 }

@@ -42,9 +42,7 @@ public:
         its result back through a weak reference, so a panel deleted meanwhile is never touched;
         the destructor waits for a running conversion to finish writing.
     */
-    class Content : public juce::Component,
-                    public juce::FileDragAndDropTarget,
-                    public juce::ListBoxModel
+    class Content : public juce::Component, public juce::FileDragAndDropTarget, public juce::ListBoxModel
     {
     public:
         /** The round "?" button in the top-right corner that opens the help page. */
@@ -176,7 +174,8 @@ public:
         /** @internal */
         int getNumRows() override;
         /** @internal */
-        void paintListBoxItem (int rowNumber, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+        void paintListBoxItem (int rowNumber, juce::Graphics&, int width, int height,
+                               bool rowIsSelected) override;
         /** @internal */
         void listBoxItemClicked (int row, const juce::MouseEvent&) override;
 
@@ -215,24 +214,24 @@ public:
         bool isAlertShown() const;
 
         juce::Array<PatchEntry> entries;
-        juce::Label titleLabel { {}, "SysEx Files" };
+        juce::Label titleLabel{{}, "SysEx Files"};
         HelpIconButton helpButton;
-        juce::ListBox patchListBox { "patches", this };
-        juce::Label dropHintLabel { {}, "Drop .syx files here" };
-        juce::Label collectionNameLabel { {}, "Collection Name" };
+        juce::ListBox patchListBox{"patches", this};
+        juce::Label dropHintLabel{{}, "Drop .syx files here"};
+        juce::Label collectionNameLabel{{}, "Collection Name"};
         juce::TextEditor collectionNameEditor;
         std::unique_ptr<velkor::gui::TextButton> convertButton;
         juce::Label statusLabel;
         HelpPanel helpPanel;
-        juce::Label helpTitleLabel { {}, "Help" };
+        juce::Label helpTitleLabel{{}, "Help"};
         juce::Label helpTextLabel;
-        juce::Label importTitleLabel { {}, "Importing into Velkor Quorvell" };
+        juce::Label importTitleLabel{{}, "Importing into Velkor Quorvell"};
         juce::Label importTextLabel;
         velkor::upb::IconButton closeHelpButton;
         velkor::upb::LookAndFeel iconLookAndFeel;
         bool dragOver = false;
         bool helpVisible = false;
-        std::atomic<bool> converting { false };
+        std::atomic<bool> converting{false};
         std::thread conversionThread;
         std::unique_ptr<juce::FileChooser> fileChooser;
         std::shared_ptr<velkor::gui::AlertManager> alertManager;

@@ -4,7 +4,7 @@
 
 void MainComponent::Content::showItemMenu (int row)
 {
-    if (! juce::isPositiveAndBelow (row, entries.size()))
+    if (!juce::isPositiveAndBelow (row, entries.size()))
         return;
 
     // Next to the row's three-dot marker: the rightmost 40 pixels of the row, in list box
@@ -12,13 +12,13 @@ void MainComponent::Content::showItemMenu (int row)
     // panel).
     auto* viewport = patchListBox.getViewport();
     const auto rowHeight = patchListBox.getRowHeight();
-    const auto rowWidth = viewport->getViewedComponent() != nullptr ? viewport->getViewedComponent()->getWidth()
-                                                                    : viewport->getViewWidth();
+    const auto rowWidth = viewport->getViewedComponent() != nullptr
+                              ? viewport->getViewedComponent()->getWidth()
+                              : viewport->getViewWidth();
     const auto markerWidth = juce::jmin (rowWidth, 40);
     const juce::Rectangle<int> markerArea (viewport->getX() + rowWidth - markerWidth,
                                            row * rowHeight + viewport->getY() - viewport->getViewPositionY(),
-                                           markerWidth,
-                                           rowHeight);
+                                           markerWidth, rowHeight);
 
     juce::PopupMenu menu;
     menu.addItem (renameCommand, "Rename");
@@ -42,23 +42,23 @@ void MainComponent::Content::menuItemChosen (int row, int menuResult)
 {
     switch (menuResult)
     {
-        case renameCommand:
-            renameItem (row);
-            break;
-        case removeCommand:
-            removeItem (row);
-            break;
-        case removeAllCommand:
-            removeAllItems();
-            break;
-        default:
-            break;
+    case renameCommand:
+        renameItem (row);
+        break;
+    case removeCommand:
+        removeItem (row);
+        break;
+    case removeAllCommand:
+        removeAllItems();
+        break;
+    default:
+        break;
     }
 }
 
 void MainComponent::Content::renameItem (int row)
 {
-    if (! juce::isPositiveAndBelow (row, entries.size()) || alertManager == nullptr)
+    if (!juce::isPositiveAndBelow (row, entries.size()) || alertManager == nullptr)
         return;
 
     const auto current = entries.getReference (row).name;
@@ -70,7 +70,7 @@ void MainComponent::Content::renameItem (int row)
             return;
 
         auto* textboxAlert = dynamic_cast<velkor::gui::AlertWithTextbox*> (alert);
-        if (textboxAlert == nullptr || ! juce::isPositiveAndBelow (row, safeThis->entries.size()))
+        if (textboxAlert == nullptr || !juce::isPositiveAndBelow (row, safeThis->entries.size()))
             return;
 
         const auto newName = textboxAlert->getTextEditor().getText().trim();
@@ -81,9 +81,9 @@ void MainComponent::Content::renameItem (int row)
         safeThis->patchListBox.repaintRow (row);
     };
 
-    auto* alert = alertManager->showAlertWithTextbox ("Rename Patch", "Enter a new name", std::move (callback),
-                                                      { { "Confirm", velkor::gui::ButtonStyle::primary },
-                                                        { "Cancel", velkor::gui::ButtonStyle::subtle } });
+    auto* alert = alertManager->showAlertWithTextbox (
+        "Rename Patch", "Enter a new name", std::move (callback),
+        {{"Confirm", velkor::gui::ButtonStyle::primary}, {"Cancel", velkor::gui::ButtonStyle::subtle}});
 
     // The text box shows the current name, all selected, while the Confirm button keeps the
     // keyboard focus.
@@ -97,7 +97,7 @@ void MainComponent::Content::renameItem (int row)
 
 void MainComponent::Content::removeItem (int row)
 {
-    if (! juce::isPositiveAndBelow (row, entries.size()))
+    if (!juce::isPositiveAndBelow (row, entries.size()))
         return;
 
     entries.remove (row);

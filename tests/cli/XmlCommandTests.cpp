@@ -22,6 +22,13 @@ Bytes programmedXpanderMulti (juce::uint8 program, const char* name)
     return makeMessage (xpander, 0x01, program, values);
 }
 
+/** A file in a folder. Spelt out: File::getChildFile would take a name beginning with "~" for a
+    path of its own. */
+juce::File childOf (const juce::File& dir, const juce::String& name)
+{
+    return juce::File (dir.getFullPathName() + juce::File::getSeparatorString() + name);
+}
+
 /** The names of the files in a folder, sorted. */
 juce::StringArray fileNamesIn (const juce::File& dir)
 {
@@ -68,7 +75,7 @@ void expectConverted (const juce::File& dump, const juce::File& outDir, const ju
     EXPECT_EQ (fileNamesIn (outDir), names);
 
     for (const auto& patch : expected.patches)
-        EXPECT_EQ (bytesOf (outDir.getChildFile (patch.name + ".xml")), patch.xml) << patch.name;
+        EXPECT_EQ (bytesOf (childOf (outDir, patch.name + ".xml")), patch.xml) << patch.name;
 }
 } // namespace
 
@@ -96,6 +103,19 @@ TEST (XmlCommand, TakesPathsRelativeToTheWorkingDirectoryAndOverwrites)
     ASSERT_TRUE (outDir.getChildFile ("Lone.xml").replaceWithText ("old"));
 
     expectConverted (dump, outDir, {"xml", "Lone.syx", "out"}, temp.dir);
+}
+
+TEST (XmlCommand, WritesANameBeginningWithATildeIntoTheOutputFolder)
+{
+    TempDir temp;
+    const auto dump = writeFile (childOf (temp.dir, "~Bank.syx"), makeSingle (9, "LONE"));
+    ASSERT_TRUE (temp.file ("work").createDirectory().wasOk());
+
+    expectConverted (dump, temp.file ("out"),
+                     {"xml", dump.getFullPathName(), temp.file ("out").getFullPathName()},
+                     temp.file ("work"));
+    EXPECT_TRUE (childOf (temp.file ("out"), "~Bank.xml").existsAsFile());
+    EXPECT_EQ (fileNamesIn (temp.file ("work")).size(), 0);
 }
 
 TEST (XmlCommand, ConvertsARealDump)

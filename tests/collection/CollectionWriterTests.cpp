@@ -276,6 +276,21 @@ TEST (CollectionWriterFailures, AWriteThatFailsPartWayKeepsTheOldFileAndLeavesNo
     EXPECT_EQ (filesIn (temp.dir), juce::StringArray ({"Mine.qvelCol"}));
 }
 
+TEST (CollectionWriterFailures, LeavesAFileWithoutWriteAccessAsItIs)
+{
+    TempDir temp;
+    const auto target = temp.file ("Locked.qvelCol");
+    ASSERT_TRUE (target.replaceWithText ("locked"));
+    ASSERT_TRUE (target.setReadOnly (true));
+    if (target.hasWriteAccess())
+        GTEST_SKIP() << "running with the rights to write any file";
+
+    EXPECT_FALSE (writeCollectionTree (smallCollection(), target));
+    EXPECT_EQ (target.loadFileAsString(), "locked");
+    EXPECT_EQ (filesIn (temp.dir), juce::StringArray ("Locked.qvelCol"));
+    target.setReadOnly (false);
+}
+
 TEST (CollectionWriterOutput, ReplacesAnExistingFileAndWritesThroughALink)
 {
     TempDir temp;

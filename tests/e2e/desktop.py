@@ -9,17 +9,20 @@ keyboard focus. It has no window manager; the two things a window manager would 
 are done here by hand, and only those:
   - giving keyboard focus to the window the user is about to type into (click-to-focus), and
   - asking a window to close through the WM_DELETE_WINDOW protocol (the title bar's close button).
+Files are dragged onto a window through the XDND protocol, as a file manager drags them.
 """
 
-import ctypes
 import os
 import re
+import select
 import shutil
 import subprocess
 import time
 
+from xprotocol import FileDrag, XConnection, XProtocolError
 
-class DesktopError(Exception):
+
+class DesktopError(XProtocolError):
     """A step on the desktop did not happen in time, or a tool failed."""
 
 
@@ -27,8 +30,11 @@ class Display:
     """A private Xvfb server, started on a free display number and stopped by close()."""
 
     def __init__(self, width=1280, height=1024):
-        if shutil.which("Xvfb") is None:
-            raise DesktopError("Xvfb is not installed (scripts/setup installs it)")
+        for tool, package in (("Xvfb", "xvfb"), ("xdotool", "xdotool"), ("xwininfo", "x11-utils"),
+                              ("import", "imagemagick")):
+            if shutil.which(tool) is None:
+                raise DesktopError(f"{tool} is not installed (package {package}; scripts/setup "
+                                   "installs it)")
 
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
@@ -37,18 +43,20 @@ class Display:
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
 
+        # Xvfb writes its display number and a newline to the descriptor once it is ready.
         number = b""
         deadline = time.monotonic() + 15
-        while not number.endswith(b"\n"):
-            if time.monotonic() > deadline or self.server.poll() is not None:
-                os.close(read_end)
-                self.close()
-                raise DesktopError("Xvfb did not report its display number")
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], 0.1)
+            if ready:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break
+                number += chunk
         os.close(read_end)
+        if not number.strip().isdigit():
+            self.close()
+            raise DesktopError("Xvfb did not start (no display number reported)")
 
         self.name = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.name)
@@ -156,15 +164,19 @@ class Display:
         it would find none and never take part in the WM_DELETE_WINDOW protocol. Interning them
         before the program starts gives it the session a desktop would.
         """
-        with _XConnection(self.name) as x:
+        with XConnection(self.name) as x:
             for atom in (b"WM_PROTOCOLS", b"WM_DELETE_WINDOW", b"WM_TAKE_FOCUS", b"WM_STATE",
                          b"WM_CHANGE_STATE"):
                 x.atom(atom)
 
     def request_close(self, window):
         """Sends WM_DELETE_WINDOW, as a window manager does when the close button is clicked."""
-        with _XConnection(self.name) as x:
+        with XConnection(self.name) as x:
             x.send_delete_window(window)
+
+    def drag_files(self, window, paths):
+        """A file drag onto `window` (see FileDrag), to use with `with`."""
+        return FileDrag(self.name, window, paths)
 
 
 class Image:
@@ -206,55 +218,3 @@ def near(rgb, argb, tolerance=24):
     """True when an RGB pixel is within `tolerance` per channel of a 0xAARRGGBB colour."""
     target = ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF)
     return all(abs(a - b) <= tolerance for a, b in zip(rgb, target))
-
-
-class _XConnection:
-    """Just enough Xlib, through ctypes, to intern atoms and send one client message."""
-
-    ClientMessage = 33
-
-    class _ClientMessageEvent(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                    ("data", ctypes.c_long * 5)]
-
-    class _Event(ctypes.Union):
-        pass
-
-    _Event._fields_ = [("xclient", _ClientMessageEvent), ("pad", ctypes.c_long * 24)]
-
-    def __init__(self, display_name):
-        self.lib = ctypes.CDLL("libX11.so.6")
-        self.lib.XOpenDisplay.restype = ctypes.c_void_p
-        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.lib.XInternAtom.restype = ctypes.c_ulong
-        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        self.lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                        ctypes.POINTER(self._Event)]
-        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = self.lib.XOpenDisplay(display_name.encode())
-        if not self.display:
-            raise DesktopError("cannot open display " + display_name)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        self.lib.XSync(self.display, 0)
-        self.lib.XCloseDisplay(self.display)
-
-    def atom(self, name):
-        return self.lib.XInternAtom(self.display, name, 0)
-
-    def send_delete_window(self, window):
-        event = self._Event()
-        event.xclient.type = self.ClientMessage
-        event.xclient.window = window
-        event.xclient.message_type = self.atom(b"WM_PROTOCOLS")
-        event.xclient.format = 32
-        event.xclient.data[0] = self.atom(b"WM_DELETE_WINDOW")
-        event.xclient.data[1] = 0  # CurrentTime
-        if self.lib.XSendEvent(self.display, window, 0, 0, ctypes.byref(event)) == 0:
-            raise DesktopError("XSendEvent failed")

@@ -22,7 +22,8 @@ std::unique_ptr<AlertWithButtons> makeButtonAlert (int n, std::optional<float> s
     auto alert = std::make_unique<AlertWithButtons> ("Title", "Message", std::move (callback),
                                                      alerttest::numberedButtons (n));
     alert->getLayout().scale = scale;
-    alert->setSize (juce::roundToInt (1300 * scale.value_or (1.0f)), juce::roundToInt (780 * scale.value_or (1.0f)));
+    alert->setSize (juce::roundToInt (1300 * scale.value_or (1.0f)),
+                    juce::roundToInt (780 * scale.value_or (1.0f)));
     return alert;
 }
 
@@ -49,11 +50,11 @@ TEST (AlertButtonRow, IsCentredOnQuarterSlotsForOneToFiveButtons)
     // Footer 416 wide: slots of 104, each button 10 px in from both slot edges (84 wide). Four
     // slots fill the footer; five start one half slot (52) left of it.
     const Case cases[] = {
-        { 1, { 166 } },
-        { 2, { 114, 218 } },
-        { 3, { 62, 166, 270 } },
-        { 4, { 10, 114, 218, 322 } },
-        { 5, { -42, 62, 166, 270, 374 } },
+        {1, {166}},
+        {2, {114, 218}},
+        {3, {62, 166, 270}},
+        {4, {10, 114, 218, 322}},
+        {5, {-42, 62, 166, 270, 374}},
     };
 
     for (const auto& c : cases)
@@ -97,10 +98,10 @@ TEST (AlertAreas, HeaderFooterAndContentForEachAlertClass)
 
     // Scale 0.32: header roundToInt (152 x 0.32) = 49, margin 32.
     const Case withButtons[] = {
-        { "the window's alert", 416, 250, { 0, 0, 416, 49 }, { 32, 49, 352, 152 }, { 0, 201, 416, 49 } },
-        { "too low for a full footer", 416, 60, { 0, 0, 416, 49 }, { 32, 49, 352, 0 }, { 0, 49, 416, 11 } },
-        { "too low for the header", 416, 30, { 0, 0, 416, 30 }, { 32, 30, 352, 0 }, { 0, 30, 416, 0 } },
-        { "narrower than both margins", 50, 250, { 0, 0, 50, 49 }, { 32, 49, 0, 152 }, { 0, 201, 50, 49 } },
+        {"the window's alert", 416, 250, {0, 0, 416, 49}, {32, 49, 352, 152}, {0, 201, 416, 49}},
+        {"too low for a full footer", 416, 60, {0, 0, 416, 49}, {32, 49, 352, 0}, {0, 49, 416, 11}},
+        {"too low for the header", 416, 30, {0, 0, 416, 30}, {32, 30, 352, 0}, {0, 30, 416, 0}},
+        {"narrower than both margins", 50, 250, {0, 0, 50, 49}, {32, 49, 0, 152}, {0, 201, 50, 49}},
     };
 
     for (const auto& c : withButtons)
@@ -157,9 +158,8 @@ TEST (AlertAreas, TextBoxIsAnEmptyCentredVisibleChild)
 //==============================================================================
 TEST (AlertButtons, OneVisibleChildPerSpecNamedAfterItsText)
 {
-    const std::vector<ButtonSpec> specs { { "Confirm", ButtonStyle::primary },
-                                          { "Maybe", ButtonStyle::outline },
-                                          { "Cancel", ButtonStyle::subtle } };
+    const std::vector<ButtonSpec> specs{
+        {"Confirm", ButtonStyle::primary}, {"Maybe", ButtonStyle::outline}, {"Cancel", ButtonStyle::subtle}};
     AlertWithButtons alert ("T", "M", {}, specs);
 
     ASSERT_EQ (alert.getNumButtons(), 3);
@@ -171,9 +171,9 @@ TEST (AlertButtons, OneVisibleChildPerSpecNamedAfterItsText)
     {
         SCOPED_TRACE (i);
         auto* button = alert.getButton (i);
-        EXPECT_EQ (button->getButtonText(), specs[(size_t) i].text);
-        EXPECT_EQ (button->getName(), specs[(size_t) i].text);
-        EXPECT_EQ (alert.getButtonSpecs()[(size_t) i].style, specs[(size_t) i].style);
+        EXPECT_EQ (button->getButtonText(), specs[(size_t)i].text);
+        EXPECT_EQ (button->getName(), specs[(size_t)i].text);
+        EXPECT_EQ (alert.getButtonSpecs()[(size_t)i].style, specs[(size_t)i].style);
         EXPECT_TRUE (button->isVisible());
         EXPECT_EQ (button->getParentComponent(), &alert);
         EXPECT_EQ (alert.getIndexOfChildComponent (button), i);
@@ -191,29 +191,33 @@ TEST (AlertButtons, EachStyleSetsExactlyItsColours)
     };
 
     const Case cases[] = {
-        { ButtonStyle::primary, 0xFFFFB047, unset, unset, unset, unset, unset, unset, 0xFFFFFFFF },
-        { ButtonStyle::accentOutline, 0x00000000, unset, 0xFFFFB047, 0xFFFFB047, 0xFFFFB047, 0xFFFFB047, unset, 0xFF000000 },
-        { ButtonStyle::outline, 0x00000000, unset, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF808080, unset, 0xFFFFB047, unset },
-        { ButtonStyle::subtle, 0x00000000, unset, 0xFF808080, 0xFF808080, 0xFF808080, unset, unset, 0xFFFFFFFF },
-        { ButtonStyle::textOnly, 0x00000000, 0x00000000, 0xFFCCCCCC, 0xFFCCCCCC, 0x00000000, unset, unset, unset },
+        {ButtonStyle::primary, 0xFFFFB047, unset, unset, unset, unset, unset, unset, 0xFFFFFFFF},
+        {ButtonStyle::accentOutline, 0x00000000, unset, 0xFFFFB047, 0xFFFFB047, 0xFFFFB047, 0xFFFFB047, unset,
+         0xFF000000},
+        {ButtonStyle::outline, 0x00000000, unset, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF808080, unset, 0xFFFFB047,
+         unset},
+        {ButtonStyle::subtle, 0x00000000, unset, 0xFF808080, 0xFF808080, 0xFF808080, unset, unset,
+         0xFFFFFFFF},
+        {ButtonStyle::textOnly, 0x00000000, 0x00000000, 0xFFCCCCCC, 0xFFCCCCCC, 0x00000000, unset, unset,
+         unset},
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ((int) c.style);
-        AlertWithButtons alert ("T", "M", {}, { { "B", c.style } });
+        SCOPED_TRACE ((int)c.style);
+        AlertWithButtons alert ("T", "M", {}, {{"B", c.style}});
         auto& button = *alert.getButton (0);
 
-        const std::array<std::pair<int, juce::uint32>, 8> expected { {
-            { juce::TextButton::buttonColourId, c.button },
-            { juce::TextButton::buttonOnColourId, c.buttonOn },
-            { juce::TextButton::textColourOnId, c.textOn },
-            { juce::TextButton::textColourOffId, c.textOff },
-            { juce::String ("velkor_textButton_outlineColourId").hashCode(), c.outline },
-            { juce::String ("velkor_textButton_hoverButtonColourId").hashCode(), c.hoverButton },
-            { juce::String ("velkor_textButton_hoverOutlineColourId").hashCode(), c.hoverOutline },
-            { juce::String ("velkor_textButton_hoverTextColourId").hashCode(), c.hoverText },
-        } };
+        const std::array<std::pair<int, juce::uint32>, 8> expected{{
+            {juce::TextButton::buttonColourId, c.button},
+            {juce::TextButton::buttonOnColourId, c.buttonOn},
+            {juce::TextButton::textColourOnId, c.textOn},
+            {juce::TextButton::textColourOffId, c.textOff},
+            {juce::String ("velkor_textButton_outlineColourId").hashCode(), c.outline},
+            {juce::String ("velkor_textButton_hoverButtonColourId").hashCode(), c.hoverButton},
+            {juce::String ("velkor_textButton_hoverOutlineColourId").hashCode(), c.hoverOutline},
+            {juce::String ("velkor_textButton_hoverTextColourId").hashCode(), c.hoverText},
+        }};
 
         for (const auto& [id, argb] : expected)
         {
@@ -254,7 +258,8 @@ TEST (AlertBase, StartsInvisibleWithTheDefaultLookAndFeelAndTheBaseSize)
     AlertWithTextbox withTextbox ("T", "M", {}, {});
     NotificationAlert notification ("T", "M");
 
-    for (auto* alert : std::initializer_list<AlertComponentBase*> { &base, &withButtons, &withTextbox, &notification })
+    for (auto* alert :
+         std::initializer_list<AlertComponentBase*>{&base, &withButtons, &withTextbox, &notification})
     {
         EXPECT_FALSE (alert->isVisible());
         EXPECT_EQ (&alert->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());

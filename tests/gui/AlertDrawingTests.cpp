@@ -15,8 +15,7 @@ constexpr juce::uint32 outline = 0xFF474747;
 constexpr juce::uint32 white = 0xFFFFFFFF;
 
 /** Sizes an alert as the window shows it: scale 0.32, 416 x 250. */
-template <typename AlertType>
-AlertType& atWindowScale (AlertType& alert, juce::LookAndFeel& lookAndFeel)
+template <typename AlertType> AlertType& atWindowScale (AlertType& alert, juce::LookAndFeel& lookAndFeel)
 {
     alert.setLookAndFeel (&lookAndFeel);
     alert.getLayout().scale = 0.32f;
@@ -32,7 +31,7 @@ juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Rectangle<int> a
     for (auto y = area.getY(); y < area.getBottom(); ++y)
         for (auto x = area.getX(); x < area.getRight(); ++x)
             if (guitest::argbAt (image, x, y) != background)
-                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({x, y, 1, 1});
 
     return ink;
 }
@@ -51,7 +50,7 @@ class AlertDrawing : public ::testing::Test
 {
 protected:
     guitest::EmbeddedFontsLookAndFeel lookAndFeel;
-    guitest::ScopedDefaultLookAndFeel installed { lookAndFeel };
+    guitest::ScopedDefaultLookAndFeel installed{lookAndFeel};
 };
 } // namespace
 
@@ -65,10 +64,12 @@ TEST_F (AlertDrawing, FrameHeaderLineAndFooterLine)
     };
 
     Case cases[] = {
-        { "base", std::make_unique<AlertComponentBase> ("", ""), false },
-        { "notification", std::make_unique<NotificationAlert> ("", ""), false },
-        { "with buttons", std::make_unique<AlertWithButtons> ("", "", nullptr, std::vector<ButtonSpec>()), true },
-        { "with text box", std::make_unique<AlertWithTextbox> ("", "", nullptr, std::vector<ButtonSpec>()), true },
+        {"base", std::make_unique<AlertComponentBase> ("", ""), false},
+        {"notification", std::make_unique<NotificationAlert> ("", ""), false},
+        {"with buttons", std::make_unique<AlertWithButtons> ("", "", nullptr, std::vector<ButtonSpec>()),
+         true},
+        {"with text box", std::make_unique<AlertWithTextbox> ("", "", nullptr, std::vector<ButtonSpec>()),
+         true},
     };
 
     for (auto& c : cases)
@@ -82,7 +83,8 @@ TEST_F (AlertDrawing, FrameHeaderLineAndFooterLine)
         const auto image = guitest::snapshot (alert);
 
         // The 2 px outline inside the bounds.
-        for (const auto& p : { juce::Point<int> (0, 0), { 1, 1 }, { 415, 249 }, { 414, 248 }, { 0, 125 }, { 415, 125 }, { 208, 249 } })
+        for (const auto& p :
+             {juce::Point<int> (0, 0), {1, 1}, {415, 249}, {414, 248}, {0, 125}, {415, 125}, {208, 249}})
             EXPECT_EQ (guitest::argbAt (image, p.x, p.y), outline) << p.toString();
 
         // The line under the 49 px header: 2 px thick, centred on its last row.
@@ -100,7 +102,7 @@ TEST_F (AlertDrawing, FrameHeaderLineAndFooterLine)
         EXPECT_EQ (guitest::argbAt (image, 100, 202), background);
 
         // Nothing else: without title and message all of the inside is background.
-        EXPECT_EQ (guitest::countPixels (image, background, { 2, 50, 412, 148 }), 412 * 148);
+        EXPECT_EQ (guitest::countPixels (image, background, {2, 50, 412, 148}), 412 * 148);
     }
 }
 
@@ -115,13 +117,13 @@ TEST_F (AlertDrawing, TextBoxAndNotificationAlertsDrawTheFramesOfTheirCounterpar
     // The text box gives up the lower part of the message area; the frame does not move.
     const auto buttonsImage = guitest::snapshot (withButtons);
     const auto textboxImage = guitest::snapshot (withTextbox);
-    EXPECT_TRUE (samePixels (buttonsImage, textboxImage, { 0, 0, 416, 60 }));
-    EXPECT_TRUE (samePixels (buttonsImage, textboxImage, { 0, 195, 416, 55 }));
+    EXPECT_TRUE (samePixels (buttonsImage, textboxImage, {0, 0, 416, 60}));
+    EXPECT_TRUE (samePixels (buttonsImage, textboxImage, {0, 195, 416, 55}));
 
     NotificationAlert notification (title, message);
     AlertComponentBase base (title, message);
     EXPECT_TRUE (samePixels (guitest::snapshot (atWindowScale (notification, lookAndFeel)),
-                             guitest::snapshot (atWindowScale (base, lookAndFeel)), { 0, 0, 416, 250 }));
+                             guitest::snapshot (atWindowScale (base, lookAndFeel)), {0, 0, 416, 250}));
 }
 
 TEST_F (AlertDrawing, TheTitleIsInTheDisplayTypefaceAtTheHeaderLessTwoQuarters)
@@ -183,7 +185,8 @@ TEST_F (AlertDrawing, EachAlertAsksForItsOwnInterfaceAndPassesItsAreas)
                                    juce::Rectangle<int> ca, juce::Rectangle<int> ba) override
         {
             ++calls;
-            bounds = b, title = t, message = m, textHeight = h, titleArea = ta, contentArea = ca, buttonArea = ba;
+            bounds = b, title = t, message = m, textHeight = h, titleArea = ta, contentArea = ca,
+            buttonArea = ba;
             GlobalLookAndFeel::drawAlertWithTextbox (g, b, t, m, h, ta, ca, ba);
         }
 
@@ -215,7 +218,8 @@ TEST_F (AlertDrawing, WithoutItsInterfaceAnAlertDrawsNothing)
     struct BaseOnly : public juce::LookAndFeel_V4, public AlertComponentBase::LookAndFeelMethods
     {
         void drawAlertComponentBase (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String&,
-                                     const juce::String&, int, juce::Rectangle<int>, juce::Rectangle<int>) override
+                                     const juce::String&, int, juce::Rectangle<int>,
+                                     juce::Rectangle<int>) override
         {
             g.setColour (juce::Colours::red);
             g.fillRect (bounds);
@@ -231,11 +235,15 @@ TEST_F (AlertDrawing, WithoutItsInterfaceAnAlertDrawsNothing)
     NotificationAlert notification ("T", "M");
     withTextbox.getTextEditor().setVisible (false);
 
-    EXPECT_EQ (guitest::countPixels (guitest::snapshot (atWindowScale (base, baseOnly)), 0xFFFF0000), 416 * 250);
+    EXPECT_EQ (guitest::countPixels (guitest::snapshot (atWindowScale (base, baseOnly)), 0xFFFF0000),
+               416 * 250);
 
-    for (auto* alert : std::initializer_list<AlertComponentBase*> { &withButtons, &withTextbox, &notification })
-        EXPECT_EQ (guitest::countPixels (guitest::snapshot (atWindowScale (*alert, baseOnly)), 0x00000000), 416 * 250);
+    for (auto* alert : std::initializer_list<AlertComponentBase*>{&withButtons, &withTextbox, &notification})
+        EXPECT_EQ (guitest::countPixels (guitest::snapshot (atWindowScale (*alert, baseOnly)), 0x00000000),
+                   416 * 250);
 
-    for (auto* alert : std::initializer_list<AlertComponentBase*> { &base, &withButtons, &withTextbox, &notification })
-        EXPECT_EQ (guitest::countPixels (guitest::snapshot (atWindowScale (*alert, plain)), 0x00000000), 416 * 250);
+    for (auto* alert :
+         std::initializer_list<AlertComponentBase*>{&base, &withButtons, &withTextbox, &notification})
+        EXPECT_EQ (guitest::countPixels (guitest::snapshot (atWindowScale (*alert, plain)), 0x00000000),
+                   416 * 250);
 }

@@ -1,5 +1,9 @@
 // Alerts over a parent on the desktop (a native window under Xvfb), driven through the window's
 // peer as the user drives them: clicks and key presses.
+//
+// Key presses reach the component JUCE holds as focused. Other test processes may open windows
+// on the same display and take the X focus; JUCE hears of that only when it handles the X
+// events, so the keyboard tests handle no messages between giving the focus and pressing keys.
 
 #include "AlertTestSupport.h"
 
@@ -31,32 +35,34 @@ protected:
 
     void SetUp() override
     {
-        if (! window.component.isOnDesktop())
+        if (!window.component.isOnDesktop())
             GTEST_SKIP() << "no X display";
     }
 
-    AlertWithTextbox* show (CallbackLog& log)
+    AlertWithTextbox* show (AlertWithButtons::Callback callback)
     {
-        auto* alert = manager->showAlertWithTextbox ("Rename Patch", "Enter a new name", log.make(),
-                                                     alerttest::confirmAndCancel());
-        alerttest::runPendingMessages();
-        return alert;
+        return manager->showAlertWithTextbox ("Rename Patch", "Enter a new name", std::move (callback),
+                                              alerttest::confirmAndCancel());
     }
 
-    bool press (const juce::KeyPress& key)
-    {
-        const auto used = window.component.getPeer()->handleKeyPress (key);
-        alerttest::runPendingMessages();
-        return used;
-    }
+    /** Whether JUCE's keyboard focus is anywhere in this test's window. It is not when the X
+        server gave the focus to another window at the moment it was asked for.
+    */
+    bool windowHasFocus() { return window.component.hasKeyboardFocus (true); }
+
+    /** A key press as the window's peer receives it from the X server; handles no messages. */
+    bool press (const juce::KeyPress& key) { return window.component.getPeer()->handleKeyPress (key); }
+
+    /** The same for a typed character. */
+    void type (juce::juce_wchar character) { press (juce::KeyPress (character, {}, character)); }
 
     juce::Point<int> centreOf (juce::Component& c)
     {
         return window.component.getLocalPoint (&c, c.getLocalBounds().getCentre());
     }
 
-    alerttest::DesktopParent window { 1000, 700 };
-    juce::TextButton below { "below" };
+    alerttest::DesktopParent window{1000, 700};
+    juce::TextButton below{"below"};
     int clicksBelow = 0;
     std::shared_ptr<AlertManager> manager;
 };
@@ -65,8 +71,11 @@ protected:
 TEST_F (AlertInteraction, TheFirstButtonHoldsTheFocusAndReturnPressesIt)
 {
     CallbackLog log;
-    juce::Component::SafePointer<AlertWithTextbox> alert (show (log));
+    juce::Component::SafePointer<AlertWithTextbox> alert (show (log.make()));
     ASSERT_NE (alert, nullptr);
+    if (!windowHasFocus())
+        GTEST_SKIP() << "another window holds the keyboard focus";
+
     alert->getTextEditor().setText ("Old Name", false);
     alert->getTextEditor().selectAll();
 
@@ -74,10 +83,11 @@ TEST_F (AlertInteraction, TheFirstButtonHoldsTheFocusAndReturnPressesIt)
     EXPECT_FALSE (alert->getTextEditor().hasKeyboardFocus (false));
 
     // Typing goes nowhere near the box while the button has the focus.
-    press (juce::KeyPress ('x', {}, 'x'));
+    type ('x');
     EXPECT_EQ (alert->getTextEditor().getText(), "Old Name");
 
-    press (juce::KeyPress (juce::KeyPress::returnKey));
+    // Return posts the click; the button handles it from the message loop.
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
     alerttest::runMessagesUntil ([&] { return alert == nullptr; }, 2000);
 
     ASSERT_EQ (log.calls.size(), 1u);
@@ -89,37 +99,38 @@ TEST_F (AlertInteraction, TheFirstButtonHoldsTheFocusAndReturnPressesIt)
 TEST_F (AlertInteraction, AClickGivesTheBoxTheFocusForTyping)
 {
     juce::String typed;
-    juce::Component::SafePointer<AlertWithTextbox> alert (manager->showAlertWithTextbox (
-        "Rename Patch", "Enter a new name",
-        [&] (AlertWithButtons* a, juce::TextButton*) { typed = dynamic_cast<AlertWithTextbox&> (*a).getTextEditor().getText(); },
-        alerttest::confirmAndCancel()));
-    alerttest::runPendingMessages();
+    juce::Component::SafePointer<AlertWithTextbox> alert (
+        show ([&] (AlertWithButtons* a, juce::TextButton*)
+              { typed = dynamic_cast<AlertWithTextbox&> (*a).getTextEditor().getText(); }));
+    ASSERT_NE (alert, nullptr);
     alert->getTextEditor().setText ("Old", false);
-    alert->getTextEditor().selectAll();
 
     alerttest::clickAt (window.component, centreOf (alert->getTextEditor()));
-    alerttest::runPendingMessages();
-    ASSERT_TRUE (alert->getTextEditor().hasKeyboardFocus (false));
+    if (!windowHasFocus())
+        GTEST_SKIP() << "another window holds the keyboard focus";
 
+    ASSERT_TRUE (alert->getTextEditor().hasKeyboardFocus (false));
     alert->getTextEditor().selectAll();
-    press (juce::KeyPress ('N', {}, 'N'));
-    press (juce::KeyPress ('e', {}, 'e'));
-    press (juce::KeyPress ('w', {}, 'w'));
+    type ('N');
+    type ('e');
+    type ('w');
     EXPECT_EQ (alert->getTextEditor().getText(), "New");
-    EXPECT_EQ (clicksBelow, 0);
 
     alerttest::clickAt (window.component, centreOf (*alert->getButton (0)));
     alerttest::runMessagesUntil ([&] { return alert == nullptr; }, 2000);
 
     EXPECT_EQ (typed, "New");
     EXPECT_EQ (alert, nullptr);
+    EXPECT_EQ (clicksBelow, 0);
 }
 
 TEST_F (AlertInteraction, EscapeClosesWithoutTheCallback)
 {
     CallbackLog log;
-    juce::Component::SafePointer<AlertWithTextbox> alert (show (log));
+    juce::Component::SafePointer<AlertWithTextbox> alert (show (log.make()));
     ASSERT_NE (alert, nullptr);
+    if (!windowHasFocus())
+        GTEST_SKIP() << "another window holds the keyboard focus";
 
     EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
 
@@ -131,10 +142,10 @@ TEST_F (AlertInteraction, EscapeClosesWithoutTheCallback)
 TEST_F (AlertInteraction, TheOverlayCatchesClicksBesideTheAlertUntilItCloses)
 {
     CallbackLog log;
-    juce::Component::SafePointer<AlertWithTextbox> alert (show (log));
+    juce::Component::SafePointer<AlertWithTextbox> alert (show (log.make()));
     ASSERT_NE (alert, nullptr);
 
-    alerttest::clickAt (window.component, { 50, 50 });
+    alerttest::clickAt (window.component, {50, 50});
     alerttest::runPendingMessages();
     EXPECT_EQ (clicksBelow, 0);
     EXPECT_NE (alert, nullptr);
@@ -145,7 +156,7 @@ TEST_F (AlertInteraction, TheOverlayCatchesClicksBesideTheAlertUntilItCloses)
     EXPECT_EQ (log.calls[0].buttonName, "Cancel");
     EXPECT_EQ (alert, nullptr);
 
-    alerttest::clickAt (window.component, { 50, 50 });
+    alerttest::clickAt (window.component, {50, 50});
     alerttest::runPendingMessages();
     EXPECT_EQ (clicksBelow, 1);
 }

@@ -29,18 +29,18 @@ TEST (AlertLayout, TextHeightAndMarginScaleTheirOptionsOrTheDefaults)
     };
 
     const Case cases[] = {
-        { "all absent: 50 and 100 at scale 1", std::nullopt, std::nullopt, std::nullopt, 50, 100 },
-        { "the window's scale 0.32", 0.32f, std::nullopt, std::nullopt, 16, 32 },
-        { "own values without scale", std::nullopt, 20, 40, 20, 40 },
-        { "own values scaled", 2.0f, 20, 40, 40, 80 },
-        { "scale 0 collapses both", 0.0f, std::nullopt, std::nullopt, 0, 0 },
+        {"all absent: 50 and 100 at scale 1", std::nullopt, std::nullopt, std::nullopt, 50, 100},
+        {"the window's scale 0.32", 0.32f, std::nullopt, std::nullopt, 16, 32},
+        {"own values without scale", std::nullopt, 20, 40, 20, 40},
+        {"own values scaled", 2.0f, 20, 40, 40, 80},
+        {"scale 0 collapses both", 0.0f, std::nullopt, std::nullopt, 0, 0},
         // 50 x 0.25 = 12.5 and 100 x 0.25 = 25; 12.5 rounds to the even neighbour.
-        { "a tie rounds to even (down)", 0.25f, std::nullopt, std::nullopt, 12, 25 },
+        {"a tie rounds to even (down)", 0.25f, std::nullopt, std::nullopt, 12, 25},
         // 7 x 0.5 = 3.5 and 5 x 0.5 = 2.5: ties go to 4 and 2.
-        { "ties round to even (up and down)", 0.5f, 7, 5, 4, 2 },
+        {"ties round to even (up and down)", 0.5f, 7, 5, 4, 2},
         // In float 50 x 0.33f is exactly 16.5, a tie that goes to 16; formed in double the
         // product would be 16.50000066 and give 17.
-        { "the product is formed in float", 0.33f, std::nullopt, std::nullopt, 16, 33 },
+        {"the product is formed in float", 0.33f, std::nullopt, std::nullopt, 16, 33},
     };
 
     for (const auto& c : cases)

@@ -12,7 +12,7 @@ using alerttest::CallbackLog;
 static_assert (std::is_base_of_v<juce::ComponentListener, AlertManager>);
 static_assert (std::is_base_of_v<NotificationAlert::Listener, AlertManager>);
 static_assert (std::is_base_of_v<AlertWithThread::Listener, AlertManager>);
-static_assert (! std::is_copy_constructible_v<AlertManager>);
+static_assert (!std::is_copy_constructible_v<AlertManager>);
 
 namespace
 {
@@ -39,7 +39,8 @@ protected:
 
     AlertWithTextbox* show (CallbackLog& log, const juce::String& title = "Rename Patch")
     {
-        return manager->showAlertWithTextbox (title, "Enter a new name", log.make(), alerttest::confirmAndCancel());
+        return manager->showAlertWithTextbox (title, "Enter a new name", log.make(),
+                                              alerttest::confirmAndCancel());
     }
 
     /** The shadow image the alert's wrapper keeps in the parent: the nearest one behind the
@@ -91,10 +92,10 @@ TEST_F (AlertManagerTest, AlertsAreCentredAtTheirScaledBaseSize)
     };
 
     const Case cases[] = {
-        { "the window's scale", 0.32f, 1000, 700, { 292, 225, 416, 250 } },
-        { "no scale", std::nullopt, 1400, 900, { 50, 60, 1300, 780 } },
-        { "no scale, larger than the parent", std::nullopt, 1000, 700, { -150, -40, 1300, 780 } },
-        { "odd free space is split downwards", 0.5f, 1001, 701, { 175, 155, 650, 390 } },
+        {"the window's scale", 0.32f, 1000, 700, {292, 225, 416, 250}},
+        {"no scale", std::nullopt, 1400, 900, {50, 60, 1300, 780}},
+        {"no scale, larger than the parent", std::nullopt, 1000, 700, {-150, -40, 1300, 780}},
+        {"odd free space is split downwards", 0.5f, 1001, 701, {175, 155, 650, 390}},
     };
 
     for (const auto& c : cases)
@@ -202,7 +203,7 @@ TEST_F (AlertManagerTest, StackedAlertsKeepTheOverlayUntilTheLastOneCloses)
 
     // Only the parent's own children and the overlay are left: the shadows went with the alerts.
     EXPECT_EQ (alerttest::childrenOf (parent),
-               (std::vector<juce::Component*> { &earlierChild, &laterChild, &overlay }));
+               (std::vector<juce::Component*>{&earlierChild, &laterChild, &overlay}));
 }
 
 TEST_F (AlertManagerTest, ResizingTheParentResizesTheOverlayButMovesNoAlert)
@@ -234,7 +235,7 @@ TEST_F (AlertManagerTest, EscapeDeletesTheAlertWithoutTheCallback)
 
 TEST_F (AlertManagerTest, AButtonCallsTheCallbackOnceAndTheAlertIsThenDeleted)
 {
-    for (const auto* name : { "Confirm", "Cancel" })
+    for (const auto* name : {"Confirm", "Cancel"})
     {
         SCOPED_TRACE (name);
         CallbackLog log;
@@ -361,7 +362,7 @@ TEST_F (AlertManagerTest, ReleasingTheManagerRemovesItsAlertsOverlayAndShadows)
     EXPECT_EQ (first, nullptr);
     EXPECT_EQ (second, nullptr);
     EXPECT_TRUE (log.calls.empty());
-    EXPECT_EQ (alerttest::childrenOf (parent), (std::vector<juce::Component*> { &earlierChild, &laterChild }));
+    EXPECT_EQ (alerttest::childrenOf (parent), (std::vector<juce::Component*>{&earlierChild, &laterChild}));
 }
 
 TEST (AlertManagerParent, AnAlertOpenWhenItsParentIsDeletedIsRemovedWithoutACrash)
@@ -404,8 +405,8 @@ TEST (AlertOverlay, PaintsBlackAtItsOpacityClampedToTheUnitRange)
 
     // 0.5 x 255 = 127.5 rounds to even (128); 0.25 x 255 = 63.75 rounds to 64.
     const Case cases[] = {
-        { 0.0f, 0x00000000 }, { -1.0f, 0x00000000 }, { 1.0f, 0xFF000000 },
-        { 3.0f, 0xFF000000 }, { 0.5f, 0x80000000 },  { 0.25f, 0x40000000 },
+        {0.0f, 0x00000000}, {-1.0f, 0x00000000}, {1.0f, 0xFF000000},
+        {3.0f, 0xFF000000}, {0.5f, 0x80000000},  {0.25f, 0x40000000},
     };
 
     for (const auto& c : cases)
@@ -436,7 +437,7 @@ TEST (AlertManagerListeners, FinishedNotificationsAndThreadAlertsAreLetGo)
         notification.finish();
         threadAlert.finish();
         EXPECT_TRUE (manager.getAlerts().isEmpty());
-        EXPECT_EQ (alerttest::childrenOf (parent), (std::vector<juce::Component*> { &manager.getOverlay() }));
+        EXPECT_EQ (alerttest::childrenOf (parent), (std::vector<juce::Component*>{&manager.getOverlay()}));
     }
 
     // The manager is gone; had it stayed registered, these calls would reach a deleted object

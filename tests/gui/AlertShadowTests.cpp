@@ -8,7 +8,7 @@ using namespace velkor::gui;
 
 namespace
 {
-const juce::DropShadow alertShadow { juce::Colour (0xFF000000), 150, { 0, 4 } };
+const juce::DropShadow alertShadow{juce::Colour (0xFF000000), 150, {0, 4}};
 
 /** An invisible alert wrapped in its shadow, as the alert manager makes them. */
 std::unique_ptr<Shadowed<AlertComponentBase>> makeShadowed()
@@ -49,7 +49,7 @@ TEST (AlertShadow, FollowsTheAlertIntoEachParentRightBehindIt)
     EXPECT_EQ (shadow.getParentComponent(), &second);
     EXPECT_EQ (second.getIndexOfChildComponent (&shadow), second.getIndexOfChildComponent (alert) - 1);
     EXPECT_EQ (shadow.getBounds(), second.getLocalBounds());
-    EXPECT_EQ (alerttest::childrenOf (first), (std::vector<juce::Component*> { &other }));
+    EXPECT_EQ (alerttest::childrenOf (first), (std::vector<juce::Component*>{&other}));
 
     // The old parent is no longer followed.
     first.setSize (100, 100);
@@ -132,8 +132,8 @@ TEST (AlertShadow, ThePictureFollowsTheAlertAndLetsClicksThrough)
         alertShadow.drawForRectangle (g, area);
         return picture;
     };
-    const auto widened = reference ({ 282, 225, 436, 250 });
-    const auto unwidened = reference ({ 292, 225, 416, 250 });
+    const auto widened = reference ({282, 225, 436, 250});
+    const auto unwidened = reference ({292, 225, 416, 250});
     auto differsFromWidened = 0;
     auto differsFromUnwidened = 0;
 
@@ -156,7 +156,7 @@ TEST (AlertShadow, ThePictureFollowsTheAlertAndLetsClicksThrough)
 
 TEST (AlertShadow, NothingIsDrawnWhileTheParentHasNoArea)
 {
-    for (const auto& size : { juce::Point<int> (0, 0), juce::Point<int> (800, 0), juce::Point<int> (0, 600) })
+    for (const auto& size : {juce::Point<int> (0, 0), juce::Point<int> (800, 0), juce::Point<int> (0, 600)})
     {
         SCOPED_TRACE (size.toString().toStdString());
         juce::Component parent;

@@ -38,14 +38,14 @@ inline void runPendingMessages()
 /** Runs the message loop until done() holds or the time is up; returns done()'s last answer. */
 inline bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 
-    while (! done())
+    while (!done())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
 
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
@@ -69,8 +69,8 @@ struct CallbackLog
     {
         return [this] (AlertWithButtons* alert, juce::TextButton* button)
         {
-            calls.push_back ({ alert, button != nullptr ? button->getName() : juce::String ("<null>"),
-                               alert != nullptr && alert->isVisible() });
+            calls.push_back ({alert, button != nullptr ? button->getName() : juce::String ("<null>"),
+                              alert != nullptr && alert->isVisible()});
         };
     }
 };
@@ -78,7 +78,7 @@ struct CallbackLog
 /** The buttons of the rename alert of the converter window. */
 inline std::vector<ButtonSpec> confirmAndCancel()
 {
-    return { { "Confirm", ButtonStyle::primary }, { "Cancel", ButtonStyle::subtle } };
+    return {{"Confirm", ButtonStyle::primary}, {"Cancel", ButtonStyle::subtle}};
 }
 
 /** n buttons named "B0", "B1", ... in the primary style. */
@@ -87,7 +87,7 @@ inline std::vector<ButtonSpec> numberedButtons (int n)
     std::vector<ButtonSpec> specs;
 
     for (int i = 0; i < n; ++i)
-        specs.push_back ({ "B" + juce::String (i), ButtonStyle::primary });
+        specs.push_back ({"B" + juce::String (i), ButtonStyle::primary});
 
     return specs;
 }
@@ -121,10 +121,12 @@ inline void clickAt (juce::Component& topLevel, juce::Point<int> positionInTopLe
     const auto noPen = juce::MouseInputSource::defaultOrientation;
     // Far apart in time, so that no two clicks of a test make a double click.
     time += 10000;
-    peer->handleMouseEvent (mouse, pos, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, noPen, time);
+    peer->handleMouseEvent (mouse, pos, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, noPen,
+                            time);
     peer->handleMouseEvent (mouse, pos, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
                             juce::MouseInputSource::defaultPressure, noPen, time + 1);
-    peer->handleMouseEvent (mouse, pos, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, noPen, time + 2);
+    peer->handleMouseEvent (mouse, pos, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, noPen,
+                            time + 2);
 }
 
 /** True when an X display is there to put real windows on. JUCE installs an X error handler only

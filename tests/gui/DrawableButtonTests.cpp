@@ -9,8 +9,9 @@ using velkor::gui::DrawableButton;
 namespace
 {
 /** A 20 x 20 icon that is one black square, so every pixel of the button shows its colour. */
-const char squareIcon[] = R"(<svg width="20" height="20" viewBox="0 0 20 20" xmlns="http://www.w3.org/2000/svg">)"
-                          R"(<rect x="0" y="0" width="20" height="20" fill="#000000"/></svg>)";
+const char squareIcon[] =
+    R"(<svg width="20" height="20" viewBox="0 0 20 20" xmlns="http://www.w3.org/2000/svg">)"
+    R"(<rect x="0" y="0" width="20" height="20" fill="#000000"/></svg>)";
 
 constexpr juce::uint32 onColour = 0xFFFF0000;
 constexpr juce::uint32 overColour = 0xFF00FF00;
@@ -18,9 +19,9 @@ constexpr juce::uint32 normalColour = 0xFF0000FF;
 
 std::unique_ptr<DrawableButton> makeButton()
 {
-    auto button = std::make_unique<DrawableButton> (squareIcon, sizeof (squareIcon) - 1, juce::Colour (0xFF000000),
-                                                    juce::Colour (onColour), juce::Colour (overColour),
-                                                    juce::Colour (normalColour));
+    auto button = std::make_unique<DrawableButton> (squareIcon, sizeof (squareIcon) - 1,
+                                                    juce::Colour (0xFF000000), juce::Colour (onColour),
+                                                    juce::Colour (overColour), juce::Colour (normalColour));
     button->setSize (20, 20);
     return button;
 }
@@ -37,7 +38,7 @@ class DrawableButtonDrawing : public ::testing::Test
 {
 protected:
     juce::LookAndFeel_V4 lookAndFeel;
-    guitest::ScopedDefaultLookAndFeel installed { lookAndFeel };
+    guitest::ScopedDefaultLookAndFeel installed{lookAndFeel};
 };
 } // namespace
 
@@ -53,12 +54,12 @@ TEST_F (DrawableButtonDrawing, ShowsTheImageOfEachState)
 
     // No down images are loaded: pressing shows the normal-on image in both toggle states.
     const Case cases[] = {
-        { "normal", juce::Button::buttonNormal, false, normalColour },
-        { "over", juce::Button::buttonOver, false, overColour },
-        { "down", juce::Button::buttonDown, false, onColour },
-        { "normal, on", juce::Button::buttonNormal, true, onColour },
-        { "over, on", juce::Button::buttonOver, true, overColour },
-        { "down, on", juce::Button::buttonDown, true, onColour },
+        {"normal", juce::Button::buttonNormal, false, normalColour},
+        {"over", juce::Button::buttonOver, false, overColour},
+        {"down", juce::Button::buttonDown, false, onColour},
+        {"normal, on", juce::Button::buttonNormal, true, onColour},
+        {"over, on", juce::Button::buttonOver, true, overColour},
+        {"down, on", juce::Button::buttonDown, true, onColour},
     };
 
     auto button = makeButton();
@@ -112,7 +113,7 @@ TEST_F (DrawableButtonDrawing, UnreadableDataLeavesTheButtonBlank)
     EXPECT_EQ (button.getNormalImage(), nullptr);
     EXPECT_EQ (guitest::countPixels (guitest::snapshot (button), 0x00000000u), 400);
 
-    DrawableButton empty (nullptr, 0, juce::Colour (0xFF000000), juce::Colour (onColour), juce::Colour (overColour),
-                          juce::Colour (normalColour));
+    DrawableButton empty (nullptr, 0, juce::Colour (0xFF000000), juce::Colour (onColour),
+                          juce::Colour (overColour), juce::Colour (normalColour));
     EXPECT_EQ (empty.getNormalImage(), nullptr);
 }

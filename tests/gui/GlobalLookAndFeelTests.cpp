@@ -19,17 +19,17 @@ struct NamedId
 };
 
 const NamedId libraryColourIds[] = {
-    { "velkor_textButton_outlineColourId", velkor::gui::textButton_outlineColourId },
-    { "velkor_textButton_hoverButtonColourId", velkor::gui::textButton_hoverButtonColourId },
-    { "velkor_textButton_hoverOutlineColourId", velkor::gui::textButton_hoverOutlineColourId },
-    { "velkor_textButton_hoverTextColourId", velkor::gui::textButton_hoverTextColourId },
-    { "velkor_textButton_disabledColourId", velkor::gui::textButton_disabledColourId },
-    { "velkor_textButton_disabledTextColourId", velkor::gui::textButton_disabledTextColourId },
-    { "velkor_AlertComponentBase_backgroundColour", velkor::gui::AlertComponentBase_backgroundColour },
-    { "velkor_AlertComponentBase_outlineColour", velkor::gui::AlertComponentBase_outlineColour },
-    { "velkor_AlertComponentBase_textColour", velkor::gui::AlertComponentBase_textColour },
-    { "velkor_sectionTitle_textColourId", velkor::gui::sectionTitle_textColourId },
-    { "velkor_textboxComponent_textColourId", velkor::gui::textboxComponent_textColourId },
+    {"velkor_textButton_outlineColourId", velkor::gui::textButton_outlineColourId},
+    {"velkor_textButton_hoverButtonColourId", velkor::gui::textButton_hoverButtonColourId},
+    {"velkor_textButton_hoverOutlineColourId", velkor::gui::textButton_hoverOutlineColourId},
+    {"velkor_textButton_hoverTextColourId", velkor::gui::textButton_hoverTextColourId},
+    {"velkor_textButton_disabledColourId", velkor::gui::textButton_disabledColourId},
+    {"velkor_textButton_disabledTextColourId", velkor::gui::textButton_disabledTextColourId},
+    {"velkor_AlertComponentBase_backgroundColour", velkor::gui::AlertComponentBase_backgroundColour},
+    {"velkor_AlertComponentBase_outlineColour", velkor::gui::AlertComponentBase_outlineColour},
+    {"velkor_AlertComponentBase_textColour", velkor::gui::AlertComponentBase_textColour},
+    {"velkor_sectionTitle_textColourId", velkor::gui::sectionTitle_textColourId},
+    {"velkor_textboxComponent_textColourId", velkor::gui::textboxComponent_textColourId},
 };
 } // namespace
 
@@ -52,8 +52,8 @@ TEST (Fonts, NameTheFunnelLightFacesAtTheDefaultHeight)
 {
     const juce::Font reference;
 
-    for (const auto& [font, name] : { std::pair { velkor::gui::getSansFont(), "Funnel Sans" },
-                                      std::pair { velkor::gui::getDisplayFont(), "Funnel Display" } })
+    for (const auto& [font, name] : {std::pair{velkor::gui::getSansFont(), "Funnel Sans"},
+                                     std::pair{velkor::gui::getDisplayFont(), "Funnel Display"}})
     {
         EXPECT_EQ (font.getTypefaceName(), name);
         EXPECT_EQ (font.getTypefaceStyle(), "Light");
@@ -72,36 +72,36 @@ TEST (GlobalLookAndFeel, SetsTheDarkColourScheme)
     };
 
     const Case cases[] = {
-        { juce::ResizableWindow::backgroundColourId, 0xFF1A1A1A },
-        { velkor::gui::AlertComponentBase_backgroundColour, 0xFF1A1A1A },
-        { velkor::gui::AlertComponentBase_outlineColour, 0xFF474747 },
-        { velkor::gui::AlertComponentBase_textColour, 0xFFFFFFFF },
-        { juce::ComboBox::outlineColourId, 0xFF808080 },
-        { juce::ComboBox::arrowColourId, 0xFF808080 },
-        { juce::ListBox::outlineColourId, 0xFF808080 },
-        { juce::ListBox::backgroundColourId, 0xFF1A1A1A },
-        { juce::PopupMenu::backgroundColourId, 0xFF202020 },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0xFF4E4E4E },
-        { juce::PopupMenu::textColourId, 0xFFFFFFFF },
-        { juce::PopupMenu::highlightedTextColourId, 0xFFFFFFFF },
-        { juce::PopupMenu::headerTextColourId, 0xFFFFFFFF },
-        { juce::TextButton::buttonColourId, 0xFFFFFFFF },
-        { juce::TextButton::buttonOnColourId, 0xFFFFFFFF },
-        { velkor::gui::textButton_outlineColourId, 0x00000000 },
-        { velkor::gui::textButton_disabledColourId, 0xFF333333 },
-        { velkor::gui::textButton_disabledTextColourId, 0xFF808080 },
-        { juce::TextButton::textColourOnId, 0xFF000000 },
-        { juce::TextButton::textColourOffId, 0xFF000000 },
-        { velkor::gui::sectionTitle_textColourId, 0xFFFFFFFF },
-        { velkor::gui::textboxComponent_textColourId, 0xFFFFFFFF },
-        { juce::ScrollBar::thumbColourId, 0xFFFFB047 },
-        { juce::ProgressBar::backgroundColourId, 0xFF1A1A1A },
-        { juce::ProgressBar::foregroundColourId, 0xFFFFB047 },
-        { juce::TextEditor::backgroundColourId, 0xFF1A1A1A },
-        { juce::TextEditor::outlineColourId, 0xFF474747 },
-        { juce::TextEditor::textColourId, 0xFFFFFFFF },
-        { juce::TextEditor::highlightColourId, 0xFF474747 },
-        { juce::CaretComponent::caretColourId, 0xFFCCCCCC },
+        {juce::ResizableWindow::backgroundColourId, 0xFF1A1A1A},
+        {velkor::gui::AlertComponentBase_backgroundColour, 0xFF1A1A1A},
+        {velkor::gui::AlertComponentBase_outlineColour, 0xFF474747},
+        {velkor::gui::AlertComponentBase_textColour, 0xFFFFFFFF},
+        {juce::ComboBox::outlineColourId, 0xFF808080},
+        {juce::ComboBox::arrowColourId, 0xFF808080},
+        {juce::ListBox::outlineColourId, 0xFF808080},
+        {juce::ListBox::backgroundColourId, 0xFF1A1A1A},
+        {juce::PopupMenu::backgroundColourId, 0xFF202020},
+        {juce::PopupMenu::highlightedBackgroundColourId, 0xFF4E4E4E},
+        {juce::PopupMenu::textColourId, 0xFFFFFFFF},
+        {juce::PopupMenu::highlightedTextColourId, 0xFFFFFFFF},
+        {juce::PopupMenu::headerTextColourId, 0xFFFFFFFF},
+        {juce::TextButton::buttonColourId, 0xFFFFFFFF},
+        {juce::TextButton::buttonOnColourId, 0xFFFFFFFF},
+        {velkor::gui::textButton_outlineColourId, 0x00000000},
+        {velkor::gui::textButton_disabledColourId, 0xFF333333},
+        {velkor::gui::textButton_disabledTextColourId, 0xFF808080},
+        {juce::TextButton::textColourOnId, 0xFF000000},
+        {juce::TextButton::textColourOffId, 0xFF000000},
+        {velkor::gui::sectionTitle_textColourId, 0xFFFFFFFF},
+        {velkor::gui::textboxComponent_textColourId, 0xFFFFFFFF},
+        {juce::ScrollBar::thumbColourId, 0xFFFFB047},
+        {juce::ProgressBar::backgroundColourId, 0xFF1A1A1A},
+        {juce::ProgressBar::foregroundColourId, 0xFFFFB047},
+        {juce::TextEditor::backgroundColourId, 0xFF1A1A1A},
+        {juce::TextEditor::outlineColourId, 0xFF474747},
+        {juce::TextEditor::textColourId, 0xFFFFFFFF},
+        {juce::TextEditor::highlightColourId, 0xFF474747},
+        {juce::CaretComponent::caretColourId, 0xFFCCCCCC},
     };
 
     for (const auto& c : cases)
@@ -111,8 +111,8 @@ TEST (GlobalLookAndFeel, SetsTheDarkColourScheme)
     EXPECT_EQ (lookAndFeel.getCurrentColourScheme().getUIColour (widgetBackground).getARGB(), 0xFF2B2929u);
 
     // Hover colours are the button's own business: the look-and-feel leaves them unset.
-    for (auto id : { velkor::gui::textButton_hoverButtonColourId, velkor::gui::textButton_hoverOutlineColourId,
-                     velkor::gui::textButton_hoverTextColourId })
+    for (auto id : {velkor::gui::textButton_hoverButtonColourId, velkor::gui::textButton_hoverOutlineColourId,
+                    velkor::gui::textButton_hoverTextColourId})
         EXPECT_FALSE (lookAndFeel.isColourSpecified (id));
 }
 
@@ -156,14 +156,15 @@ TEST (GlobalLookAndFeel, PopupSeparatorIsADarkAndALightLine)
 
     {
         juce::Graphics g (image);
-        lookAndFeel.drawPopupMenuItem (g, { 0, 0, 100, 10 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
+        lookAndFeel.drawPopupMenuItem (g, {0, 0, 100, 10}, true, true, false, false, false, {}, {}, nullptr,
+                                       nullptr);
     }
 
     // Row 4 dark, row 5 light, from x = 5 to x = 94; nothing else.
     EXPECT_EQ (guitest::argbAt (image, 50, 4), 0x33000000u);
     EXPECT_EQ (guitest::argbAt (image, 50, 5) >> 24, 0x66u);
     EXPECT_EQ (guitest::argbAt (image, 50, 5) & 0xFFFFFFu, 0xFFFFFFu);
-    EXPECT_EQ (guitest::countPixels (image, 0x33000000u, { 5, 4, 90, 1 }), 90);
+    EXPECT_EQ (guitest::countPixels (image, 0x33000000u, {5, 4, 90, 1}), 90);
     EXPECT_EQ (guitest::countPixels (image, 0x00000000u), 1000 - 2 * 90);
 }
 
@@ -171,8 +172,10 @@ TEST (GlobalLookAndFeel, SquareProgressBarIsLeftToTheBaseLookAndFeel)
 {
     GlobalLookAndFeel global;
     juce::LookAndFeel_V4 base;
-    base.setColour (juce::ProgressBar::backgroundColourId, global.findColour (juce::ProgressBar::backgroundColourId));
-    base.setColour (juce::ProgressBar::foregroundColourId, global.findColour (juce::ProgressBar::foregroundColourId));
+    base.setColour (juce::ProgressBar::backgroundColourId,
+                    global.findColour (juce::ProgressBar::backgroundColourId));
+    base.setColour (juce::ProgressBar::foregroundColourId,
+                    global.findColour (juce::ProgressBar::foregroundColourId));
 
     const auto draw = [] (juce::LookAndFeel& lookAndFeel, int width, int height)
     {
@@ -200,7 +203,7 @@ TEST (GlobalLookAndFeel, SquareProgressBarIsLeftToTheBaseLookAndFeel)
     // steps of 10 ms, so the two drawings are compared only when both fall into one step.
     auto compared = false;
 
-    for (auto attempt = 0; attempt < 50 && ! compared; ++attempt)
+    for (auto attempt = 0; attempt < 50 && !compared; ++attempt)
     {
         const auto step = juce::Time::getMillisecondCounter() / 10;
         const auto ours = draw (global, 40, 40);

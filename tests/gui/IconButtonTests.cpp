@@ -13,8 +13,9 @@ using velkor::upb::IconButton;
 namespace
 {
 /** A 20 x 20 icon: a black frame around a transparent 8 x 8 hole in the middle. */
-const char frameIcon[] = R"(<svg width="20" height="20" viewBox="0 0 20 20" xmlns="http://www.w3.org/2000/svg">)"
-                         R"(<path d="M0 0H20V20H0Z M6 6V14H14V6Z" fill="#000000"/></svg>)";
+const char frameIcon[] =
+    R"(<svg width="20" height="20" viewBox="0 0 20 20" xmlns="http://www.w3.org/2000/svg">)"
+    R"(<path d="M0 0H20V20H0Z M6 6V14H14V6Z" fill="#000000"/></svg>)";
 
 constexpr juce::uint32 constructionOn = 0xFF102030;
 constexpr juce::uint32 constructionOver = 0xFF405060;
@@ -22,9 +23,9 @@ constexpr juce::uint32 constructionNormal = 0xFF708090;
 
 std::unique_ptr<IconButton> makeIconButton (int colourMode)
 {
-    auto button = std::make_unique<IconButton> (colourMode, frameIcon, sizeof (frameIcon) - 1,
-                                                juce::Colour (0xFF000000), juce::Colour (constructionOn),
-                                                juce::Colour (constructionOver), juce::Colour (constructionNormal));
+    auto button = std::make_unique<IconButton> (
+        colourMode, frameIcon, sizeof (frameIcon) - 1, juce::Colour (0xFF000000),
+        juce::Colour (constructionOn), juce::Colour (constructionOver), juce::Colour (constructionNormal));
     button->setSize (40, 40);
     return button;
 }
@@ -36,10 +37,12 @@ struct GreenAccentLookAndFeel : public velkor::upb::LookAndFeel
 };
 
 /** A plug-in widget that records when its look-and-feel reaches it. */
-struct RecordingWidget : public juce::Component,
-                         public velkor::upb::GUI_Base
+struct RecordingWidget : public juce::Component, public velkor::upb::GUI_Base
 {
-    RecordingWidget (const juce::String& name, std::vector<juce::String>& logToUse) : juce::Component (name), log (logToUse) {}
+    RecordingWidget (const juce::String& name, std::vector<juce::String>& logToUse)
+        : juce::Component (name), log (logToUse)
+    {
+    }
 
     void lookAndFeelUpdated() override { log.push_back (getName()); }
 
@@ -58,11 +61,11 @@ TEST (IconButton, TakesItsColoursFromThePaletteByColourMode)
     // Mode 2: the accent, and under the mouse the accent at two thirds of each channel
     // (0xFF -> 0xAA, 0xB0 -> 0x75, 0x47 -> 0x2F). Mode 3 keeps the construction colours.
     const Case cases[] = {
-        { 0, 0xFF808080, 0xFFFFFFFF, 0xFF808080 },
-        { 1, 0xFF808080, 0xFFFFFFFF, 0xFF808080 },
-        { 2, 0xFFFFB047, 0xFFAA752F, 0xFFFFB047 },
-        { 3, constructionOn, constructionOver, constructionNormal },
-        { 7, constructionOn, constructionOver, constructionNormal },
+        {0, 0xFF808080, 0xFFFFFFFF, 0xFF808080},
+        {1, 0xFF808080, 0xFFFFFFFF, 0xFF808080},
+        {2, 0xFFFFB047, 0xFFAA752F, 0xFFFFB047},
+        {3, constructionOn, constructionOver, constructionNormal},
+        {7, constructionOn, constructionOver, constructionNormal},
     };
 
     velkor::upb::LookAndFeel lookAndFeel;
@@ -107,7 +110,7 @@ TEST (IconButton, ShowsTheAccentAndNoBackgroundUnderThePluginLookAndFeel)
     };
 
     // Fitted into (3, 3, 42, 42): the frame's hole spans 15.6 .. 32.4.
-    for (const auto on : { false, true })
+    for (const auto on : {false, true})
     {
         SCOPED_TRACE (on ? "toggled on" : "toggled off");
         const auto normal = paint (juce::Button::buttonNormal, on);
@@ -139,7 +142,7 @@ TEST (GuiBase, AttachPassesTheLookAndFeelDownThroughPluginWidgetsOnly)
 
     root.attach (&lookAndFeel, &root);
 
-    const std::vector<juce::String> expected { "root", "first", "firstChild", "second" };
+    const std::vector<juce::String> expected{"root", "first", "firstChild", "second"};
     EXPECT_EQ (log, expected);
     EXPECT_EQ (root.getComponent(), &root);
     EXPECT_EQ (&root.getLookAndFeel(), &lookAndFeel);

@@ -15,8 +15,7 @@ constexpr juce::uint32 midGrey = 0xFF666666;
 constexpr juce::uint32 white = 0xFFFFFFFF;
 
 /** A plug-in text button whose two queries a test can set. */
-struct PluginButton : public juce::TextButton,
-                      public ButtonBase
+struct PluginButton : public juce::TextButton, public ButtonBase
 {
     explicit PluginButton (int mode, bool activeState = true, bool toggleColours = false)
         : ButtonBase (mode), active (activeState), toggle (toggleColours)
@@ -41,8 +40,7 @@ struct EmbeddedFontsPluginLookAndFeel : public velkor::upb::LookAndFeel
     guitest::EmbeddedFontsLookAndFeel fonts;
 };
 
-template <typename Paint>
-juce::Image paintImage (int width, int height, Paint&& paint)
+template <typename Paint> juce::Image paintImage (int width, int height, Paint&& paint)
 {
     juce::Image image (juce::Image::ARGB, width, height, true);
     juce::Graphics g (image);
@@ -54,7 +52,7 @@ class PluginLookAndFeelTest : public ::testing::Test
 {
 protected:
     EmbeddedFontsPluginLookAndFeel lookAndFeel;
-    guitest::ScopedDefaultLookAndFeel installed { lookAndFeel };
+    guitest::ScopedDefaultLookAndFeel installed{lookAndFeel};
 };
 } // namespace
 
@@ -67,35 +65,35 @@ TEST_F (PluginLookAndFeelTest, ColourSchemeComesFromThePalette)
     };
 
     const Case cases[] = {
-        { juce::ListBox::textColourId, white },
-        { juce::ListBox::outlineColourId, midGrey },
-        { juce::ListBox::backgroundColourId, 0x00FFFFFF },
-        { juce::Label::textColourId, white },
-        { juce::Label::outlineColourId, 0xFF333333 },
-        { juce::TextButton::textColourOnId, white },
-        { juce::TextButton::textColourOffId, midGrey },
-        { juce::ScrollBar::thumbColourId, accent },
-        { juce::ScrollBar::backgroundColourId, 0xFF1A1A1A },
-        { juce::ResizableWindow::backgroundColourId, 0xFF1A1A1A },
-        { juce::TextEditor::backgroundColourId, midGrey },
-        { juce::TextEditor::textColourId, white },
-        { juce::PopupMenu::backgroundColourId, 0xFF1A1A1A },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0xFF333333 },
-        { juce::PopupMenu::textColourId, white },
-        { juce::PopupMenu::highlightedTextColourId, white },
-        { juce::PopupMenu::headerTextColourId, white },
-        { juce::Slider::textBoxOutlineColourId, 0x00FFFFFF },
-        { juce::ProgressBar::backgroundColourId, 0xFF1A1A1A },
-        { juce::ProgressBar::foregroundColourId, accent },
-        { juce::CaretComponent::caretColourId, accent },
-        { juce::DirectoryContentsDisplayComponent::highlightColourId, 0xFF333333 },
-        { juce::DirectoryContentsDisplayComponent::textColourId, white },
-        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId, white },
-        { juce::DrawableButton::backgroundOnColourId, 0x00000000 },
-        { juce::DrawableButton::backgroundColourId, 0x00000000 },
+        {juce::ListBox::textColourId, white},
+        {juce::ListBox::outlineColourId, midGrey},
+        {juce::ListBox::backgroundColourId, 0x00FFFFFF},
+        {juce::Label::textColourId, white},
+        {juce::Label::outlineColourId, 0xFF333333},
+        {juce::TextButton::textColourOnId, white},
+        {juce::TextButton::textColourOffId, midGrey},
+        {juce::ScrollBar::thumbColourId, accent},
+        {juce::ScrollBar::backgroundColourId, 0xFF1A1A1A},
+        {juce::ResizableWindow::backgroundColourId, 0xFF1A1A1A},
+        {juce::TextEditor::backgroundColourId, midGrey},
+        {juce::TextEditor::textColourId, white},
+        {juce::PopupMenu::backgroundColourId, 0xFF1A1A1A},
+        {juce::PopupMenu::highlightedBackgroundColourId, 0xFF333333},
+        {juce::PopupMenu::textColourId, white},
+        {juce::PopupMenu::highlightedTextColourId, white},
+        {juce::PopupMenu::headerTextColourId, white},
+        {juce::Slider::textBoxOutlineColourId, 0x00FFFFFF},
+        {juce::ProgressBar::backgroundColourId, 0xFF1A1A1A},
+        {juce::ProgressBar::foregroundColourId, accent},
+        {juce::CaretComponent::caretColourId, accent},
+        {juce::DirectoryContentsDisplayComponent::highlightColourId, 0xFF333333},
+        {juce::DirectoryContentsDisplayComponent::textColourId, white},
+        {juce::DirectoryContentsDisplayComponent::highlightedTextColourId, white},
+        {juce::DrawableButton::backgroundOnColourId, 0x00000000},
+        {juce::DrawableButton::backgroundColourId, 0x00000000},
         // Left as GlobalLookAndFeel set them.
-        { juce::TextButton::buttonColourId, white },
-        { velkor::gui::textButton_disabledColourId, 0xFF333333 },
+        {juce::TextButton::buttonColourId, white},
+        {velkor::gui::textButton_disabledColourId, 0xFF333333},
     };
 
     for (const auto& c : cases)
@@ -165,14 +163,14 @@ TEST_F (PluginLookAndFeelTest, ButtonColourByQueriesAndColourMode)
 
     // Grey brightened by 0.5: 0x80 -> (int) (255 - 127 * 2 / 3) = 0xAA.
     const Case cases[] = {
-        { "mode 0", 0, true, false, 0xFFAAAAAA, white },
-        { "mode 1", 1, true, false, white, white },
-        { "mode 2", 2, true, false, accent, 0xFF000000 },
-        { "mode 3, active", 3, true, false, white, white },
-        { "mode 3, inactive", 3, false, false, 0xFFAAAAAA, 0xFFAAAAAA },
-        { "toggle colours, active", 2, true, true, white, white },
-        { "toggle colours, inactive", 2, false, true, midGrey, white },
-        { "unknown mode", 9, true, false, 0x00000000, 0x00000000 },
+        {"mode 0", 0, true, false, 0xFFAAAAAA, white},
+        {"mode 1", 1, true, false, white, white},
+        {"mode 2", 2, true, false, accent, 0xFF000000},
+        {"mode 3, active", 3, true, false, white, white},
+        {"mode 3, inactive", 3, false, false, 0xFFAAAAAA, 0xFFAAAAAA},
+        {"toggle colours, active", 2, true, true, white, white},
+        {"toggle colours, inactive", 2, false, true, midGrey, white},
+        {"unknown mode", 9, true, false, 0x00000000, 0x00000000},
     };
 
     for (const auto& c : cases)
@@ -198,29 +196,30 @@ TEST_F (PluginLookAndFeelTest, ButtonFrameByQueriesAndColourMode)
 
     // 100 x 40: the frame is (3, 3, 94, 34) with corner size 20, a 2-pixel line over y 2 .. 4.
     const Case cases[] = {
-        { "mode 0", 0, true, false, false, false, midGrey, 0 },
-        { "mode 0, highlighted", 0, true, false, true, false, grey, 0 },
-        { "mode 0, down", 0, true, false, false, true, grey, 0 },
-        { "mode 1", 1, true, false, false, false, midGrey, 0 },
-        { "mode 1, highlighted", 1, true, false, true, false, accent, 0 },
-        { "mode 2", 2, true, false, false, false, accent, 0 },
-        { "mode 2, highlighted: filled", 2, true, false, true, false, accent, accent },
-        { "mode 3, active", 3, true, false, false, false, midGrey, 0 },
-        { "mode 3, active, down", 3, true, false, false, true, accent, 0 },
-        { "mode 3, inactive, down", 3, false, false, false, true, grey, 0 },
-        { "toggle colours, active", 0, true, true, false, false, accent, 0 },
-        { "toggle colours, inactive, highlighted", 0, false, true, true, false, grey, 0 },
-        { "toggle colours, inactive", 0, false, true, false, false, midGrey, 0 },
-        { "unknown mode", 9, true, false, true, true, 0, 0 },
+        {"mode 0", 0, true, false, false, false, midGrey, 0},
+        {"mode 0, highlighted", 0, true, false, true, false, grey, 0},
+        {"mode 0, down", 0, true, false, false, true, grey, 0},
+        {"mode 1", 1, true, false, false, false, midGrey, 0},
+        {"mode 1, highlighted", 1, true, false, true, false, accent, 0},
+        {"mode 2", 2, true, false, false, false, accent, 0},
+        {"mode 2, highlighted: filled", 2, true, false, true, false, accent, accent},
+        {"mode 3, active", 3, true, false, false, false, midGrey, 0},
+        {"mode 3, active, down", 3, true, false, false, true, accent, 0},
+        {"mode 3, inactive, down", 3, false, false, false, true, grey, 0},
+        {"toggle colours, active", 0, true, true, false, false, accent, 0},
+        {"toggle colours, inactive, highlighted", 0, false, true, true, false, grey, 0},
+        {"toggle colours, inactive", 0, false, true, false, false, midGrey, 0},
+        {"unknown mode", 9, true, false, true, true, 0, 0},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         PluginButton button (c.mode, c.active, c.toggle);
-        const auto image = paintImage (100, 40, [&] (juce::Graphics& g)
-                                       { lookAndFeel.drawButtonBackground (g, button, juce::Colours::red,
-                                                                           c.highlighted, c.down); });
+        const auto image = paintImage (
+            100, 40,
+            [&] (juce::Graphics& g)
+            { lookAndFeel.drawButtonBackground (g, button, juce::Colours::red, c.highlighted, c.down); });
         EXPECT_EQ (guitest::argbAt (image, 50, 3), c.edge);
         EXPECT_EQ (guitest::argbAt (image, 50, 20), c.inside);
         EXPECT_EQ (guitest::argbAt (image, 50, 0), 0x00000000u);
@@ -229,8 +228,10 @@ TEST_F (PluginLookAndFeelTest, ButtonFrameByQueriesAndColourMode)
     // Buttons that are not plug-in buttons get nothing.
     juce::TextButton plain;
     plain.setSize (100, 40);
-    const auto image = paintImage (100, 40, [&] (juce::Graphics& g)
-                                   { lookAndFeel.drawButtonBackground (g, plain, juce::Colours::red, true, true); });
+    const auto image =
+        paintImage (100, 40,
+                    [&] (juce::Graphics& g)
+                    { lookAndFeel.drawButtonBackground (g, plain, juce::Colours::red, true, true); });
     EXPECT_EQ (guitest::countPixels (image, 0x00000000u), 4000);
 }
 
@@ -240,7 +241,10 @@ TEST_F (PluginLookAndFeelTest, ButtonTextTakesTheButtonColour)
     button.setButtonText ("Go");
 
     const auto draw = [&] (bool over)
-    { return paintImage (100, 40, [&] (juce::Graphics& g) { lookAndFeel.drawButtonText (g, button, over, false); }); };
+    {
+        return paintImage (100, 40,
+                           [&] (juce::Graphics& g) { lookAndFeel.drawButtonText (g, button, over, false); });
+    };
 
     EXPECT_GT (guitest::countPixels (draw (false), accent), 5);
     EXPECT_GT (guitest::countPixels (draw (true), 0xFF000000u), 5);
@@ -258,8 +262,8 @@ TEST_F (PluginLookAndFeelTest, TextEditorsHaveNoOutlineAndLabelsAreFlat)
 {
     juce::TextEditor editor;
     editor.setSize (100, 30);
-    const auto outline = paintImage (100, 30, [&] (juce::Graphics& g)
-                                     { lookAndFeel.drawTextEditorOutline (g, 100, 30, editor); });
+    const auto outline = paintImage (
+        100, 30, [&] (juce::Graphics& g) { lookAndFeel.drawTextEditorOutline (g, 100, 30, editor); });
     EXPECT_EQ (guitest::countPixels (outline, 0x00000000u), 3000);
 
     juce::Label label ({}, "Label");
@@ -278,7 +282,7 @@ TEST_F (PluginLookAndFeelTest, TextEditorsHaveNoOutlineAndLabelsAreFlat)
 
     for (auto y = 0; y < 50; ++y)
         for (auto x = 0; x < 200; ++x)
-            highest = juce::jmax (highest, (int) disabled.getPixelAt (x, y).getAlpha());
+            highest = juce::jmax (highest, (int)disabled.getPixelAt (x, y).getAlpha());
 
     EXPECT_GT (highest, 0x60);
     EXPECT_LE (highest, 0x80);
@@ -290,16 +294,18 @@ TEST_F (PluginLookAndFeelTest, RotarySliderIsATrackAndAValueArc)
 
     const auto draw = [&] (float position)
     {
-        return paintImage (100, 100, [&] (juce::Graphics& g)
-                           { lookAndFeel.drawRotarySlider (g, 0, 0, 100, 100, position, 0.0f, 1.0f, slider); });
+        return paintImage (100, 100,
+                           [&] (juce::Graphics& g) {
+                               lookAndFeel.drawRotarySlider (g, 0, 0, 100, 100, position, 0.0f, 1.0f, slider);
+                           });
     };
 
     // Centre (50, 50), radius 38, stroke 6.5: the arc runs clockwise from -135 to +135 degrees
     // (0 at twelve o'clock), the value from -135 to position * 270 - 135.
     const auto half = draw (0.5f);
-    EXPECT_EQ (guitest::argbAt (half, 12, 50), accent);        // nine o'clock
-    EXPECT_EQ (guitest::argbAt (half, 88, 50), 0xFF333333u);   // three o'clock
-    EXPECT_EQ (guitest::argbAt (half, 50, 88), 0x00000000u);   // the gap at six o'clock
+    EXPECT_EQ (guitest::argbAt (half, 12, 50), accent);      // nine o'clock
+    EXPECT_EQ (guitest::argbAt (half, 88, 50), 0xFF333333u); // three o'clock
+    EXPECT_EQ (guitest::argbAt (half, 50, 88), 0x00000000u); // the gap at six o'clock
     EXPECT_EQ (guitest::argbAt (half, 50, 50), 0x00000000u);
 
     const auto full = draw (1.0f);

@@ -40,13 +40,13 @@ juce::Image paintIn (TextButton& button, Pointer pointer)
 }
 
 /** The straight middle of the pill, away from the rounded ends and the outline. */
-const juce::Rectangle<int> innerArea { buttonHeight, 4, buttonWidth - 2 * buttonHeight, buttonHeight - 8 };
+const juce::Rectangle<int> innerArea{buttonHeight, 4, buttonWidth - 2 * buttonHeight, buttonHeight - 8};
 
 class TextButtonDrawing : public ::testing::Test
 {
 protected:
     guitest::EmbeddedFontsLookAndFeel lookAndFeel;
-    guitest::ScopedDefaultLookAndFeel installed { lookAndFeel };
+    guitest::ScopedDefaultLookAndFeel installed{lookAndFeel};
 };
 } // namespace
 
@@ -67,14 +67,15 @@ TEST_F (TextButtonDrawing, FillOutlineAndTextFollowTheButtonState)
     // Pressed is five sixths of each channel, truncated: 0x20 -> 0x1A, 0x60 -> 0x50 (exact),
     // 0xA0 -> 0x85, 0xE0 -> 0xBA, 0xC0 -> 0xA0 (exact), 0x10 -> 0x0D, 0xFF -> 0xD4.
     const Case cases[] = {
-        { "look-and-feel colours", true, Pointer::away, false, false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000 },
-        { "own colours", true, Pointer::away, true, false, 0xFF2060A0, 0xFFE0C010, 0xFF10A0E0 },
-        { "hover without hover colours", true, Pointer::over, true, false, 0xFF2060A0, 0xFFE0C010, 0xFF10A0E0 },
-        { "hover with hover colours", true, Pointer::over, true, true, 0xFF00FF00, 0xFFFF00FF, 0xFFFF0000 },
-        { "pressed", true, Pointer::down, true, false, 0xFF1A5085, 0xFFBAA00D, 0xFF0D85BA },
-        { "pressed, look-and-feel colours", true, Pointer::down, false, false, 0xFFD4D4D4, 0xFFD4D4D4, 0xFF000000 },
-        { "disabled", false, Pointer::away, true, true, 0xFF333333, 0xFFE0C010, 0xFF808080 },
-        { "disabled under the mouse", false, Pointer::over, true, false, 0xFF333333, 0xFFE0C010, 0xFF808080 },
+        {"look-and-feel colours", true, Pointer::away, false, false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000},
+        {"own colours", true, Pointer::away, true, false, 0xFF2060A0, 0xFFE0C010, 0xFF10A0E0},
+        {"hover without hover colours", true, Pointer::over, true, false, 0xFF2060A0, 0xFFE0C010, 0xFF10A0E0},
+        {"hover with hover colours", true, Pointer::over, true, true, 0xFF00FF00, 0xFFFF00FF, 0xFFFF0000},
+        {"pressed", true, Pointer::down, true, false, 0xFF1A5085, 0xFFBAA00D, 0xFF0D85BA},
+        {"pressed, look-and-feel colours", true, Pointer::down, false, false, 0xFFD4D4D4, 0xFFD4D4D4,
+         0xFF000000},
+        {"disabled", false, Pointer::away, true, true, 0xFF333333, 0xFFE0C010, 0xFF808080},
+        {"disabled under the mouse", false, Pointer::over, true, false, 0xFF333333, 0xFFE0C010, 0xFF808080},
     };
 
     for (const auto& c : cases)
@@ -109,9 +110,7 @@ TEST_F (TextButtonDrawing, FillOutlineAndTextFollowTheButtonState)
 TEST_F (TextButtonDrawing, HoverUnderlinesTheTextOnlyWithoutHoverColoursOfItsOwn)
 {
     const auto textPixels = [] (TextButton& button, Pointer pointer)
-    {
-        return guitest::countPixels (paintIn (button, pointer), 0xFF000000, innerArea);
-    };
+    { return guitest::countPixels (paintIn (button, pointer), 0xFF000000, innerArea); };
 
     TextButton plain ("Go");
     plain.setSize (buttonWidth, buttonHeight);
@@ -139,10 +138,10 @@ TEST_F (TextButtonDrawing, IconSitsRightOfTheTextInTheTextColour)
     // square's left, top and bottom edges only partly.
     const auto image = paintIn (button, Pointer::away);
     EXPECT_EQ (button.getCurrentIconColour().getARGB(), 0xFF10A0E0u);
-    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, { 161, 11, 19, 18 }), 19 * 18);
-    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, { 160, 10, 21, 1 }), 0);
-    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, { 160, 29, 21, 1 }), 0);
-    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, { 160, 11, 1, 18 }), 0);
+    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, {161, 11, 19, 18}), 19 * 18);
+    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, {160, 10, 21, 1}), 0);
+    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, {160, 29, 21, 1}), 0);
+    EXPECT_EQ (guitest::countPixels (image, 0xFF10A0E0, {160, 11, 1, 18}), 0);
     EXPECT_NE (guitest::argbAt (image, 160, 20), 0xFFFFFFFFu);
     EXPECT_EQ (guitest::argbAt (image, 159, 20), 0xFFFFFFFFu);
     EXPECT_EQ (guitest::argbAt (image, 180, 20), 0xFFFFFFFFu);
@@ -162,7 +161,7 @@ TEST_F (TextButtonDrawing, IconSitsRightOfTheTextInTheTextColour)
             }
 
     ASSERT_GT (count, 20);
-    EXPECT_NEAR ((double) sumX / count, 84.0, 8.0);
+    EXPECT_NEAR ((double)sumX / count, 84.0, 8.0);
 
     // The icon follows the text colour into the hover state and back.
     const auto over = paintIn (button, Pointer::over);
@@ -220,6 +219,20 @@ TEST_F (TextButtonDrawing, LongTextShrinksUntilTextAndIconFit)
     EXPECT_GT (iconLeft, inkRight);
 }
 
+TEST_F (TextButtonDrawing, ADisabledParentDisablesTheButton)
+{
+    juce::Component parent;
+    TextButton button ("Go");
+    button.setSize (buttonWidth, buttonHeight);
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xFF2060A0));
+    parent.addAndMakeVisible (button);
+    parent.setEnabled (false);
+
+    const auto image = paintIn (button, Pointer::away);
+    EXPECT_EQ (guitest::argbAt (image, 20, buttonHeight / 2), 0xFF333333u);
+    EXPECT_GT (guitest::countPixels (image, 0xFF808080, innerArea), 20);
+}
+
 TEST (TextButton, PaintsNothingUnderAForeignLookAndFeel)
 {
     juce::LookAndFeel_V4 foreign;
@@ -245,7 +258,6 @@ TEST (TextButton, ReplacingTheIconStartsFromTheArtworkColour)
     TextButton button ("Go", makeSquareIcon());
     ASSERT_TRUE (button.replaceIconColour (juce::Colours::red));
     EXPECT_EQ (button.getCurrentIconColour(), juce::Colours::red);
-
 
     button.setIcon (makeSquareIcon());
     EXPECT_EQ (button.getCurrentIconColour(), juce::Colours::black);

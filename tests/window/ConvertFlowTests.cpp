@@ -10,7 +10,10 @@ using Inspect = ContentInspector;
 
 namespace
 {
-juce::String statusOf (MainComponent::Content& panel) { return Inspect::statusLabel (panel).getText(); }
+juce::String statusOf (MainComponent::Content& panel)
+{
+    return Inspect::statusLabel (panel).getText();
+}
 
 /** The names in a written collection's patch metadata, in order. */
 juce::StringArray collectionNames (const juce::File& file, juce::String* collectionName = nullptr)
@@ -42,7 +45,7 @@ struct ConvertFlow : public ApplicationLookAndFeelTest
     /** Runs the message loop until the posted completion has shown its result. */
     static bool waitForConversion (MainComponent::Content& panel)
     {
-        return runMessagesUntil ([&] { return ! panel.isConverting(); }, 120000);
+        return runMessagesUntil ([&] { return !panel.isConverting(); }, 120000);
     }
 
     TemporaryFolder output; // outlives the panel, which may still be writing into it
@@ -70,19 +73,19 @@ TEST_F (ConvertFlow, ButtonNeedsPatchesAndANameAndStartsDisabled)
     };
 
     const Case cases[] = {
-        { false, "Untitled Collection", false },
-        { true, "Untitled Collection", true },
-        { true, "", false },
-        { true, "   ", false },
-        { true, " x ", true },
-        { false, "x", false },
+        {false, "Untitled Collection", false},
+        {true, "Untitled Collection", true},
+        {true, "", false},
+        {true, "   ", false},
+        {true, " x ", true},
+        {false, "x", false},
     };
 
     for (const auto& c : cases)
     {
         panel.removeAllItems();
         if (c.withPatches)
-            panel.addFiles (realDumps ({ "rubidium_single_09_weirdlfo.syx" }));
+            panel.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"}));
 
         // The editor's own change notification arrives through the message loop.
         editor.setText (c.name, true);
@@ -95,7 +98,7 @@ TEST_F (ConvertFlow, ButtonNeedsPatchesAndANameAndStartsDisabled)
 
 TEST_F (ConvertFlow, SaveChooserProposesTheNameOnTheDesktop)
 {
-    panel.addFiles (realDumps ({ "rubidium_single_09_weirdlfo.syx" }));
+    panel.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"}));
     Inspect::collectionNameEditor (panel).setText ("  My Pads ", false);
 
     Inspect::convertButton (panel).triggerClick();
@@ -104,11 +107,13 @@ TEST_F (ConvertFlow, SaveChooserProposesTheNameOnTheDesktop)
     ASSERT_EQ (panel.chooserLaunches.size(), 1u);
     const auto& request = panel.chooserLaunches[0].request;
     EXPECT_EQ (request.title, "Save collection");
-    EXPECT_EQ (request.initialFileOrDirectory,
-               juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("My Pads.qvelCol"));
+    EXPECT_EQ (
+        request.initialFileOrDirectory,
+        juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("My Pads.qvelCol"));
     EXPECT_EQ (request.filePatterns, "*.qvelCol");
-    EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting);
+    EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode |
+                                  juce::FileBrowserComponent::canSelectFiles |
+                                  juce::FileBrowserComponent::warnAboutOverwriting);
 
     // Cancelling the chooser changes nothing.
     panel.answerChooser ({});
@@ -122,7 +127,7 @@ TEST_F (ConvertFlow, NothingStartsWithoutPatchesOrName)
     panel.startConversion();
     EXPECT_TRUE (panel.chooserLaunches.empty());
 
-    panel.addFiles (realDumps ({ "rubidium_single_09_weirdlfo.syx" }));
+    panel.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"}));
     Inspect::collectionNameEditor (panel).setText ("  ", false);
     panel.startConversion();
     EXPECT_TRUE (panel.chooserLaunches.empty());
@@ -130,12 +135,12 @@ TEST_F (ConvertFlow, NothingStartsWithoutPatchesOrName)
 
 TEST_F (ConvertFlow, ConvertsRealDumpsIntoACollection)
 {
-    panel.addFiles (realDumps ({ "rubidium_XP_94.syx", "rubidium_single_09_weirdlfo.syx" }));
+    panel.addFiles (realDumps ({"rubidium_XP_94.syx", "rubidium_single_09_weirdlfo.syx"}));
     Inspect::collectionNameEditor (panel).setText ("Ninety Four", false);
     const auto target = output.folder.getChildFile ("Ninety Four.qvelCol");
 
     panel.startConversion();
-    panel.answerChooser ({ target });
+    panel.answerChooser ({target});
 
     auto& button = Inspect::convertButton (panel);
     EXPECT_TRUE (panel.isConverting());
@@ -160,18 +165,19 @@ TEST_F (ConvertFlow, ConvertsRealDumpsIntoACollection)
 
 TEST_F (ConvertFlow, MessageLoopKeepsRunningDuringAConversion)
 {
-    panel.addFiles (realDumps ({ "rubidium_FACTORY1_XP.syx" }));
+    panel.addFiles (realDumps ({"rubidium_FACTORY1_XP.syx"}));
     panel.startConversion();
-    panel.answerChooser ({ output.folder.getChildFile ("Factory.qvelCol") });
+    panel.answerChooser ({output.folder.getChildFile ("Factory.qvelCol")});
 
     // Posted after the conversion started: it runs before the result (about a second of work on
     // the conversion thread) is posted, so the panel still reads as converting.
     auto probeRan = false, convertingAtProbe = false;
-    juce::MessageManager::callAsync ([&]
-                                     {
-                                         probeRan = true;
-                                         convertingAtProbe = panel.isConverting();
-                                     });
+    juce::MessageManager::callAsync (
+        [&]
+        {
+            probeRan = true;
+            convertingAtProbe = panel.isConverting();
+        });
 
     ASSERT_TRUE (waitForConversion (panel));
     EXPECT_TRUE (probeRan);
@@ -181,17 +187,17 @@ TEST_F (ConvertFlow, MessageLoopKeepsRunningDuringAConversion)
 
 TEST_F (ConvertFlow, ConversionWorksOnTheListAsItWasWhenItStarted)
 {
-    panel.addFiles (realDumps ({ "rubidium_FACTORY1_XP.syx" }));
+    panel.addFiles (realDumps ({"rubidium_FACTORY1_XP.syx"}));
     const auto before = entryNames (panel);
     const auto target = output.folder.getChildFile ("Snapshot.qvelCol");
 
     panel.startConversion();
-    panel.answerChooser ({ target });
+    panel.answerChooser ({target});
 
     // Editing while converting: the file being written keeps the list it started with.
     panel.removeItem (0);
     panel.removeAllItems();
-    panel.addFiles (realDumps ({ "rubidium_single_09_weirdlfo.syx" }));
+    panel.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"}));
     panel.removeAllItems();
     Inspect::collectionNameEditor (panel).setText ("Other Name", false);
 
@@ -209,12 +215,12 @@ TEST_F (ConvertFlow, ConversionWorksOnTheListAsItWasWhenItStarted)
 
 TEST_F (ConvertFlow, ASecondConversionAfterTheFirstWritesItsOwnFile)
 {
-    panel.addFiles (realDumps ({ "rubidium_single_09_weirdlfo.syx" }));
+    panel.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"}));
 
-    for (const auto* name : { "First.qvelCol", "Second.qvelCol" })
+    for (const auto* name : {"First.qvelCol", "Second.qvelCol"})
     {
         panel.startConversion();
-        panel.answerChooser ({ output.folder.getChildFile (name) });
+        panel.answerChooser ({output.folder.getChildFile (name)});
         ASSERT_TRUE (waitForConversion (panel));
         EXPECT_EQ (statusOf (panel), juce::String ("Wrote 1 patch(es) to ") + name);
         EXPECT_EQ (collectionNames (output.folder.getChildFile (name)), juce::StringArray ("WEIRDLFO"));
@@ -225,14 +231,14 @@ TEST_F (ConvertFlow, ASecondConversionAfterTheFirstWritesItsOwnFile)
 
 TEST_F (ConvertFlow, AFailedWriteShowsItsTextAndKeepsTheList)
 {
-    panel.addFiles (realDumps ({ "rubidium_single_09_weirdlfo.syx" }));
+    panel.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"}));
 
     // A path below a plain file can never be created.
     const auto blocker = output.write ("blocker", juce::MemoryBlock ("x", 1));
     const auto target = juce::File (blocker).getChildFile ("sub").getChildFile ("Out.qvelCol");
 
     panel.startConversion();
-    panel.answerChooser ({ target });
+    panel.answerChooser ({target});
     ASSERT_TRUE (waitForConversion (panel));
 
     EXPECT_TRUE (statusOf (panel).startsWith ("Failed to write ")) << statusOf (panel);
@@ -248,9 +254,9 @@ TEST_F (ConvertFlow, DestroyingThePanelWaitsForTheFileAndShowsNothing)
 
     {
         auto closing = std::make_unique<SeamPanel>();
-        closing->addFiles (realDumps ({ "rubidium_XP_94.syx" }));
+        closing->addFiles (realDumps ({"rubidium_XP_94.syx"}));
         closing->startConversion();
-        closing->answerChooser ({ target });
+        closing->answerChooser ({target});
         ASSERT_TRUE (closing->isConverting());
         closing = nullptr; // joins the conversion thread
     }
@@ -260,4 +266,71 @@ TEST_F (ConvertFlow, DestroyingThePanelWaitsForTheFileAndShowsNothing)
 
     // The completion posted meanwhile finds no panel and does nothing.
     runPendingMessages();
+}
+
+//==============================================================================
+namespace
+{
+template <typename ComponentType> ComponentType* findDescendant (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (child))
+            return found;
+
+        if (auto* found = findDescendant<ComponentType> (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+
+juce::Component* modalDialog()
+{
+    auto* modal = juce::ModalComponentManager::getInstance();
+    return modal->getNumModalComponents() > 0 ? modal->getModalComponent (0) : nullptr;
+}
+} // namespace
+
+TEST_F (ConvertFlow, RealChoosersOpenAsDialogsAndCloseWithThePanel)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display to open the dialogs on";
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "a native dialog would open, which no test can answer";
+
+    // The panel without seams: its choosers are JUCE's own dialog boxes here.
+    auto real = std::make_unique<MainComponent::Content>();
+    real->browseForFiles();
+    runPendingMessages();
+
+    auto* dialog = modalDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Select .syx files");
+    auto* browser = findDescendant<juce::FileBrowserComponent> (*dialog);
+    ASSERT_NE (browser, nullptr);
+    EXPECT_FALSE (browser->isSaveMode());
+    EXPECT_EQ (browser->getRoot(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+
+    // The save chooser replaces the open one, whose dialog closes.
+    real->addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"}));
+    Inspect::collectionNameEditor (*real).setText ("My Pads", false);
+    real->startConversion();
+    runPendingMessages();
+
+    dialog = modalDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    EXPECT_EQ (dialog->getName(), "Save collection");
+    browser = findDescendant<juce::FileBrowserComponent> (*dialog);
+    ASSERT_NE (browser, nullptr);
+    EXPECT_TRUE (browser->isSaveMode());
+    EXPECT_EQ (
+        browser->getSelectedFile (0),
+        juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("My Pads.qvelCol"));
+
+    // Closing the window with a chooser open closes the chooser and converts nothing.
+    real = nullptr;
+    runPendingMessages();
+    EXPECT_EQ (modalDialog(), nullptr);
 }

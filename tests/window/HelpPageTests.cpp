@@ -9,13 +9,15 @@ using Inspect = ContentInspector;
 
 namespace
 {
-const char* const usageText =
-    "Use this tool to convert SysEx files for the Oberheim Matrix-12 and Xpander to a collection file for the "
-    "Velkor Quorvell software.\n\nDrop sysex files into the panel, and give a name for the collection that will be "
-    "created.\n\nClick convert, and save the Collection file to your computer.";
+const char* const usageText = "Use this tool to convert SysEx files for the Oberheim Matrix-12 and Xpander "
+                              "to a collection file for the "
+                              "Velkor Quorvell software.\n\nDrop sysex files into the panel, and give a name "
+                              "for the collection that will be "
+                              "created.\n\nClick convert, and save the Collection file to your computer.";
 
 const char* const importText =
-    "In Quorvell, open the patch browser and click the folder icon to open the Collection Management Screen.\n\n"
+    "In Quorvell, open the patch browser and click the folder icon to open the Collection Management "
+    "Screen.\n\n"
     "Then click the Import button and select the .qvelCol file this application created.\n\nThe file will be "
     "imported into Quorvell as a new Collection.";
 
@@ -56,10 +58,15 @@ TEST_F (HelpPage, LabelsHaveTheirTextsFontsAndBounds)
 {
     SeamPanel panel;
     const HelpLabel cases[] = {
-        { "helpTitleLabel", Inspect::helpTitleLabel, "Help", "Funnel Display", 28.0f, { 20, 20, 382, 28 } },
-        { "helpTextLabel", Inspect::helpTextLabel, usageText, "Funnel Sans", 18.0f, { 20, 60, 382, 200 } },
-        { "importTitleLabel", Inspect::importTitleLabel, "Importing into Velkor Quorvell", "Funnel Display", 28.0f, { 20, 260, 382, 28 } },
-        { "importTextLabel", Inspect::importTextLabel, importText, "Funnel Sans", 18.0f, { 20, 300, 382, 200 } },
+        {"helpTitleLabel", Inspect::helpTitleLabel, "Help", "Funnel Display", 28.0f, {20, 20, 382, 28}},
+        {"helpTextLabel", Inspect::helpTextLabel, usageText, "Funnel Sans", 18.0f, {20, 60, 382, 200}},
+        {"importTitleLabel",
+         Inspect::importTitleLabel,
+         "Importing into Velkor Quorvell",
+         "Funnel Display",
+         28.0f,
+         {20, 260, 382, 28}},
+        {"importTextLabel", Inspect::importTextLabel, importText, "Funnel Sans", 18.0f, {20, 300, 382, 200}},
     };
 
     for (const auto& c : cases)
@@ -82,7 +89,7 @@ TEST_F (HelpPage, LabelsHaveTheirTextsFontsAndBounds)
 TEST_F (HelpPage, OpensAndClosesOverTheUnchangedPanel)
 {
     SeamPanel panel;
-    panel.addFiles (realDumps ({ "rubidium_single_09_weirdlfo.syx" }));
+    panel.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"}));
     auto& page = Inspect::helpPanel (panel);
 
     EXPECT_FALSE (panel.isHelpVisible());
@@ -128,7 +135,7 @@ TEST_F (HelpPage, DropsStillReachTheListBehindThePage)
     SeamPanel panel;
     panel.setHelpVisible (true);
 
-    const auto dump = realDumps ({ "rubidium_single_09_weirdlfo.syx" });
+    const auto dump = realDumps ({"rubidium_single_09_weirdlfo.syx"});
     EXPECT_TRUE (panel.isInterestedInFileDrag (dump));
     panel.filesDropped (dump, 200, 200);
 
@@ -151,10 +158,10 @@ TEST_F (HelpPage, HelpButtonIsWhiteOrangeUnderTheMouseAndGreyWhenHeld)
     };
 
     const Case cases[] = {
-        { false, false, 0xffffffff },
-        { true, false, 0xffffb047 },
-        { false, true, 0xffd4d4d4 },
-        { true, true, 0xffd4d4d4 }, // held down wins
+        {false, false, 0xffffffff},
+        {true, false, 0xffffb047},
+        {false, true, 0xffd4d4d4},
+        {true, true, 0xffd4d4d4}, // held down wins
     };
 
     for (const auto& c : cases)
@@ -165,7 +172,7 @@ TEST_F (HelpPage, HelpButtonIsWhiteOrangeUnderTheMouseAndGreyWhenHeld)
         // The circle's outline passes the middle of the top edge; the "?" sits in the middle.
         EXPECT_GT (image.getPixelAt (14, 1).getAlpha(), 0) << c.over << c.down;
         EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << c.over << c.down;
-        EXPECT_GT (countPixels (image, c.colour, { 8, 6, 12, 16 }), 0) << c.over << c.down;
+        EXPECT_GT (countPixels (image, c.colour, {8, 6, 12, 16}), 0) << c.over << c.down;
     }
 }
 
@@ -196,7 +203,7 @@ TEST_F (HelpPage, CloseButtonIsTheAccentColouredIcon)
 
 TEST (CloseIcon, IsTheThirtyFourPixelDiscWithACross)
 {
-    const juce::String svg (GuiResources::CloseIcon_svg, (size_t) GuiResources::CloseIcon_svgSize);
+    const juce::String svg (GuiResources::CloseIcon_svg, (size_t)GuiResources::CloseIcon_svgSize);
     EXPECT_EQ (GuiResources::CloseIcon_svgSize, 468);
 
     const auto root = juce::parseXML (svg);
@@ -211,9 +218,11 @@ TEST (CloseIcon, IsTheThirtyFourPixelDiscWithACross)
     const auto* path = root->getChildElement (0);
     EXPECT_TRUE (path->hasTagName ("path"));
     EXPECT_EQ (path->getStringAttribute ("fill"), "black");
-    EXPECT_EQ (path->getStringAttribute ("d"),
-               "M17 0C26.3888 2.82639e-05 34 7.61115 34 17C34 26.389 26.3888 34 17 34C7.61116 34 3.80733e-05 26.389 0 "
-               "17C0 7.61114 7.61114 0 17 0ZM16.959 14.9863L13.0254 11.0527L10.8955 13.1816L14.8291 17.1162L10.8955 "
-               "21.0498L13.0254 23.1797L16.959 19.2461L20.8926 23.1797L23.0225 21.0498L19.0889 17.1162L23.0225 "
-               "13.1816L20.8926 11.0527L16.959 14.9863Z");
+    EXPECT_EQ (
+        path->getStringAttribute ("d"),
+        "M17 0C26.3888 2.82639e-05 34 7.61115 34 17C34 26.389 26.3888 34 17 34C7.61116 34 3.80733e-05 26.389 "
+        "0 "
+        "17C0 7.61114 7.61114 0 17 0ZM16.959 14.9863L13.0254 11.0527L10.8955 13.1816L14.8291 17.1162L10.8955 "
+        "21.0498L13.0254 23.1797L16.959 19.2461L20.8926 23.1797L23.0225 21.0498L19.0889 17.1162L23.0225 "
+        "13.1816L20.8926 11.0527L16.959 14.9863Z");
 }

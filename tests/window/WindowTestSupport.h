@@ -52,14 +52,14 @@ namespace windowtest
 /** Runs JUCE's message loop until `done` holds or the time is up; returns `done`'s last answer. */
 inline bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = 20000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 
-    while (! done())
+    while (!done())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
 
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
@@ -112,13 +112,13 @@ struct SeamPanel : public MainComponent::Content
 protected:
     void launchChooser (const ChooserRequest& request, ChooserCompletion completion) override
     {
-        chooserLaunches.push_back ({ request, std::move (completion) });
+        chooserLaunches.push_back ({request, std::move (completion)});
     }
 
     void launchMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                      std::function<void (int)> completion) override
     {
-        menuLaunches.push_back ({ std::move (menu), options, std::move (completion) });
+        menuLaunches.push_back ({std::move (menu), options, std::move (completion)});
     }
 };
 
@@ -147,25 +147,25 @@ protected:
 inline juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y, juce::ModifierKeys mods)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             { x, y },
-             mods,
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &component,
-             &component,
-             now,
-             { x, y },
-             now,
-             1,
-             false };
+    return {juce::Desktop::getInstance().getMainMouseSource(),
+            {x, y},
+            mods,
+            juce::MouseInputSource::defaultPressure,
+            juce::MouseInputSource::defaultOrientation,
+            juce::MouseInputSource::defaultRotation,
+            juce::MouseInputSource::defaultTiltX,
+            juce::MouseInputSource::defaultTiltY,
+            &component,
+            &component,
+            now,
+            {x, y},
+            now,
+            1,
+            false};
 }
 
-inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
-inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+inline const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
+inline const juce::ModifierKeys rightButton{juce::ModifierKeys::rightButtonModifier};
 
 /** The full paths of real dumps by file name. */
 inline juce::StringArray realDumps (std::initializer_list<const char*> names)
@@ -192,8 +192,10 @@ inline juce::uint32 argbAt (const juce::Image& image, int x, int y)
 */
 inline bool nearlySame (juce::Colour a, juce::Colour b, int tolerance = 3)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+    return std::abs (a.getRed() - b.getRed()) <= tolerance &&
+           std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs (a.getBlue() - b.getBlue()) <= tolerance &&
+           std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 /** The number of pixels in area that are exactly the given colour. */
@@ -239,15 +241,9 @@ inline bool hasDisplay()
 /** A temporary folder, deleted with everything in it at the end of its scope. */
 struct TemporaryFolder
 {
-    TemporaryFolder()
-    {
-        folder.createDirectory();
-    }
+    TemporaryFolder() { folder.createDirectory(); }
 
-    ~TemporaryFolder()
-    {
-        folder.deleteRecursively();
-    }
+    ~TemporaryFolder() { folder.deleteRecursively(); }
 
     /** Writes a file with the given bytes and returns its full path. */
     juce::String write (const juce::String& name, const juce::MemoryBlock& bytes) const
@@ -256,7 +252,7 @@ struct TemporaryFolder
         file.getParentDirectory().createDirectory();
         file.deleteFile();
         file.create(); // replaceWithData deletes the file instead of writing no bytes
-        if (! bytes.isEmpty())
+        if (!bytes.isEmpty())
             file.replaceWithData (bytes.getData(), bytes.getSize());
         return file.getFullPathName();
     }

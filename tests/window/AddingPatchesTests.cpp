@@ -1,0 +1,392 @@
+// Getting patches into the converter panel: dropped or chosen files, the status lines, the
+// collection name the first drop gives, and the patch list's rows and clicks.
+
+#include "WindowTestSupport.h"
+
+#include "collection/SysexBuilders.h"
+
+using namespace windowtest;
+using Inspect = ContentInspector;
+
+namespace
+{
+/** The panel with the patches of the given real dumps added. */
+struct PanelWithDumps : public ApplicationLookAndFeelTest
+{
+    SeamPanel panel;
+
+    void add (std::initializer_list<const char*> names) { panel.addFiles (realDumps (names)); }
+};
+
+juce::String statusOf (MainComponent::Content& panel)
+{
+    return Inspect::statusLabel (panel).getText();
+}
+} // namespace
+
+//==============================================================================
+TEST_F (PanelWithDumps, DropHintShowsUntilTheFirstPatchIsAdded)
+{
+    EXPECT_TRUE (Inspect::dropHintLabel (panel).isVisible());
+    EXPECT_FALSE (Inspect::patchListBox (panel).isVisible());
+
+    add ({"rubidium_FACTORY1_XP.syx"});
+
+    EXPECT_FALSE (Inspect::dropHintLabel (panel).isVisible());
+    EXPECT_TRUE (Inspect::patchListBox (panel).isVisible());
+    EXPECT_EQ (Inspect::patchListBox (panel).getY(), Inspect::dropHintLabel (panel).getY() + 12);
+    EXPECT_EQ (Inspect::patchListBox (panel).getModel()->getNumRows(), 100);
+}
+
+TEST_F (PanelWithDumps, RealDumpsListEveryPatchWithItsModelAndKind)
+{
+    struct Case
+    {
+        const char* file;
+        int singles, multis;
+        SynthModel model;
+        const char* firstName;
+    };
+
+    // Counts from the dumps' own description; models from the multis each file holds.
+    const Case cases[] = {
+        {"rubidium_FACTORY1_XP.syx", 100, 0, SynthModel::xpander, "SYNCOM 8"},
+        {"rubidium_XP_94.syx", 100, 100, SynthModel::xpander, "BASIC"},
+        {"rubidium_SANCHEZ.syx", 98, 100, SynthModel::matrixTwelve, "MOGASAUR"}, // and two cut singles
+        {"rubidium_single_09_weirdlfo.syx", 1, 0, SynthModel::xpander, "WEIRDLFO"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SeamPanel fresh;
+        fresh.addFiles (realDumps ({c.file}));
+        const auto& entries = fresh.getEntries();
+
+        int singles = 0, multis = 0;
+        for (const auto& e : entries)
+        {
+            (e.kind == PatchKind::multi ? multis : singles)++;
+            EXPECT_EQ (e.model, c.model) << c.file << " " << e.name;
+            EXPECT_EQ (e.sourceFile, testdata::realDump (c.file).getFullPathName());
+            EXPECT_EQ ((int)e.sysex.getSize(),
+                       e.kind == PatchKind::single ? 399 : (c.model == SynthModel::matrixTwelve ? 243 : 123));
+            EXPECT_TRUE (e.name.isNotEmpty());
+        }
+
+        EXPECT_EQ (singles, c.singles) << c.file;
+        EXPECT_EQ (multis, c.multis) << c.file;
+        ASSERT_FALSE (entries.isEmpty());
+        EXPECT_EQ (entries[0].name, c.firstName) << c.file;
+        EXPECT_EQ (statusOf (fresh), "Added " + juce::String (c.singles + c.multis) +
+                                         " patch(es). Total: " + juce::String (c.singles + c.multis));
+    }
+}
+
+TEST_F (PanelWithDumps, StatusLineCountsTheAddedPatchesAndTheTotal)
+{
+    add ({"rubidium_single_09_weirdlfo.syx"});
+    EXPECT_EQ (statusOf (panel), "Added 1 patch(es). Total: 1");
+
+    add ({"rubidium_FACTORY1_XP.syx", "rubidium_single_09_weirdlfo.syx"});
+    EXPECT_EQ (statusOf (panel), "Added 101 patch(es). Total: 102");
+
+    // Entries are never de-duplicated: the same file again lists its patch again.
+    add ({"rubidium_single_09_weirdlfo.syx"});
+    EXPECT_EQ (statusOf (panel), "Added 1 patch(es). Total: 103");
+    EXPECT_EQ (panel.getEntries().getLast().name, "WEIRDLFO");
+}
+
+TEST_F (PanelWithDumps, AFileDroppedWithItsFolderIsListedOnce)
+{
+    TemporaryFolder folder;
+    const auto b = folder.write ("b.syx", sysex::block (sysex::concat ({sysex::makeSingle (0, "B ONE"),
+                                                                        sysex::makeSingle (1, "B TWO")})));
+    const auto a = folder.write (
+        "A.SYX", sysex::block (sysex::concat ({sysex::makeSingle (2, "A ONE"), sysex::makeSingle (3, "A TWO"),
+                                               sysex::makeSingle (4, "A THREE")})));
+    folder.write ("sub/c.syx", sysex::block (sysex::makeSingle (5, "C")));
+    folder.write ("notes.txt", juce::MemoryBlock ("x", 1));
+
+    panel.addFiles ({b, folder.folder.getFullPathName(), a});
+
+    // Sorted by path ignoring case (A.SYX before b.syx); the sub-folder is not searched.
+    juce::StringArray names;
+    for (const auto& e : panel.getEntries())
+        names.add (e.name);
+    EXPECT_EQ (names.joinIntoString ("|"), "A ONE|A TWO|A THREE|B ONE|B TWO");
+    EXPECT_EQ (statusOf (panel), "Added 5 patch(es). Total: 5");
+    EXPECT_EQ (Inspect::collectionNameEditor (panel).getText(), "A");
+}
+
+TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
+{
+    TemporaryFolder folder;
+    juce::Random random (42);
+    juce::MemoryBlock noise (4096);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+
+    const auto empty = folder.write ("empty.syx", {});
+    const auto randomBytes = folder.write ("random.syx", noise);
+    const auto shortSingle =
+        folder.write ("short.syx", sysex::block (sysex::resized (sysex::makeSingle (0, "SHORT"), -1)));
+    const auto text = folder.write ("patch.txt", sysex::block (sysex::makeSingle (0, "TEXT")));
+    const auto missing = folder.folder.getChildFile ("missing.syx").getFullPathName();
+    TemporaryFolder emptyFolder;
+
+    struct Case
+    {
+        juce::StringArray paths;
+        const char* status;
+    };
+
+    const Case cases[] = {
+        {{text}, "No .syx files found."},
+        {{missing}, "No .syx files found."},
+        {{emptyFolder.folder.getFullPathName()}, "No .syx files found."},
+        {{}, "No .syx files found."},
+        {{empty}, "No Matrix-12 / Xpander patches found in the dropped files."},
+        {{randomBytes, shortSingle}, "No Matrix-12 / Xpander patches found in the dropped files."},
+    };
+
+    add ({"rubidium_single_09_weirdlfo.syx"});
+    Inspect::collectionNameEditor (panel).setText ("Untitled Collection", false);
+
+    for (const auto& c : cases)
+    {
+        panel.addFiles (c.paths);
+        EXPECT_EQ (statusOf (panel), c.status) << c.paths.joinIntoString (", ");
+        EXPECT_EQ (panel.getEntries().size(), 1);
+        EXPECT_EQ (Inspect::collectionNameEditor (panel).getText(), "Untitled Collection");
+    }
+
+    // Files with patches are added, the others passed over silently.
+    panel.addFiles (
+        {empty, randomBytes, testdata::realDump ("rubidium_single_09_weirdlfo.syx").getFullPathName()});
+    EXPECT_EQ (statusOf (panel), "Added 1 patch(es). Total: 2");
+}
+
+TEST_F (PanelWithDumps, FirstDropNamesTheCollectionAfterTheFirstFile)
+{
+    auto& editor = Inspect::collectionNameEditor (panel);
+
+    // The first file in sorted order names it, whether or not it holds patches.
+    TemporaryFolder folder;
+    folder.write ("a first.syx", {});
+    folder.write ("b second.syx", sysex::block (sysex::makeSingle (0, "B")));
+    panel.addFiles ({folder.folder.getFullPathName()});
+    EXPECT_EQ (editor.getText(), "a first");
+
+    // Never again once the list has entries.
+    add ({"rubidium_FACTORY1_XP.syx"});
+    EXPECT_EQ (editor.getText(), "a first");
+
+    editor.setText ("Untitled Collection", true);
+    add ({"rubidium_XP_94.syx"});
+    EXPECT_EQ (editor.getText(), "Untitled Collection");
+
+    // Emptied again: only the exact untitled text is replaced.
+    panel.removeAllItems();
+    editor.setText ("untitled collection", true);
+    add ({"rubidium_XP_94.syx"});
+    EXPECT_EQ (editor.getText(), "untitled collection");
+
+    panel.removeAllItems();
+    editor.setText ("Untitled Collection", true);
+    add ({"rubidium_XP_94.syx"});
+    EXPECT_EQ (editor.getText(), "rubidium_XP_94");
+
+    // A name the user typed stays.
+    SeamPanel typed;
+    Inspect::collectionNameEditor (typed).setText ("My Pads", true);
+    typed.addFiles (realDumps ({"rubidium_XP_94.syx"}));
+    EXPECT_EQ (Inspect::collectionNameEditor (typed).getText(), "My Pads");
+}
+
+//==============================================================================
+namespace
+{
+/** One row as the model paints it, on a transparent ground. */
+juce::Image paintRow (MainComponent::Content& panel, int row, bool selected, int width = 402, int height = 36)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    panel.paintListBoxItem (row, g, width, height, selected);
+    return image;
+}
+
+/** A row painted from its texts alone: name 14 and description 11 in the panel's fonts. */
+juce::Image referenceRow (const juce::String& name, const juce::String& description, int width = 402,
+                          int height = 36)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colour (0xffffffff));
+    g.setFont (velkor::gui::getSansFont().withHeight (14.0f));
+    g.drawText (name, 12, 2, width - 48, height / 2, juce::Justification::centredLeft, true);
+    g.setColour (juce::Colour (0xff808080));
+    g.setFont (velkor::gui::getSansFont().withHeight (11.0f));
+    g.drawText (description, 12, height / 2 - 1, width - 48, height / 2, juce::Justification::centredLeft,
+                true);
+    return image;
+}
+
+bool sameTextPixels (const juce::Image& row, const juce::Image& reference)
+{
+    // Compares everything left of the marker (the marker is not in the reference).
+    for (int y = 0; y < row.getHeight(); ++y)
+        for (int x = 0; x < row.getWidth() - 30; ++x)
+            if (row.getPixelAt (x, y) != reference.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST_F (PanelWithDumps, RowsShowNameAndDescription)
+{
+    add ({"rubidium_XP_94.syx", "rubidium_SANCHEZ.syx"});
+    const auto& entries = panel.getEntries();
+
+    struct Case
+    {
+        PatchKind kind;
+        SynthModel model;
+        const char* description;
+    };
+
+    const Case cases[] = {
+        {PatchKind::single, SynthModel::xpander, "Xpander Single"},
+        {PatchKind::multi, SynthModel::xpander, "Xpander Multi"},
+        {PatchKind::single, SynthModel::matrixTwelve, "Matrix-12 Single"},
+        {PatchKind::multi, SynthModel::matrixTwelve, "Matrix-12 Multi"},
+    };
+
+    for (const auto& c : cases)
+    {
+        int row = 0;
+        while (row < entries.size() && !(entries[row].kind == c.kind && entries[row].model == c.model))
+            ++row;
+        ASSERT_LT (row, entries.size()) << c.description;
+
+        const auto image = paintRow (panel, row, false);
+        EXPECT_TRUE (sameTextPixels (image, referenceRow (entries[row].name, c.description)))
+            << c.description;
+
+        for (const auto& other : cases)
+        {
+            if (&other != &c)
+            {
+                EXPECT_FALSE (sameTextPixels (image, referenceRow (entries[row].name, other.description)))
+                    << c.description << " drawn like " << other.description;
+            }
+        }
+    }
+}
+
+TEST_F (PanelWithDumps, RowPaintingFillsSelectionAndDrawsTheMarker)
+{
+    add ({"rubidium_single_09_weirdlfo.syx"});
+
+    const auto plain = paintRow (panel, 0, false);
+    const auto selected = paintRow (panel, 0, true);
+
+    EXPECT_EQ (argbAt (plain, 2, 2), 0u); // unselected rows are not filled
+    EXPECT_EQ (argbAt (selected, 2, 2), 0xff333333u);
+    EXPECT_EQ (argbAt (selected, 401, 35), 0xff333333u);
+
+    // Three dots of diameter 3 centred at x = width - 22 + 6i, y = 18.
+    for (const auto x : {374, 380, 386})
+        EXPECT_EQ (argbAt (plain, x, 18), 0xffccccccu) << x;
+    for (const auto x : {377, 383, 390})
+        EXPECT_EQ (argbAt (plain, x, 18), 0u) << x;
+    EXPECT_EQ (argbAt (plain, 380, 14), 0u);
+
+    // A row past the end paints nothing at all.
+    const auto beyond = paintRow (panel, 1, true);
+    EXPECT_EQ (countPixels (beyond, 0u, beyond.getBounds()), 402 * 36);
+}
+
+TEST_F (PanelWithDumps, ClickingTheEmptyDropAreaOpensTheChooser)
+{
+    struct Case
+    {
+        float x, y;
+        bool opens;
+    };
+
+    // The drop area is (20, 64, 402, 276): left and top edges in, right and bottom edges out.
+    const Case cases[] = {
+        {200, 200, true},  {20, 64, true},   {421, 339, true}, {422, 200, false},
+        {200, 340, false}, {19, 200, false}, {200, 63, false}, {200, 480, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SeamPanel fresh;
+        fresh.mouseDown (mouseEventAt (fresh, c.x, c.y, leftButton));
+        EXPECT_EQ (fresh.chooserLaunches.size(), c.opens ? 1u : 0u) << c.x << ", " << c.y;
+    }
+
+    // Not with the help page shown, and not once there are entries.
+    SeamPanel help;
+    help.setHelpVisible (true);
+    help.mouseDown (mouseEventAt (help, 200, 200, leftButton));
+    EXPECT_TRUE (help.chooserLaunches.empty());
+
+    add ({"rubidium_single_09_weirdlfo.syx"});
+    panel.mouseDown (mouseEventAt (panel, 200, 200, leftButton));
+    EXPECT_TRUE (panel.chooserLaunches.empty());
+}
+
+TEST_F (PanelWithDumps, TheOpenChooserTakesFilesAndFolders)
+{
+    panel.browseForFiles();
+    ASSERT_EQ (panel.chooserLaunches.size(), 1u);
+    const auto& request = panel.chooserLaunches[0].request;
+    EXPECT_EQ (request.title, "Select .syx files");
+    EXPECT_EQ (request.initialFileOrDirectory,
+               juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    EXPECT_EQ (request.filePatterns, "*.syx");
+    EXPECT_EQ (request.flags, juce::FileBrowserComponent::openMode |
+                                  juce::FileBrowserComponent::canSelectFiles |
+                                  juce::FileBrowserComponent::canSelectDirectories |
+                                  juce::FileBrowserComponent::canSelectMultipleItems);
+
+    // Cancelled: nothing changes.
+    panel.answerChooser ({});
+    EXPECT_TRUE (panel.getEntries().isEmpty());
+    EXPECT_EQ (statusOf (panel), "");
+
+    // Files and folders alike; the file is also in the folder and is listed once.
+    panel.browseForFiles();
+    panel.answerChooser ({testdata::realDump ("rubidium_single_09_weirdlfo.syx"), testdata::realDumpsDir()});
+    EXPECT_EQ (panel.getEntries().size(), 100 + 198 + 200 + 1);
+    EXPECT_EQ (statusOf (panel), "Added 499 patch(es). Total: 499");
+}
+
+TEST_F (PanelWithDumps, RowClicksOpenTheMenuOnlyOnTheMarkerOrWithTheRightButton)
+{
+    add ({"rubidium_FACTORY1_XP.syx"});
+    auto& list = Inspect::patchListBox (panel);
+    const auto width = (float)list.getWidth();
+
+    struct Case
+    {
+        float x;
+        juce::ModifierKeys mods;
+        bool opens;
+    };
+
+    const Case cases[] = {
+        {10.0f, rightButton, true},
+        {width - 39.0f, leftButton, true},
+        {width - 40.0f, leftButton, false},
+        {10.0f, leftButton, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        panel.menuLaunches.clear();
+        panel.listBoxItemClicked (2, mouseEventAt (list, c.x, 10.0f, c.mods));
+        EXPECT_EQ (panel.menuLaunches.size(), c.opens ? 1u : 0u) << c.x;
+    }
+}
