@@ -5,8 +5,9 @@ usage: convert_as_a_person.py browse|drop APP SYX2QVEL REAL_DUMPS_DIR [ARTEFACTS
 
 browse: clicks the empty drop area, cancels the file chooser once, then picks a real dump in
         it; cancels the save chooser once; names the collection, converts, and checks the file.
-        Then renames the first patch through the row menu and the rename alert, converts
-        again and finds the new name in the collection.
+        Then renames the first patch through the row menu (right click) and the rename alert,
+        removes the second (left click on its marker), converts again and finds both changes in the collection; empties the list
+        with "Remove All".
 drop:   drags a file the panel does not take over the window (no highlight), then drags the
         folder of real dumps over it (the outline turns to the accent colour) and drops it;
         converts under the name the panel took from the first file, closes the window while
@@ -25,9 +26,8 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from converter_window import (  # noqa: E402
-    ALERT_CONFIRM, ALERT_TEXT_BOX, CONVERT_BUTTON, DROP_AREA_CENTRE, FIRST_ROW_NAME,
-    FIRST_ROW_POINT, MENU_TITLE, NAME_EDITOR, OPEN_TITLE, SAVE_TITLE, Failure, Session,
-    XProtocolError)
+    ALERT_CONFIRM, ALERT_TEXT_BOX, CONVERT_BUTTON, DROP_AREA_CENTRE, NAME_EDITOR, OPEN_TITLE,
+    SAVE_TITLE, Failure, Session, XProtocolError)
 
 DUMP = "rubidium_FACTORY1_XP.syx"  # 100 single patches; first in its folder in any sort order
 COLLECTION_NAME = "E2E Pads"
@@ -71,16 +71,8 @@ def browse(s, dumps):
     s.check_collection(first, COLLECTION_NAME, expected)
 
     s.begin(f"rename the first patch to '{NEW_NAME}' through the row menu")
-    s.display.focus(s.window)
-    s.click_design(FIRST_ROW_POINT, button=3)
-    menu = s.display.wait_for_window(MENU_TITLE)
-    mx, my, mw, mh = s.display.geometry(menu)
-    if mh < 60:
-        raise Failure(f"the row menu is {mh} pixels high; three items of 20 expected")
-    name_before = s.grab_design(FIRST_ROW_NAME).data
-    s.shot("row-menu")
-    s.display.click(mx + mw // 2, my + (mh - 60) // 2 + 10)  # "Rename", the first item
-    s.display.wait_for_window_gone(MENU_TITLE)
+    name_before = s.row_name(0)
+    s.choose_from_row_menu(0, "Rename")
     s.wait_until("the rename alert", s.alert_shown)
     s.shot("rename-alert")
     s.display.focus(s.window)
@@ -89,13 +81,26 @@ def browse(s, dumps):
     s.display.type(NEW_NAME)
     s.click_design(ALERT_CONFIRM)
     s.wait_until("the rename alert to close", lambda: not s.alert_shown())
-    s.wait_until("the first row to show another name",
-                 lambda: s.grab_design(FIRST_ROW_NAME).data != name_before)
+    s.wait_until("the first row to show another name", lambda: s.row_name(0) != name_before)
     s.shot("renamed")
+
+    s.begin("remove the second patch through the menu of its three-dot marker")
+    name_before = s.row_name(1)
+    s.choose_from_row_menu(1, "Remove", on_marker=True)
+    s.wait_until("the second row to show the next patch", lambda: s.row_name(1) != name_before)
+    s.wait_for_listed_patches()
 
     s.begin("convert again")
     second = s.convert_into("second.qvelCol")
-    s.check_collection(second, COLLECTION_NAME, [NEW_NAME] + expected[1:])
+    s.check_collection(second, COLLECTION_NAME, [NEW_NAME] + expected[2:])
+
+    s.begin("remove all patches through the row menu")
+    status = s.status_line()
+    s.choose_from_row_menu(0, "Remove All")
+    s.wait_until("the empty list (no row, Convert disabled, a new status line)",
+                 lambda: s.rows_with_marker() == 0 and s.convert_button_disabled()
+                 and s.status_line() != status)
+    s.shot("list-cleared")
 
     s.begin("close the window")
     s.close_window()

@@ -32,8 +32,8 @@ CONVERT_FILL_PROBE = (156, 465)     # inside the pill, left of any text
 STATUS_LINE = (20, 500, 402, 18)
 LIST_TOP, ROW_HEIGHT, VISIBLE_ROWS = 72, 36, 7
 MARKER_BAND = (350, 416)            # x range holding a row's three-dot marker
-FIRST_ROW_NAME = (32, 74, 170, 16)  # where row 0 draws its name
-FIRST_ROW_POINT = (150, 90)
+MARKER_X = 392                      # its middle dot, in the list's rightmost 40 pixels
+ROW_MENU = ("Rename", "Remove", "Remove All")  # the row menu's items, 20 pixels each
 # The rename alert: 416 x 250 centred, so at (13, 135); its parts at scale 0.32.
 ALERT_TEXT_BOX = (13 + 102 + 105, 135 + 165 + 10)
 ALERT_CONFIRM = (13 + 114 + 42, 135 + 216 + 9)
@@ -45,7 +45,7 @@ MARKER = 0xFFCCCCCC
 
 
 class Failure(Exception):
-    pass
+    """The program did not do what a person expects of it."""
 
 
 class Session:
@@ -194,6 +194,28 @@ class Session:
         self.wait_until("the patch list (a marker on every visible row)",
                         lambda: self.rows_with_marker() == VISIBLE_ROWS)
         self.wait_until("Convert enabled by the added patches", self.convert_button_enabled)
+
+    def row_name(self, row):
+        """The pixels of the name a visible row shows: compared, not read."""
+        return self.grab_design((32, LIST_TOP + row * ROW_HEIGHT + 2, 170, 16)).data
+
+    def choose_from_row_menu(self, row, item, on_marker=False):
+        """Opens a visible row's menu, with a right click on the row or a left click on its
+        three-dot marker, and chooses an item."""
+        self.display.focus(self.window)
+        y = LIST_TOP + row * ROW_HEIGHT + ROW_HEIGHT // 2
+        if on_marker:
+            self.click_design((MARKER_X, y))
+        else:
+            self.click_design((150, y), button=3)
+        menu = self.display.wait_for_window(MENU_TITLE)
+        x, y, w, h = self.display.geometry(menu)
+        items = len(ROW_MENU)
+        if h < 20 * items or h > 20 * items + 16:
+            raise Failure(f"the row menu is {h} pixels high; {items} items of 20 expected")
+        self.shot("row-menu")
+        self.display.click(x + w // 2, y + (h - 20 * items) // 2 + 20 * ROW_MENU.index(item) + 10)
+        self.display.wait_for_window_gone(MENU_TITLE)
 
     def alert_shown(self):
         return near(self.colour_at(ALERT_CONFIRM_PROBE), ACCENT)
