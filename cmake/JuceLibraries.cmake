@@ -18,7 +18,10 @@ function(quorvell_add_juce_library name)
     cmake_parse_arguments(ARG "" "" "MODULES;BASE" ${ARGN})
     add_library(${name} STATIC)
     foreach(module IN LISTS ARG_MODULES)
-        target_sources(${name} PRIVATE $<TARGET_PROPERTY:${module},INTERFACE_SOURCES>)
+        # Read the property itself: the generator expression would follow the module's
+        # dependencies and add juce_core's sources to juce_gui as well.
+        get_target_property(sources ${module} INTERFACE_SOURCES)
+        target_sources(${name} PRIVATE ${sources})
         target_include_directories(${name} PUBLIC
             $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
         target_compile_definitions(${name} PUBLIC
