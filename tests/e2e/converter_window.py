@@ -42,6 +42,10 @@ ALERT_CONFIRM_PROBE = (13 + 114 + 8, 135 + 216 + 9)
 ACCENT = 0xFFFFB047         # enabled Convert button, primary alert button, drag outline
 DISABLED_FILL = 0xFF333333  # disabled Convert button
 MARKER = 0xFFCCCCCC
+BACKGROUND, BACKGROUND_PROBE = 0xFF1A1A1A, (8, 200)   # the panel, left of the drop area
+BAND, BAND_PROBE = 0xFF2B2B2B, (8, 470)               # the bottom band (0, 432, 442, 88)
+# The white 1 px outline runs along x = 20.5: half of it covers each of two pixels.
+OUTLINE_ON_HALF_PIXEL = 0xFF8C8C8C
 
 
 class Failure(Exception):
@@ -128,6 +132,19 @@ class Session:
         self.window = self.display.wait_for_window(WINDOW_TITLE, timeout=20)
         self.wait_until("the empty window (disabled Convert)", self.convert_button_disabled)
         self.shot("started")
+        self.check_first_look()
+
+    def check_first_look(self):
+        """The window opens at its design size: background, bottom band, white drop outline."""
+        _, _, w, h = self.display.geometry(self.window)
+        if (w, h) != (DESIGN_W, DESIGN_H):
+            raise Failure(f"the window opened at {w} x {h}, not {DESIGN_W} x {DESIGN_H}")
+        for what, point, colour in (("background", BACKGROUND_PROBE, BACKGROUND),
+                                    ("bottom band", BAND_PROBE, BAND),
+                                    ("drop outline", DROP_OUTLINE_PROBE, OUTLINE_ON_HALF_PIXEL)):
+            seen = self.colour_at(point)
+            if not near(seen, colour, 8):
+                raise Failure(f"the {what} at {point} is {seen}, not {colour:#010x}")
 
     def close_window(self, timeout=15):
         """Closes the window as its close button does and expects a clean exit."""
