@@ -4,17 +4,6 @@
 
 #include <iostream>
 
-namespace
-{
-int usage()
-{
-    for (const auto& command : allCommands())
-        if (juce::String (command.name) == "collection")
-            return printUsage (command);
-    return 2;
-}
-} // namespace
-
 int runCollectionCommand (const juce::StringArray& args)
 {
     juce::StringArray positional;
@@ -26,7 +15,7 @@ int runCollectionCommand (const juce::StringArray& args)
         if (args[i] == "--name")
         {
             if (i + 1 >= args.size())
-                return usage();
+                return printUsage ("collection");
             name = args[++i];
             nameGiven = true;
         }
@@ -43,7 +32,7 @@ int runCollectionCommand (const juce::StringArray& args)
 
     // An empty OUT would name the working directory itself, and the collection would land beside it.
     if (positional.size() < 2 || positional[0].isEmpty())
-        return usage();
+        return printUsage ("collection");
 
     const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
     positional.remove (0);

@@ -19,8 +19,10 @@ struct Command
 /** Every subcommand, in the order --help lists them. */
 juce::Array<Command> allCommands();
 
-/** Prints "usage: syx2qvel <name> <usage>" to standard error and returns 2. */
-int printUsage (const Command& command);
+/** Prints "usage: syx2qvel <name> <usage>" for the subcommand named `commandName` to standard
+    error and returns 2 (the exit code of wrong arguments).
+*/
+int printUsage (const char* commandName);
 
 /** syx2qvel xml FILE OUTDIR: converts one .syx file and writes each patch's XML as OUTDIR/<name>.xml.
     Prints the conversion's log lines to standard output; on failure prints "error: " and the

@@ -7,12 +7,7 @@
 int runInspectCommand (const juce::StringArray& args)
 {
     if (args.size() != 1)
-    {
-        for (const auto& command : allCommands())
-            if (juce::String (command.name) == "inspect")
-                return printUsage (command);
-        return 2;
-    }
+        return printUsage ("inspect");
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
     const auto read = readCollectionFile (file);

@@ -6,20 +6,24 @@
 juce::Array<Command> allCommands()
 {
     return {
-        Command { "xml", "FILE OUTDIR", "converts one .syx file and writes each patch's XML as OUTDIR/<name>.xml",
-          runXmlCommand },
-        Command { "scan", "PATH...", "lists the patches of .syx files and folders: name, model, kind, program, file",
-          runScanCommand },
-        Command { "collection", "OUT PATH... [--name NAME]",
-          "writes the patches of .syx files and folders as one .qvelCol collection", runCollectionCommand },
-        Command { "inspect", "FILE.qvelCol", "lists the name, instrument and patches of a collection file",
-          runInspectCommand },
+        Command{"xml", "FILE OUTDIR",
+                "converts one .syx file and writes each patch's XML as OUTDIR/<name>.xml", runXmlCommand},
+        Command{"scan", "PATH...",
+                "lists the patches of .syx files and folders: name, model, kind, program, file",
+                runScanCommand},
+        Command{"collection", "OUT PATH... [--name NAME]",
+                "writes the patches of .syx files and folders as one .qvelCol collection",
+                runCollectionCommand},
+        Command{"inspect", "FILE.qvelCol", "lists the name, instrument and patches of a collection file",
+                runInspectCommand},
     };
 }
 
-int printUsage (const Command& command)
+int printUsage (const char* commandName)
 {
-    std::cerr << "usage: syx2qvel " << command.name << " " << command.usage << "\n";
+    for (const auto& command : allCommands())
+        if (juce::String (command.name) == commandName)
+            std::cerr << "usage: syx2qvel " << command.name << " " << command.usage << "\n";
     return 2;
 }
 
@@ -43,7 +47,7 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    if (! args.isEmpty())
+    if (!args.isEmpty())
         for (const auto& command : allCommands())
             if (args[0] == command.name)
                 return command.run (juce::StringArray (args.begin() + 1, args.size() - 1));

@@ -46,12 +46,7 @@ bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce
 int runScanCommand (const juce::StringArray& args)
 {
     if (args.isEmpty())
-    {
-        for (const auto& command : allCommands())
-            if (juce::String (command.name) == "scan")
-                return printUsage (command);
-        return 2;
-    }
+        return printUsage ("scan");
 
     juce::StringArray files;
     juce::Array<PatchEntry> entries;

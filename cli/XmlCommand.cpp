@@ -6,13 +6,6 @@
 
 namespace
 {
-int usage()
-{
-    for (const auto& command : allCommands())
-        if (juce::String (command.name) == "xml")
-            return printUsage (command);
-    return 2;
-}
 
 /** Log lines are UTF-8 byte strings that may quote a patch name holding a NUL: written as bytes. */
 void printLine (std::ostream& out, const std::string& line)
@@ -32,7 +25,7 @@ int fail (const juce::String& error)
 int runXmlCommand (const juce::StringArray& args)
 {
     if (args.size() != 2 || args[0].isEmpty() || args[1].isEmpty())
-        return usage();
+        return printUsage ("xml");
 
     const auto result = convertSysexFile (args[0]);
 

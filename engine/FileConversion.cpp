@@ -134,7 +134,7 @@ FileConversionResult convertSysexFile (const juce::String& path, const NameTaken
     if (bytes.isEmpty())
         return failure ("file is empty: " + path);
 
-    const auto fileName = path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+    const auto fileName = file.getFileName();
     return convertSysexData (bytes, fileName, nameTaken);
 }
 

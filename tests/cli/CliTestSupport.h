@@ -118,6 +118,17 @@ inline Run run (const juce::StringArray& args, const juce::File& workingDirector
 }
 #endif
 
+/** A run expected to fail, for tables of cases: what it tries, its arguments, the exit code it
+    must give and the text its standard error must hold.
+*/
+struct FailingRun
+{
+    const char* label;
+    juce::StringArray args;
+    int exitCode;
+    juce::String err;
+};
+
 /** The lines of a stream's text, without the final line break. */
 inline juce::StringArray lines (const juce::String& text)
 {

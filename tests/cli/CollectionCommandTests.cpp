@@ -1,6 +1,7 @@
 #include "CliTestSupport.h"
 #include "collection/CollectionReader.h"
 #include "collection/PatchScanner.h"
+#include "support/CollectionData.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,7 @@ Bytes sampleDump()
     return concat ({makeSingle (1, "BRASS"), makeSingle (2, "PAD 1"), makeSingle (3, "BELL")});
 }
 
-juce::StringArray patchNames (const juce::ValueTree& collection)
-{
-    juce::StringArray names;
-    for (const auto& patch : collection)
-        names.add (patch.getChildWithName ("metadata").getProperty ("name").toString());
-    return names;
-}
+using testsupport::patchNames;
 
 juce::StringArray args (std::initializer_list<juce::String> items)
 {
@@ -106,13 +101,7 @@ TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
     writeFile (temp.file ("notes.txt"), {'x'});
     temp.file ("Taken.qvelCol").createDirectory();
 
-    const struct
-    {
-        const char* label;
-        juce::StringArray args;
-        int exitCode;
-        juce::String err;
-    } cases[] = {
+    const cli::FailingRun cases[] = {
         {"nothing", args ({}), 2, "usage: syx2qvel collection OUT PATH... [--name NAME]\n"},
         {"only OUT", args ({"Out"}), 2, "usage: syx2qvel collection OUT PATH... [--name NAME]\n"},
         {"--name without a value", args ({"Out", "Bank.syx", "--name"}), 2,

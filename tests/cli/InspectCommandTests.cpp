@@ -1,5 +1,6 @@
 #include "CliTestSupport.h"
 #include "collection/CollectionWriter.h"
+#include "support/CollectionData.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,7 @@ using namespace sysex;
 
 namespace
 {
-juce::MemoryBlock compress (const juce::MemoryBlock& data)
-{
-    juce::MemoryOutputStream out;
-    {
-        juce::GZIPCompressorOutputStream zip (out, -1);
-        zip.write (data.getData(), data.getSize());
-    }
-    return out.getMemoryBlock();
-}
+using testsupport::compress;
 
 juce::MemoryBlock treeBytes (const juce::ValueTree& tree)
 {

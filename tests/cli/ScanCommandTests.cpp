@@ -62,13 +62,7 @@ TEST (ScanCommand, TellsWhenThereIsNoSyxFileOrNoPatch)
     writeFile (temp.file ("nothing/text.syx"), {'h', 'e', 'l', 'l', 'o'});
     writeFile (temp.file ("nothing/short.syx"), resized (makeSingle (1, "SHORT"), -1));
 
-    const struct
-    {
-        const char* label;
-        juce::StringArray args;
-        int exitCode;
-        juce::String err;
-    } cases[] = {
+    const cli::FailingRun cases[] = {
         {"no path", {}, 2, "usage: syx2qvel scan PATH...\n"},
         {"no .syx file",
          {temp.file ("notes.txt").getFullPathName(), temp.file ("empty").getFullPathName(),

@@ -1,6 +1,7 @@
 #include "SysexBuilders.h"
 #include "collection/CollectionReader.h"
 #include "collection/CollectionWriter.h"
+#include "support/CollectionData.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,7 @@ struct TreeBytes
     juce::MemoryOutputStream out;
 };
 
-juce::MemoryBlock compress (const void* data, size_t size)
-{
-    juce::MemoryOutputStream out;
-    {
-        juce::GZIPCompressorOutputStream zip (out, -1);
-        zip.write (data, size);
-    }
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock compress (const juce::MemoryBlock& data) { return compress (data.getData(), data.getSize()); }
+using testsupport::compress;
 
 juce::MemoryBlock compressedTree (const juce::ValueTree& tree)
 {

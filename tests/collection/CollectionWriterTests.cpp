@@ -2,6 +2,7 @@
 #include "collection/CollectionReader.h"
 #include "collection/CollectionWriter.h"
 #include "collection/PatchScanner.h"
+#include "support/CollectionData.h"
 #include "support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -84,13 +85,7 @@ juce::ValueTree readBack (const juce::File& file)
     return juce::ValueTree::readFromStream (in);
 }
 
-juce::StringArray patchNames (const juce::ValueTree& collection)
-{
-    juce::StringArray names;
-    for (const auto& patch : collection)
-        names.add (patch.getChildWithName ("metadata").getProperty ("name").toString());
-    return names;
-}
+using testsupport::patchNames;
 
 /** Every file of a directory, hidden ones included. */
 juce::StringArray filesIn (const juce::File& dir)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/SysexBytes.h"
+#include "support/TempDir.h"
+
 #include <juce_core/juce_core.h>
 
 #include <initializer_list>
@@ -9,7 +12,8 @@
 // the bytes that matter, the rest of the payload is zero.
 namespace sysex
 {
-using Bytes = std::vector<juce::uint8>;
+using testsupport::Bytes;
+using testsupport::concat;
 
 constexpr juce::uint8 xpander = 0x02;
 constexpr juce::uint8 matrixTwelve = 0x04;
@@ -20,14 +24,7 @@ constexpr juce::uint8 matrixTwelve = 0x04;
 inline Bytes makeMessage (juce::uint8 device, juce::uint8 type, juce::uint8 program,
                           const std::vector<int>& values)
 {
-    Bytes message{0xf0, 0x10, device, 0x01, type, program};
-    for (const auto value : values)
-    {
-        message.push_back ((juce::uint8) (value & 0x7f));
-        message.push_back ((juce::uint8) ((value >> 7) & 1));
-    }
-    message.push_back (0xf7);
-    return message;
+    return testsupport::patchMessage (device, type, program, values);
 }
 
 /** Payload values with `name` (up to eight codes) at `offset`, padded with zero values. */
@@ -76,14 +73,6 @@ inline Bytes resized (Bytes message, int extra)
     return message;
 }
 
-inline Bytes concat (std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const auto& part : parts)
-        all.insert (all.end(), part.begin(), part.end());
-    return all;
-}
-
 inline juce::MemoryBlock block (const Bytes& bytes)
 {
     return juce::MemoryBlock (bytes.data(), bytes.size());
@@ -98,24 +87,5 @@ inline juce::File writeFile (const juce::File& file, const Bytes& bytes)
     return file;
 }
 
-/** A fresh directory under the system's temporary folder, removed with the object. The random part
-    of its name keeps test processes that run at the same time apart.
-*/
-struct TempDir
-{
-    TempDir()
-        : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile (
-                       "quorvell-test-" +
-                           juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
-                       ""))
-    {
-        dir.createDirectory();
-    }
-    ~TempDir() { dir.deleteRecursively(); }
-
-    juce::File file (const juce::String& relativePath) const { return dir.getChildFile (relativePath); }
-
-    juce::File dir;
-};
+using testsupport::TempDir;
 } // namespace sysex

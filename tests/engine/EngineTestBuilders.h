@@ -1,9 +1,11 @@
 #pragma once
 
 // Builders for engine test fixtures: SysEx messages made from payload values, so a test shows
-// only the values that matter.
+// only the values that matter; and the reader's failure texts the tests expect.
 
 #include "engine/SysexReader.h"
+
+#include "support/SysexBytes.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -12,6 +14,15 @@
 
 namespace enginetest
 {
+/** The failure text of a file without any F0 byte. */
+inline const std::string noStartByteText =
+    "no SysEx message found (no F0 start byte): not an Oberheim patch file";
+
+/** The failure text of a file whose messages hold no single or multi patch. */
+inline const std::string noPatchText =
+    "no Xpander/Matrix-12 single or multi patch found in file.\n"
+    "       expected F0 10 02|04 01 00 (single) and/or F0 10 02|04 01 01 (multi)";
+
 /** A message of exactly the given bytes. */
 inline SysexMessage makeMessage (std::initializer_list<int> bytes)
 {
@@ -29,14 +40,8 @@ inline SysexMessage makeMessage (const std::vector<int>& bytes)
     return message;
 }
 
-/** The two payload bytes of one 8-bit value: low seven bits, then bit 7 in bit 0. Negative values
-    are stored as two's complement (-1 -> 255). */
-inline void appendPayloadValue (SysexMessage& message, int value)
-{
-    const auto v = value & 0xff;
-    message.push_back (static_cast<std::uint8_t> (v & 0x7f));
-    message.push_back (static_cast<std::uint8_t> (v >> 7));
-}
+using testsupport::appendPayloadValue;
+using testsupport::concat;
 
 /** The payload bytes of the given values, two bytes per value. */
 inline SysexMessage encodePayload (const std::vector<int>& values)
@@ -50,16 +55,7 @@ inline SysexMessage encodePayload (const std::vector<int>& values)
 /** F0 10 device 01 type program, the payload of values, F7. */
 inline SysexMessage makePatchMessage (int type, const std::vector<int>& values, int program, int device)
 {
-    SysexMessage message{sysex::startByte,
-                         sysex::oberheimId,
-                         static_cast<std::uint8_t> (device),
-                         sysex::dumpOpcode,
-                         static_cast<std::uint8_t> (type),
-                         static_cast<std::uint8_t> (program)};
-    for (auto v : values)
-        appendPayloadValue (message, v);
-    message.push_back (sysex::endByte);
-    return message;
+    return testsupport::patchMessage (device, type, program, values);
 }
 
 /** 196 zero values with the name field (values 188-195) set from text, padded with blanks. */
@@ -91,14 +87,5 @@ inline SysexMessage makeMultiMessage (const std::vector<int>& values, int progra
                                       int device = sysex::xpanderDevice)
 {
     return makePatchMessage (sysex::multiPatchType, values, program, device);
-}
-
-/** The concatenation of messages and loose bytes, as a file holds them. */
-inline std::vector<std::uint8_t> concat (std::initializer_list<SysexMessage> parts)
-{
-    std::vector<std::uint8_t> bytes;
-    for (auto& part : parts)
-        bytes.insert (bytes.end(), part.begin(), part.end());
-    return bytes;
 }
 } // namespace enginetest

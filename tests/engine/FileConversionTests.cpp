@@ -2,6 +2,8 @@
 
 #include "engine/FileConversion.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,10 +14,6 @@ using namespace enginetest;
 
 namespace
 {
-const std::string noStartByteText = "no SysEx message found (no F0 start byte): not an Oberheim patch file";
-const std::string noPatchText = "no Xpander/Matrix-12 single or multi patch found in file.\n"
-                                "       expected F0 10 02|04 01 00 (single) and/or F0 10 02|04 01 01 (multi)";
-
 /** A single patch with the given name and no usable matrix slot (sources of 31, as real dumps
     store unused slots), so its patch carries no mappings. */
 SysexMessage quietSingle (const std::string& name, int program = 0)
@@ -112,6 +110,13 @@ std::string wroteSingle (const std::string& name, const std::string& patchName, 
            ") -> " + (sixVoice ? "6-voice" : "12-voice") + " across V1..V12; " + std::to_string (written) +
            " of 2445 parameters written from SysEx, " + std::to_string (mappings) + " mappings, " +
            std::to_string (2445 - written) + " parameters preserved at template defaults";
+}
+
+/** The warning for a voice of a multi whose single patch is not in the file. */
+std::string toneNotFound (int multiProgram, int voice, int single)
+{
+    return "WARNING: multi program " + std::to_string (multiProgram) + ": voice " + std::to_string (voice) +
+           ": single patch " + std::to_string (single) + " not found in file, tone left at template";
 }
 } // namespace
 
@@ -243,8 +248,7 @@ TEST (FileConversion, MultisFollowTheSinglesWithTheirOwnNumbering)
     LogLines expected{wroteSingle ("Bank_A_01_ONE", "ONE", 0, false, 2017, 0),
                       wroteSingle ("Bank_A_02_TWO", "TWO", 1, false, 2017, 0)};
     for (int v = 3; v <= 6; ++v)
-        expected.push_back ("WARNING: multi program 4: voice " + std::to_string (v) + ": single patch " +
-                            std::to_string (v - 1) + " not found in file, tone left at template");
+        expected.push_back (toneNotFound (4, v, v - 1));
     expected.push_back (
         "Wrote Bank_A_M01_XMULTI.xml: Xpander multi 'XMULTI' (program 4) -> voices 1-6; V7-V12 "
         "disabled at template defaults; 398 of 2445 parameters written from SysEx, 0 mappings, 2047 "
@@ -271,8 +275,7 @@ TEST (FileConversion, MultisWithoutSinglesStillConvert)
         "WARNING: skipping truncated Xpander multi at program 3 (need 123 bytes, got 122)",
     };
     for (int v = 1; v <= 6; ++v)
-        expected.push_back ("WARNING: multi program 5: voice " + std::to_string (v) + ": single patch " +
-                            std::to_string (v - 1) + " not found in file, tone left at template");
+        expected.push_back (toneNotFound (5, v, v - 1));
     // Mixer: 6 values in voices 1..6, MixerEnable in 7..12; globals: mode, 3 x 4 + 3 zone values, vibrato.
     expected.push_back (
         "Wrote Multis_M02_XMULTI.xml: Xpander multi 'XMULTI' (program 5) -> voices 1-6; V7-V12 "
@@ -425,8 +428,9 @@ TEST (SanitizeNamePart, KeepsLettersDigitsUnderscoresAndDashes)
 //==============================================================================
 TEST (FileConversion, FileFailuresGiveTheirTexts)
 {
-    const auto dir = juce::File::createTempFile ("engine-file-tests");
-    ASSERT_TRUE (dir.createDirectory().wasOk());
+    const testsupport::TempDir temp;
+    const auto& dir = temp.dir;
+    ASSERT_TRUE (dir.isDirectory());
     const auto empty = dir.getChildFile ("empty.syx");
     ASSERT_TRUE (empty.create().wasOk());
     const auto text = dir.getChildFile ("text.syx");
@@ -457,8 +461,6 @@ TEST (FileConversion, FileFailuresGiveTheirTexts)
     const auto converted = convertSysexFile (good.getFullPathName());
     ASSERT_TRUE (converted.success) << converted.error;
     EXPECT_EQ (namesOf (converted), std::vector<std::string>{"Good_One"});
-
-    dir.deleteRecursively();
 }
 
 TEST (FileConversion, AnyPayloadBytesConvert)

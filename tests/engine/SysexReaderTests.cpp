@@ -9,10 +9,6 @@ using namespace enginetest;
 
 namespace
 {
-const std::string noStartByteText = "no SysEx message found (no F0 start byte): not an Oberheim patch file";
-const std::string noPatchText = "no Xpander/Matrix-12 single or multi patch found in file.\n"
-                                "       expected F0 10 02|04 01 00 (single) and/or F0 10 02|04 01 01 (multi)";
-
 std::string truncationWarning (std::size_t length)
 {
     return "WARNING: skipping truncated single patch (need 399 bytes, got " + std::to_string (length) + ")";

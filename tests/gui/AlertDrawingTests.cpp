@@ -36,22 +36,9 @@ juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Rectangle<int> a
     return ink;
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    for (auto y = area.getY(); y < area.getBottom(); ++y)
-        for (auto x = area.getX(); x < area.getRight(); ++x)
-            if (guitest::argbAt (a, x, y) != guitest::argbAt (b, x, y))
-                return false;
+using guitest::samePixels;
 
-    return true;
-}
-
-class AlertDrawing : public ::testing::Test
-{
-protected:
-    guitest::EmbeddedFontsLookAndFeel lookAndFeel;
-    guitest::ScopedDefaultLookAndFeel installed{lookAndFeel};
-};
+using AlertDrawing = guitest::EmbeddedFontsTest;
 } // namespace
 
 TEST_F (AlertDrawing, FrameHeaderLineAndFooterLine)

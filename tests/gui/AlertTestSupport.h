@@ -2,23 +2,14 @@
 
 #include "gui/AlertManager.h"
 
+#include "support/Display.h"
+#include "support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
-
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
-
-namespace juce
-{
-// JUCE's own step of its message loop (juce_linux_Messaging.cpp). The modal loop functions are
-// compiled out of this build, so the tests drive the loop one message at a time.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace alerttest
 {
@@ -27,30 +18,10 @@ using velkor::gui::AlertWithButtons;
 using velkor::gui::ButtonSpec;
 using velkor::gui::ButtonStyle;
 
-/** Handles every message already waiting (posted clicks, repaints, async updates). */
-inline void runPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
-/** Runs the message loop until done() holds or the time is up; returns done()'s last answer. */
-inline bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    return true;
-}
+// Helpers shared with the other test targets (tests/support).
+using testsupport::hasDisplay;
+using testsupport::runMessagesUntil;
+using testsupport::runPendingMessages;
 
 /** What an alert's result callback was called with. */
 struct CallbackLog
@@ -127,33 +98,6 @@ inline void clickAt (juce::Component& topLevel, juce::Point<int> positionInTopLe
                             juce::MouseInputSource::defaultPressure, noPen, time + 1);
     peer->handleMouseEvent (mouse, pos, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, noPen,
                             time + 2);
-}
-
-/** True when an X display is there to put real windows on. JUCE installs an X error handler only
-    inside a running JUCEApplication, so a test process that opens windows installs one itself:
-    Xlib's default handler ends the process on harmless errors, such as a property of an atom
-    that a bare X server (Xvfb without a window manager) has never interned.
-*/
-inline bool hasDisplay()
-{
-    static const bool available = []
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            return false;
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-        {
-            using ErrorHandler = int (*) (void*, void*);
-            using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-            if (auto* setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-        }
-
-        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-    }();
-
-    return available;
 }
 
 /** A plain parent component put on the desktop (a native window under Xvfb) for one test. */

@@ -34,12 +34,7 @@ juce::uint32 colourIn (DrawableButton& button, juce::Button::ButtonState state, 
     return guitest::argbAt (guitest::snapshot (button), 10, 10);
 }
 
-class DrawableButtonDrawing : public ::testing::Test
-{
-protected:
-    juce::LookAndFeel_V4 lookAndFeel;
-    guitest::ScopedDefaultLookAndFeel installed{lookAndFeel};
-};
+using DrawableButtonDrawing = testsupport::LookAndFeelTest<juce::LookAndFeel_V4>;
 } // namespace
 
 TEST_F (DrawableButtonDrawing, ShowsTheImageOfEachState)

@@ -8,14 +8,7 @@ using velkor::gui::GlobalLookAndFeel;
 
 namespace
 {
-/** What paint draws into a fresh transparent image of the given size. */
-template <typename Paint> juce::Image paintImage (int width, int height, Paint&& paint)
-{
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-    paint (g);
-    return image;
-}
+using guitest::paintImage;
 
 /** The highest alpha of any pixel in the image. */
 juce::uint8 maxAlpha (const juce::Image& image)
@@ -29,13 +22,7 @@ juce::uint8 maxAlpha (const juce::Image& image)
     return highest;
 }
 
-// The look-and-feel is declared before the components that use it, so it outlives them.
-class GlobalDrawing : public ::testing::Test
-{
-protected:
-    guitest::EmbeddedFontsLookAndFeel lookAndFeel;
-    guitest::ScopedDefaultLookAndFeel installed{lookAndFeel};
-};
+using GlobalDrawing = guitest::EmbeddedFontsTest;
 } // namespace
 
 TEST_F (GlobalDrawing, ScrollbarIsOnlyTheThumbInsetByOnePixel)

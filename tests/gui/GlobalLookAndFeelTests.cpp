@@ -190,15 +190,6 @@ TEST (GlobalLookAndFeel, SquareProgressBarIsLeftToTheBaseLookAndFeel)
         return image;
     };
 
-    const auto sameImage = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (auto y = 0; y < a.getHeight(); ++y)
-            for (auto x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
-
     // JUCE draws a square bar as a spinner whose angle follows the millisecond counter in
     // steps of 10 ms, so the two drawings are compared only when both fall into one step.
     auto compared = false;
@@ -213,7 +204,7 @@ TEST (GlobalLookAndFeel, SquareProgressBarIsLeftToTheBaseLookAndFeel)
             continue;
 
         compared = true;
-        EXPECT_TRUE (sameImage (ours, theirs));
+        EXPECT_TRUE (guitest::samePixels (ours, theirs, ours.getBounds()));
     }
 
     ASSERT_TRUE (compared);

@@ -4,6 +4,9 @@
 
 #include "GuiResources.h"
 
+#include "support/LookAndFeelTest.h"
+#include "support/Pixels.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace guitest
@@ -20,58 +23,20 @@ struct EmbeddedFontsLookAndFeel : public velkor::gui::GlobalLookAndFeel
     }
 
     juce::Typeface::Ptr sans = juce::Typeface::createSystemTypefaceFor (
-        GuiResources::FunnelSans_300Light_ttf, (size_t) GuiResources::FunnelSans_300Light_ttfSize);
+        GuiResources::FunnelSans_300Light_ttf, (size_t)GuiResources::FunnelSans_300Light_ttfSize);
     juce::Typeface::Ptr display = juce::Typeface::createSystemTypefaceFor (
-        GuiResources::FunnelDisplay_300Light_ttf, (size_t) GuiResources::FunnelDisplay_300Light_ttfSize);
+        GuiResources::FunnelDisplay_300Light_ttf, (size_t)GuiResources::FunnelDisplay_300Light_ttfSize);
 };
 
-/** Installs a look-and-feel as JUCE's default for one scope, with a fresh typeface cache. */
-struct ScopedDefaultLookAndFeel
-{
-    explicit ScopedDefaultLookAndFeel (juce::LookAndFeel& lookAndFeel)
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        juce::Typeface::clearTypefaceCache();
-    }
+/** A test fixture drawing with EmbeddedFontsLookAndFeel as JUCE's default look-and-feel. */
+using EmbeddedFontsTest = testsupport::LookAndFeelTest<EmbeddedFontsLookAndFeel>;
 
-    ~ScopedDefaultLookAndFeel()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        juce::Typeface::clearTypefaceCache();
-    }
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedDefaultLookAndFeel)
-};
-
-/** The component as it paints itself (with its children) at scale 1, on a transparent ground. */
-inline juce::Image snapshot (juce::Component& component)
-{
-    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-}
-
-/** The pixel at (x, y) as 0xAARRGGBB. */
-inline juce::uint32 argbAt (const juce::Image& image, int x, int y)
-{
-    return image.getPixelAt (x, y).getARGB();
-}
-
-/** The number of pixels in area that are exactly the given colour. */
-inline int countPixels (const juce::Image& image, juce::uint32 argb, juce::Rectangle<int> area)
-{
-    auto count = 0;
-    area = area.getIntersection (image.getBounds());
-
-    for (auto y = area.getY(); y < area.getBottom(); ++y)
-        for (auto x = area.getX(); x < area.getRight(); ++x)
-            if (argbAt (image, x, y) == argb)
-                ++count;
-
-    return count;
-}
-
-inline int countPixels (const juce::Image& image, juce::uint32 argb)
-{
-    return countPixels (image, argb, image.getBounds());
-}
+// Helpers shared with the other test targets (tests/support).
+using testsupport::argbAt;
+using testsupport::countPixels;
+using testsupport::paintImage;
+using testsupport::samePixels;
+using testsupport::ScopedDefaultLookAndFeel;
+using testsupport::snapshot;
 
 } // namespace guitest

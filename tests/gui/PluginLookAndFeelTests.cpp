@@ -40,20 +40,9 @@ struct EmbeddedFontsPluginLookAndFeel : public velkor::upb::LookAndFeel
     guitest::EmbeddedFontsLookAndFeel fonts;
 };
 
-template <typename Paint> juce::Image paintImage (int width, int height, Paint&& paint)
-{
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-    paint (g);
-    return image;
-}
+using guitest::paintImage;
 
-class PluginLookAndFeelTest : public ::testing::Test
-{
-protected:
-    EmbeddedFontsPluginLookAndFeel lookAndFeel;
-    guitest::ScopedDefaultLookAndFeel installed{lookAndFeel};
-};
+using PluginLookAndFeelTest = testsupport::LookAndFeelTest<EmbeddedFontsPluginLookAndFeel>;
 } // namespace
 
 TEST_F (PluginLookAndFeelTest, ColourSchemeComesFromThePalette)

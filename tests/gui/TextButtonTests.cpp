@@ -42,12 +42,7 @@ juce::Image paintIn (TextButton& button, Pointer pointer)
 /** The straight middle of the pill, away from the rounded ends and the outline. */
 const juce::Rectangle<int> innerArea{buttonHeight, 4, buttonWidth - 2 * buttonHeight, buttonHeight - 8};
 
-class TextButtonDrawing : public ::testing::Test
-{
-protected:
-    guitest::EmbeddedFontsLookAndFeel lookAndFeel;
-    guitest::ScopedDefaultLookAndFeel installed{lookAndFeel};
-};
+using TextButtonDrawing = guitest::EmbeddedFontsTest;
 } // namespace
 
 TEST_F (TextButtonDrawing, FillOutlineAndTextFollowTheButtonState)

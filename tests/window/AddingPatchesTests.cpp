@@ -17,11 +17,6 @@ struct PanelWithDumps : public ApplicationLookAndFeelTest
 
     void add (std::initializer_list<const char*> names) { panel.addFiles (realDumps (names)); }
 };
-
-juce::String statusOf (MainComponent::Content& panel)
-{
-    return Inspect::statusLabel (panel).getText();
-}
 } // namespace
 
 //==============================================================================
@@ -98,7 +93,7 @@ TEST_F (PanelWithDumps, StatusLineCountsTheAddedPatchesAndTheTotal)
 
 TEST_F (PanelWithDumps, AFileDroppedWithItsFolderIsListedOnce)
 {
-    TemporaryFolder folder;
+    TempDir folder;
     const auto b = folder.write ("b.syx", sysex::block (sysex::concat ({sysex::makeSingle (0, "B ONE"),
                                                                         sysex::makeSingle (1, "B TWO")})));
     const auto a = folder.write (
@@ -107,7 +102,7 @@ TEST_F (PanelWithDumps, AFileDroppedWithItsFolderIsListedOnce)
     folder.write ("sub/c.syx", sysex::block (sysex::makeSingle (5, "C")));
     folder.write ("notes.txt", juce::MemoryBlock ("x", 1));
 
-    panel.addFiles ({b, folder.folder.getFullPathName(), a});
+    panel.addFiles ({b, folder.dir.getFullPathName(), a});
 
     // Sorted by path ignoring case (A.SYX before b.syx); the sub-folder is not searched.
     juce::StringArray names;
@@ -120,7 +115,7 @@ TEST_F (PanelWithDumps, AFileDroppedWithItsFolderIsListedOnce)
 
 TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
 {
-    TemporaryFolder folder;
+    TempDir folder;
     juce::Random random (42);
     juce::MemoryBlock noise (4096);
     random.fillBitsRandomly (noise.getData(), noise.getSize());
@@ -130,8 +125,8 @@ TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
     const auto shortSingle =
         folder.write ("short.syx", sysex::block (sysex::resized (sysex::makeSingle (0, "SHORT"), -1)));
     const auto text = folder.write ("patch.txt", sysex::block (sysex::makeSingle (0, "TEXT")));
-    const auto missing = folder.folder.getChildFile ("missing.syx").getFullPathName();
-    TemporaryFolder emptyFolder;
+    const auto missing = folder.dir.getChildFile ("missing.syx").getFullPathName();
+    TempDir emptyFolder;
 
     struct Case
     {
@@ -142,7 +137,7 @@ TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
     const Case cases[] = {
         {{text}, "No .syx files found."},
         {{missing}, "No .syx files found."},
-        {{emptyFolder.folder.getFullPathName()}, "No .syx files found."},
+        {{emptyFolder.dir.getFullPathName()}, "No .syx files found."},
         {{}, "No .syx files found."},
         {{empty}, "No Matrix-12 / Xpander patches found in the dropped files."},
         {{randomBytes, shortSingle}, "No Matrix-12 / Xpander patches found in the dropped files."},
@@ -170,10 +165,10 @@ TEST_F (PanelWithDumps, FirstDropNamesTheCollectionAfterTheFirstFile)
     auto& editor = Inspect::collectionNameEditor (panel);
 
     // The first file in sorted order names it, whether or not it holds patches.
-    TemporaryFolder folder;
+    TempDir folder;
     folder.write ("a first.syx", {});
     folder.write ("b second.syx", sysex::block (sysex::makeSingle (0, "B")));
-    panel.addFiles ({folder.folder.getFullPathName()});
+    panel.addFiles ({folder.dir.getFullPathName()});
     EXPECT_EQ (editor.getText(), "a first");
 
     // Never again once the list has entries.

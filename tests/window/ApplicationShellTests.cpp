@@ -208,8 +208,8 @@ TEST_F (RunningApplication, ShutdownDuringAConversionWaitsForTheFile)
     ASSERT_NE (main, nullptr);
 
     // The real panel's chooser would open a dialog; its completion is what a chosen file runs.
-    TemporaryFolder output;
-    const auto target = output.folder.getChildFile ("Quitting.qvelCol");
+    TempDir output;
+    const auto target = output.dir.getChildFile ("Quitting.qvelCol");
     auto& content = main->getContent();
     content.addFiles (realDumps ({"rubidium_XP_94.syx"}));
     content.saveFileChosen (target, "Quitting");

@@ -10,11 +10,6 @@ using Inspect = ContentInspector;
 
 namespace
 {
-juce::String statusOf (MainComponent::Content& panel)
-{
-    return Inspect::statusLabel (panel).getText();
-}
-
 /** The names in a written collection's patch metadata, in order. */
 juce::StringArray collectionNames (const juce::File& file, juce::String* collectionName = nullptr)
 {
@@ -32,14 +27,6 @@ juce::StringArray collectionNames (const juce::File& file, juce::String* collect
     return names;
 }
 
-juce::StringArray entryNames (const MainComponent::Content& panel)
-{
-    juce::StringArray names;
-    for (const auto& e : panel.getEntries())
-        names.add (e.name);
-    return names;
-}
-
 struct ConvertFlow : public ApplicationLookAndFeelTest
 {
     /** Runs the message loop until the posted completion has shown its result. */
@@ -48,7 +35,7 @@ struct ConvertFlow : public ApplicationLookAndFeelTest
         return runMessagesUntil ([&] { return !panel.isConverting(); }, 120000);
     }
 
-    TemporaryFolder output; // outlives the panel, which may still be writing into it
+    TempDir output; // outlives the panel, which may still be writing into it
     SeamPanel panel;
 };
 } // namespace
@@ -137,7 +124,7 @@ TEST_F (ConvertFlow, ConvertsRealDumpsIntoACollection)
 {
     panel.addFiles (realDumps ({"rubidium_XP_94.syx", "rubidium_single_09_weirdlfo.syx"}));
     Inspect::collectionNameEditor (panel).setText ("Ninety Four", false);
-    const auto target = output.folder.getChildFile ("Ninety Four.qvelCol");
+    const auto target = output.dir.getChildFile ("Ninety Four.qvelCol");
 
     panel.startConversion();
     panel.answerChooser ({target});
@@ -167,7 +154,7 @@ TEST_F (ConvertFlow, MessageLoopKeepsRunningDuringAConversion)
 {
     panel.addFiles (realDumps ({"rubidium_FACTORY1_XP.syx"}));
     panel.startConversion();
-    panel.answerChooser ({output.folder.getChildFile ("Factory.qvelCol")});
+    panel.answerChooser ({output.dir.getChildFile ("Factory.qvelCol")});
 
     // Posted after the conversion started: it runs before the result (about a second of work on
     // the conversion thread) is posted, so the panel still reads as converting.
@@ -189,7 +176,7 @@ TEST_F (ConvertFlow, ConversionWorksOnTheListAsItWasWhenItStarted)
 {
     panel.addFiles (realDumps ({"rubidium_FACTORY1_XP.syx"}));
     const auto before = entryNames (panel);
-    const auto target = output.folder.getChildFile ("Snapshot.qvelCol");
+    const auto target = output.dir.getChildFile ("Snapshot.qvelCol");
 
     panel.startConversion();
     panel.answerChooser ({target});
@@ -220,10 +207,10 @@ TEST_F (ConvertFlow, ASecondConversionAfterTheFirstWritesItsOwnFile)
     for (const auto* name : {"First.qvelCol", "Second.qvelCol"})
     {
         panel.startConversion();
-        panel.answerChooser ({output.folder.getChildFile (name)});
+        panel.answerChooser ({output.dir.getChildFile (name)});
         ASSERT_TRUE (waitForConversion (panel));
         EXPECT_EQ (statusOf (panel), juce::String ("Wrote 1 patch(es) to ") + name);
-        EXPECT_EQ (collectionNames (output.folder.getChildFile (name)), juce::StringArray ("WEIRDLFO"));
+        EXPECT_EQ (collectionNames (output.dir.getChildFile (name)), juce::StringArray ("WEIRDLFO"));
     }
 
     EXPECT_EQ (panel.chooserLaunches.size(), 2u);
@@ -250,7 +237,7 @@ TEST_F (ConvertFlow, AFailedWriteShowsItsTextAndKeepsTheList)
 
 TEST_F (ConvertFlow, DestroyingThePanelWaitsForTheFileAndShowsNothing)
 {
-    const auto target = output.folder.getChildFile ("Closing.qvelCol");
+    const auto target = output.dir.getChildFile ("Closing.qvelCol");
 
     {
         auto closing = std::make_unique<SeamPanel>();

@@ -139,17 +139,7 @@ TEST_F (ConverterPanel, LabelsHaveTheirTextsFontsColoursAndJustification)
     };
 
     for (const auto& c : cases)
-    {
-        auto& label = c.get (panel);
-        EXPECT_EQ (label.getName(), "") << c.control;
-        EXPECT_EQ (label.getText(), c.text) << c.control;
-        EXPECT_EQ (label.getFont().getTypefaceName(), c.typeface) << c.control;
-        EXPECT_EQ (label.getFont().getTypefaceStyle(), "Light") << c.control;
-        EXPECT_FLOAT_EQ (label.getFont().getHeight(), c.height) << c.control;
-        EXPECT_EQ (label.findColour (juce::Label::textColourId).getARGB(), c.colour) << c.control;
-        EXPECT_EQ (label.getJustificationType().getFlags(), c.justification) << c.control;
-        EXPECT_TRUE (label.isVisible()) << c.control;
-    }
+        expectLabelLooks (c.get (panel), c.control, c.text, c.typeface, c.height, c.colour, c.justification);
 
     // Clicks on the hint reach the panel (which opens the chooser).
     bool clicks = true, childClicks = true;
@@ -246,10 +236,10 @@ TEST_F (ConverterPanel, AcceptedDragTurnsTheOutlineOrangeAndThicker)
 
 TEST_F (ConverterPanel, IsInterestedOnlyInSyxFilesAndFolders)
 {
-    TemporaryFolder folder;
+    TempDir folder;
     const auto syx = folder.write ("A.SYX", sysex::block (sysex::makeSingle (0, "A")));
     const auto text = folder.write ("notes.txt", juce::MemoryBlock ("x", 1));
-    const auto missing = folder.folder.getChildFile ("missing.syx").getFullPathName();
+    const auto missing = folder.dir.getChildFile ("missing.syx").getFullPathName();
 
     struct Case
     {
@@ -261,7 +251,7 @@ TEST_F (ConverterPanel, IsInterestedOnlyInSyxFilesAndFolders)
         {{syx}, true},
         {{text}, false},
         {{missing}, false},
-        {{folder.folder.getFullPathName()}, true},
+        {{folder.dir.getFullPathName()}, true},
         {{text, missing, syx}, true},
         {{text, missing}, false},
         {{}, false},

@@ -72,17 +72,11 @@ TEST_F (HelpPage, LabelsHaveTheirTextsFontsAndBounds)
     for (const auto& c : cases)
     {
         auto& label = c.get (panel);
-        EXPECT_EQ (label.getName(), "") << c.control;
-        EXPECT_EQ (label.getText(), c.text) << c.control;
-        EXPECT_EQ (label.getFont().getTypefaceName(), c.typeface) << c.control;
-        EXPECT_EQ (label.getFont().getTypefaceStyle(), "Light") << c.control;
-        EXPECT_FLOAT_EQ (label.getFont().getHeight(), c.height) << c.control;
-        EXPECT_EQ (label.findColour (juce::Label::textColourId).getARGB(), 0xffffffffu) << c.control;
-        EXPECT_EQ (label.getJustificationType().getFlags(), juce::Justification::topLeft) << c.control;
+        expectLabelLooks (label, c.control, c.text, c.typeface, c.height, 0xffffffffu,
+                          juce::Justification::topLeft);
         EXPECT_FLOAT_EQ (label.getMinimumHorizontalScale(), 1.0f) << c.control;
         EXPECT_EQ (label.getBounds(), c.bounds) << c.control;
         EXPECT_EQ (label.getParentComponent(), &Inspect::helpPanel (panel)) << c.control;
-        EXPECT_TRUE (label.isVisible()) << c.control;
     }
 }
 

@@ -10,19 +10,6 @@ using Content = MainComponent::Content;
 
 namespace
 {
-juce::String statusOf (MainComponent::Content& panel)
-{
-    return Inspect::statusLabel (panel).getText();
-}
-
-juce::StringArray entryNames (const MainComponent::Content& panel)
-{
-    juce::StringArray names;
-    for (const auto& e : panel.getEntries())
-        names.add (e.name);
-    return names;
-}
-
 /** The alert the panel shows now, or null. */
 velkor::gui::AlertWithTextbox* shownRenameAlert (MainComponent::Content& panel)
 {
@@ -278,8 +265,8 @@ TEST_F (ListEditing, RenamedNameIsWrittenIntoTheCollection)
     rename (4, "Warm Pad");
     rename (0, "  Lead 2 ");
 
-    TemporaryFolder output;
-    const auto target = output.folder.getChildFile ("Renamed.qvelCol");
+    TempDir output;
+    const auto target = output.dir.getChildFile ("Renamed.qvelCol");
     panel.startConversion();
     panel.answerChooser ({target});
     ASSERT_TRUE (runMessagesUntil ([this] { return !panel.isConverting(); }, 120000));

@@ -4,24 +4,17 @@
 #include "gui/AlertManager.h"
 #include "window/MainComponent.h"
 
+#include "support/Display.h"
+#include "support/LookAndFeelTest.h"
+#include "support/MessageLoop.h"
+#include "support/Pixels.h"
+#include "support/TempDir.h"
 #include "support/TestData.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <functional>
-#include <thread>
-
-namespace juce
-{
-// JUCE's own step of its message loop (juce_linux_Messaging.cpp). The tests drive the loop one
-// message at a time, because the modal loop functions are compiled out of this build.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 /** The window tests' view of the panel's private controls. */
 struct ContentInspector
@@ -49,30 +42,15 @@ struct ContentInspector
 namespace windowtest
 {
 
-/** Runs JUCE's message loop until `done` holds or the time is up; returns `done`'s last answer. */
-inline bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    return true;
-}
-
-/** Handles every message already waiting (text-change notifications, posted calls, clicks). */
-inline void runPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
+// Helpers shared with the other test targets (tests/support).
+using testsupport::argbAt;
+using testsupport::countPixels;
+using testsupport::hasDisplay;
+using testsupport::nearlySame;
+using testsupport::runMessagesUntil;
+using testsupport::runPendingMessages;
+using testsupport::snapshot;
+using testsupport::TempDir;
 
 /** The panel with the choosers and the menu replaced by records, so no dialog or pop-up opens.
     A test answers a chooser by calling its recorded completion with the files a user would pick.
@@ -123,25 +101,44 @@ protected:
 };
 
 /** Installs the application's look-and-feel as JUCE's default for the lifetime of a test. */
-class ApplicationLookAndFeelTest : public ::testing::Test
+class ApplicationLookAndFeelTest : public testsupport::LookAndFeelTest<ConverterLookAndFeel>
 {
 protected:
-    ApplicationLookAndFeelTest()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        // JUCE caches typefaces by font name; start from this look-and-feel's faces.
-        juce::Typeface::clearTypefaceCache();
-    }
-
-    ~ApplicationLookAndFeelTest() override
-    {
-        runPendingMessages();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        juce::Typeface::clearTypefaceCache();
-    }
-
-    ConverterLookAndFeel lookAndFeel;
+    // Messages a test left behind are handled while the look-and-feel is still the default.
+    ~ApplicationLookAndFeelTest() override { runPendingMessages(); }
 };
+
+/** The text the panel's status line shows now. */
+inline juce::String statusOf (MainComponent::Content& panel)
+{
+    return ContentInspector::statusLabel (panel).getText();
+}
+
+/** The names of the panel's patch list, in list order. */
+inline juce::StringArray entryNames (const MainComponent::Content& panel)
+{
+    juce::StringArray names;
+    for (const auto& e : panel.getEntries())
+        names.add (e.name);
+    return names;
+}
+
+/** Checks that `label` has no name, is visible and shows `text` in the light face of `typeface` at
+    `height`, in `colour` (0xAARRGGBB), placed by `justification`; each failure names `control`.
+*/
+inline void expectLabelLooks (const juce::Label& label, const char* control, const juce::String& text,
+                              const juce::String& typeface, float height, juce::uint32 colour,
+                              int justification)
+{
+    EXPECT_EQ (label.getName(), "") << control;
+    EXPECT_EQ (label.getText(), text) << control;
+    EXPECT_EQ (label.getFont().getTypefaceName(), typeface) << control;
+    EXPECT_EQ (label.getFont().getTypefaceStyle(), "Light") << control;
+    EXPECT_FLOAT_EQ (label.getFont().getHeight(), height) << control;
+    EXPECT_EQ (label.findColour (juce::Label::textColourId).getARGB(), colour) << control;
+    EXPECT_EQ (label.getJustificationType().getFlags(), justification) << control;
+    EXPECT_TRUE (label.isVisible()) << control;
+}
 
 /** A mouse event at (x, y) in `component`'s coordinates with the given buttons held. */
 inline juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y, juce::ModifierKeys mods)
@@ -175,91 +172,5 @@ inline juce::StringArray realDumps (std::initializer_list<const char*> names)
         paths.add (testdata::realDump (name).getFullPathName());
     return paths;
 }
-
-/** The component as it paints itself with its children, at scale 1. */
-inline juce::Image snapshot (juce::Component& component)
-{
-    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-}
-
-inline juce::uint32 argbAt (const juce::Image& image, int x, int y)
-{
-    return image.getPixelAt (x, y).getARGB();
-}
-
-/** True when every channel of the two colours differs by at most `tolerance` (anti-aliased edges
-    vary by a step or two with their position).
-*/
-inline bool nearlySame (juce::Colour a, juce::Colour b, int tolerance = 3)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance &&
-           std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
-           std::abs (a.getBlue() - b.getBlue()) <= tolerance &&
-           std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
-}
-
-/** The number of pixels in area that are exactly the given colour. */
-inline int countPixels (const juce::Image& image, juce::uint32 argb, juce::Rectangle<int> area)
-{
-    auto count = 0;
-    area = area.getIntersection (image.getBounds());
-
-    for (auto y = area.getY(); y < area.getBottom(); ++y)
-        for (auto x = area.getX(); x < area.getRight(); ++x)
-            if (argbAt (image, x, y) == argb)
-                ++count;
-
-    return count;
-}
-
-/** True when an X display is there to put real windows on. JUCE installs an X error handler only
-    inside a running JUCEApplication, so a test process that opens windows installs one itself:
-    Xlib's default handler would end the process on a harmless error.
-*/
-inline bool hasDisplay()
-{
-    static const bool available = []
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            return false;
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-        {
-            using ErrorHandler = int (*) (void*, void*);
-            using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-            if (auto* setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-        }
-
-        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-    }();
-
-    return available;
-}
-
-/** A temporary folder, deleted with everything in it at the end of its scope. */
-struct TemporaryFolder
-{
-    TemporaryFolder() { folder.createDirectory(); }
-
-    ~TemporaryFolder() { folder.deleteRecursively(); }
-
-    /** Writes a file with the given bytes and returns its full path. */
-    juce::String write (const juce::String& name, const juce::MemoryBlock& bytes) const
-    {
-        auto file = folder.getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        file.create(); // replaceWithData deletes the file instead of writing no bytes
-        if (!bytes.isEmpty())
-            file.replaceWithData (bytes.getData(), bytes.getSize());
-        return file.getFullPathName();
-    }
-
-    juce::File folder = juce::File::createTempFile ("window-tests");
-
-    JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
-};
 
 } // namespace windowtest
