@@ -32,13 +32,16 @@ bool isZlibHeader (juce::uint8 cmf, juce::uint8 flg)
 class TreeDataChecker
 {
 public:
-    TreeDataChecker (const void* data, size_t size) : bytes (static_cast<const juce::uint8*> (data)), size (size) {}
+    TreeDataChecker (const void* data, size_t size)
+        : bytes (static_cast<const juce::uint8*> (data)), size (size)
+    {
+    }
 
     juce::String check()
     {
         if (size == 0)
             return "the data is empty";
-        if (! checkNode (1))
+        if (!checkNode (1))
             return error;
         if (pos != size)
             return juce::String ((juce::int64) (size - pos)) + " unexpected bytes after the tree";
@@ -68,7 +71,7 @@ private:
 
     bool fail (const juce::String& reason)
     {
-        error = reason + " (at byte " + juce::String ((juce::int64) pos) + ")";
+        error = reason + " (at byte " + juce::String ((juce::int64)pos) + ")";
         return false;
     }
 
@@ -78,7 +81,7 @@ private:
             return fail (juce::String ("the data ends before the ") + what);
 
         const auto countByte = bytes[pos];
-        const auto numBytes = (size_t) (countByte & 0x7f);
+        const auto numBytes = (size_t)(countByte & 0x7f);
         if (numBytes > 4)
             return fail (juce::String ("bad number encoding for the ") + what);
         if (remaining() < 1 + numBytes)
@@ -86,12 +89,12 @@ private:
 
         juce::uint32 magnitude = 0;
         for (size_t i = 0; i < numBytes; ++i)
-            magnitude |= (juce::uint32) bytes[pos + 1 + i] << (8 * i);
-        if (magnitude > (juce::uint32) std::numeric_limits<int>::max())
+            magnitude |= (juce::uint32)bytes[pos + 1 + i] << (8 * i);
+        if (magnitude > (juce::uint32)std::numeric_limits<int>::max())
             return fail (juce::String ("out-of-range ") + what);
 
         pos += 1 + numBytes;
-        value = (countByte & 0x80) != 0 ? -(int) magnitude : (int) magnitude;
+        value = (countByte & 0x80) != 0 ? -(int)magnitude : (int)magnitude;
         return true;
     }
 
@@ -99,15 +102,16 @@ private:
     {
         if (count < 0)
             return fail (juce::String ("negative ") + what);
-        if ((size_t) count > remaining() / minBytesEach)
-            return fail (juce::String (what) + " " + juce::String (count) + " exceeds the "
-                         + juce::String ((juce::int64) remaining()) + " bytes that remain");
+        if ((size_t)count > remaining() / minBytesEach)
+            return fail (juce::String (what) + " " + juce::String (count) + " exceeds the " +
+                         juce::String ((juce::int64)remaining()) + " bytes that remain");
         return true;
     }
 
     bool isValidUtf8 (size_t start, size_t length) const
     {
-        return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes + start), (int) length);
+        return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes + start),
+                                                      (int)length);
     }
 
     /** A name: UTF-8 bytes ending in a 0 byte, at least one character long. */
@@ -121,7 +125,7 @@ private:
             return fail (juce::String ("the data ends inside a ") + what);
         if (end == start)
             return fail (juce::String ("empty ") + what);
-        if (! isValidUtf8 (start, end - start))
+        if (!isValidUtf8 (start, end - start))
             return fail (juce::String ("invalid UTF-8 in a ") + what);
         if (name != nullptr)
             *name = std::string_view (reinterpret_cast<const char*> (bytes + start), end - start);
@@ -132,14 +136,15 @@ private:
     bool checkNode (int depth)
     {
         if (depth > maxCollectionTreeDepth)
-            return fail ("the tree is nested more than " + juce::String (maxCollectionTreeDepth) + " levels deep");
+            return fail ("the tree is nested more than " + juce::String (maxCollectionTreeDepth) +
+                         " levels deep");
 
-        if (! readName ("node type"))
+        if (!readName ("node type"))
             return false;
 
         int numProperties = 0;
-        if (! readCompressedInt (numProperties, "property count")
-            || ! checkCount (numProperties, minPropertyBytes, "property count"))
+        if (!readCompressedInt (numProperties, "property count") ||
+            !checkCount (numProperties, minPropertyBytes, "property count"))
             return false;
 
         // A node's properties have distinct names in whatever JUCE writes; JUCE's reader would
@@ -148,20 +153,21 @@ private:
         for (int i = 0; i < numProperties; ++i)
         {
             std::string_view name;
-            if (! readName ("property name", &name))
+            if (!readName ("property name", &name))
                 return false;
-            if (! names.insert (name).second)
+            if (!names.insert (name).second)
                 return fail ("repeated property name");
-            if (! checkValue (depth))
+            if (!checkValue (depth))
                 return false;
         }
 
         int numChildren = 0;
-        if (! readCompressedInt (numChildren, "child count") || ! checkCount (numChildren, minNodeBytes, "child count"))
+        if (!readCompressedInt (numChildren, "child count") ||
+            !checkCount (numChildren, minNodeBytes, "child count"))
             return false;
 
         for (int i = 0; i < numChildren; ++i)
-            if (! checkNode (depth + 1))
+            if (!checkNode (depth + 1))
                 return false;
 
         return true;
@@ -170,71 +176,71 @@ private:
     bool checkValue (int depth)
     {
         if (depth > maxCollectionTreeDepth)
-            return fail ("values are nested more than " + juce::String (maxCollectionTreeDepth) + " levels deep");
+            return fail ("values are nested more than " + juce::String (maxCollectionTreeDepth) +
+                         " levels deep");
 
         int numBytes = 0;
-        if (! readCompressedInt (numBytes, "value length"))
+        if (!readCompressedInt (numBytes, "value length"))
             return false;
         if (numBytes < 0)
             return fail ("negative value length");
         if (numBytes == 0)
             return true; // a void value
 
-        if ((size_t) numBytes > remaining())
-            return fail ("value length " + juce::String (numBytes) + " exceeds the "
-                         + juce::String ((juce::int64) remaining()) + " bytes that remain");
+        if ((size_t)numBytes > remaining())
+            return fail ("value length " + juce::String (numBytes) + " exceeds the " +
+                         juce::String ((juce::int64)remaining()) + " bytes that remain");
 
         const auto marker = bytes[pos++];
-        const auto payload = (size_t) numBytes - 1;
+        const auto payload = (size_t)numBytes - 1;
 
         // JUCE reads numbers and bools by their type, not by the stored length, so the two must agree.
-        const auto expectSize = [this, payload] (size_t expected) {
-            return payload == expected || fail ("bad value length for its type");
-        };
+        const auto expectSize = [this, payload] (size_t expected)
+        { return payload == expected || fail ("bad value length for its type"); };
 
         switch (marker)
         {
-            case intMarker:
-                if (! expectSize (4))
+        case intMarker:
+            if (!expectSize (4))
+                return false;
+            break;
+        case int64Marker:
+        case doubleMarker:
+            if (!expectSize (8))
+                return false;
+            break;
+        case boolTrueMarker:
+        case boolFalseMarker:
+            if (!expectSize (0))
+                return false;
+            break;
+        case stringMarker:
+        {
+            auto textLength = payload;
+            if (textLength > 0 && bytes[pos + textLength - 1] == 0)
+                --textLength;
+            if (!isValidUtf8 (pos, textLength))
+                return fail ("invalid UTF-8 in a string value");
+            break;
+        }
+        case arrayMarker:
+        {
+            // The array's elements must fill exactly its stored length.
+            const auto end = pos + payload;
+            int numElements = 0;
+            if (!readCompressedInt (numElements, "array size") ||
+                !checkCount (numElements, minValueBytes, "array size"))
+                return false;
+            for (int i = 0; i < numElements; ++i)
+                if (!checkValue (depth + 1))
                     return false;
-                break;
-            case int64Marker:
-            case doubleMarker:
-                if (! expectSize (8))
-                    return false;
-                break;
-            case boolTrueMarker:
-            case boolFalseMarker:
-                if (! expectSize (0))
-                    return false;
-                break;
-            case stringMarker:
-            {
-                auto textLength = payload;
-                if (textLength > 0 && bytes[pos + textLength - 1] == 0)
-                    --textLength;
-                if (! isValidUtf8 (pos, textLength))
-                    return fail ("invalid UTF-8 in a string value");
-                break;
-            }
-            case arrayMarker:
-            {
-                // The array's elements must fill exactly its stored length.
-                const auto end = pos + payload;
-                int numElements = 0;
-                if (! readCompressedInt (numElements, "array size")
-                    || ! checkCount (numElements, minValueBytes, "array size"))
-                    return false;
-                for (int i = 0; i < numElements; ++i)
-                    if (! checkValue (depth + 1))
-                        return false;
-                if (pos != end)
-                    return fail ("an array's elements do not fill its length");
-                return true;
-            }
-            case binaryMarker:
-            default:
-                break; // raw bytes, or a type JUCE skips by its length
+            if (pos != end)
+                return fail ("an array's elements do not fill its length");
+            return true;
+        }
+        case binaryMarker:
+        default:
+            break; // raw bytes, or a type JUCE skips by its length
         }
 
         pos += payload;
@@ -263,10 +269,10 @@ CollectionReadResult readFromStream (juce::InputStream& source)
 
     juce::MemoryInputStream in (data, false);
     auto tree = juce::ValueTree::readFromStream (in);
-    if (! tree.hasType (collectionType))
+    if (!tree.hasType (collectionType))
     {
-        result.error = "not a collection file: the data holds a \"" + tree.getType().toString()
-                       + "\" tree, not a \"" + collectionType + "\"";
+        result.error = "not a collection file: the data holds a \"" + tree.getType().toString() +
+                       "\" tree, not a \"" + collectionType + "\"";
         return result;
     }
 
@@ -285,15 +291,15 @@ juce::String inflateZlibStream (juce::InputStream& source, juce::MemoryBlock& re
     auto numRead = source.read (input, inputChunk);
     if (numRead <= 0)
         return "the file is empty";
-    if (numRead < 2 || ! isZlibHeader (input[0], input[1]))
+    if (numRead < 2 || !isZlibHeader (input[0], input[1]))
         return "not zlib-compressed data";
 
-    z_stream stream {};
+    z_stream stream{};
     if (inflateInit (&stream) != Z_OK)
         return "the decompressor could not start";
 
     stream.next_in = input;
-    stream.avail_in = (uInt) numRead;
+    stream.avail_in = (uInt)numRead;
 
     size_t produced = 0;
     result.setSize (juce::jmin (firstOutputSize, limit + 1), false);
@@ -310,7 +316,7 @@ juce::String inflateZlibStream (juce::InputStream& source, juce::MemoryBlock& re
                 break;
             }
             stream.next_in = input;
-            stream.avail_in = (uInt) numRead;
+            stream.avail_in = (uInt)numRead;
         }
 
         // One byte of room beyond the limit tells a stream of exactly `limit` bytes from a longer one.
@@ -318,15 +324,16 @@ juce::String inflateZlibStream (juce::InputStream& source, juce::MemoryBlock& re
         {
             if (produced > limit)
             {
-                problem = "the data inflates to more than " + juce::String ((juce::int64) (limit / (1024 * 1024)))
-                          + " MiB";
+                problem = "the data inflates to more than " +
+                          juce::String ((juce::int64) (limit / (1024 * 1024))) + " MiB";
                 break;
             }
             result.setSize (juce::jmin (produced * 2, limit + 1), false);
         }
 
         stream.next_out = static_cast<Bytef*> (result.getData()) + produced;
-        stream.avail_out = (uInt) juce::jmin (result.getSize() - produced, (size_t) std::numeric_limits<uInt>::max());
+        stream.avail_out =
+            (uInt)juce::jmin (result.getSize() - produced, (size_t)std::numeric_limits<uInt>::max());
         const auto before = stream.avail_out;
         const auto status = inflate (&stream, Z_NO_FLUSH);
         produced += before - stream.avail_out;
@@ -334,8 +341,8 @@ juce::String inflateZlibStream (juce::InputStream& source, juce::MemoryBlock& re
         if (status == Z_STREAM_END)
         {
             if (produced > limit)
-                problem = "the data inflates to more than " + juce::String ((juce::int64) (limit / (1024 * 1024)))
-                          + " MiB";
+                problem = "the data inflates to more than " +
+                          juce::String ((juce::int64) (limit / (1024 * 1024))) + " MiB";
             else if (stream.avail_in > 0 || source.read (input, 1) > 0)
                 problem = "bytes follow the end of the compressed data";
             break;
@@ -347,8 +354,8 @@ juce::String inflateZlibStream (juce::InputStream& source, juce::MemoryBlock& re
         }
         if (status == Z_DATA_ERROR)
         {
-            problem = juce::String ("damaged compressed data (") + (stream.msg != nullptr ? stream.msg : "bad data")
-                      + ")";
+            problem = juce::String ("damaged compressed data (") +
+                      (stream.msg != nullptr ? stream.msg : "bad data") + ")";
             break;
         }
         if (status == Z_MEM_ERROR)
@@ -388,14 +395,14 @@ CollectionReadResult readCollectionData (const void* compressed, size_t size)
 CollectionReadResult readCollectionFile (const juce::File& file)
 {
     CollectionReadResult result;
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
         result.error = "no such file: " + file.getFullPathName();
         return result;
     }
 
     juce::FileInputStream in (file);
-    if (! in.openedOk())
+    if (!in.openedOk())
     {
         result.error = "cannot open " + file.getFullPathName() + ": " + in.getStatus().getErrorMessage();
         return result;

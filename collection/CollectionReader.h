@@ -6,7 +6,7 @@
     100 KiB in the binary tree form, so this leaves room for a few thousand patches, while a
     damaged or hostile file (a "zip bomb") cannot make the reader allocate without bound.
 */
-constexpr size_t maxCollectionDataBytes = (size_t) 256 * 1024 * 1024;
+constexpr size_t maxCollectionDataBytes = (size_t)256 * 1024 * 1024;
 
 /** Nodes nested deeper than this are refused: a collection is six levels deep (collection,
     patch, parameter_data, PARAM, MODULATION, MAPPING), and JUCE's tree reader recurses once per

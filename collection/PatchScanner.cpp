@@ -19,9 +19,9 @@ struct MessageLayout
     int nameOffset; // first of the name bytes, as a payload value index
 };
 
-constexpr MessageLayout singleLayout { 399, 188 };
-constexpr MessageLayout matrixTwelveMultiLayout { 243, 110 };
-constexpr MessageLayout xpanderMultiLayout { 123, 50 };
+constexpr MessageLayout singleLayout{399, 188};
+constexpr MessageLayout matrixTwelveMultiLayout{243, 110};
+constexpr MessageLayout xpanderMultiLayout{123, 50};
 constexpr int nameLength = 8;
 
 int lastSeparatorIndex (const juce::String& path)
@@ -44,8 +44,8 @@ juce::File fileFor (const juce::String& path)
 
 juce::String tooLargeMessage (const juce::File& file)
 {
-    return file.getFileName() + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024))
-           + " MiB: not a patch dump";
+    return file.getFileName() + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024)) +
+           " MiB: not a patch dump";
 }
 
 /** Reads the whole file, refusing one larger than maxSyxFileBytes. The size the file system
@@ -58,7 +58,7 @@ bool loadSyxData (const juce::String& path, juce::MemoryBlock& data, juce::Strin
         return false;
 
     const auto file = fileFor (path);
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return false;
 
     if (file.getSize() > maxSyxFileBytes)
@@ -68,12 +68,12 @@ bool loadSyxData (const juce::String& path, juce::MemoryBlock& data, juce::Strin
     }
 
     juce::FileInputStream in (file);
-    if (! in.openedOk())
+    if (!in.openedOk())
         return false;
 
     data.reset();
     in.readIntoMemoryBlock (data, maxSyxFileBytes + 1);
-    if ((juce::int64) data.getSize() > maxSyxFileBytes)
+    if ((juce::int64)data.getSize() > maxSyxFileBytes)
     {
         problem = tooLargeMessage (file);
         data.reset();
@@ -85,8 +85,7 @@ bool loadSyxData (const juce::String& path, juce::MemoryBlock& data, juce::Strin
 /** Calls visit (start, size) for every message: from an F0 to the first F7 after it. An F0 without
     a later F7 ends the walk.
 */
-template <typename Visitor>
-void forEachMessage (const juce::uint8* bytes, int size, Visitor&& visit)
+template <typename Visitor> void forEachMessage (const juce::uint8* bytes, int size, Visitor&& visit)
 {
     int pos = 0;
     while (pos < size)
@@ -119,11 +118,13 @@ bool isOberheimPatchHeader (const juce::uint8* message, int size)
 bool hasMatrixTwelveMulti (const juce::uint8* bytes, int size)
 {
     bool found = false;
-    forEachMessage (bytes, size, [&found] (const juce::uint8* message, int messageSize) {
-        if (messageSize >= headerSize && message[1] == oberheimId && message[2] == matrixTwelveDevice
-            && message[4] == multiPatchType)
-            found = true;
-    });
+    forEachMessage (bytes, size,
+                    [&found] (const juce::uint8* message, int messageSize)
+                    {
+                        if (messageSize >= headerSize && message[1] == oberheimId &&
+                            message[2] == matrixTwelveDevice && message[4] == multiPatchType)
+                            found = true;
+                    });
     return found;
 }
 
@@ -146,7 +147,7 @@ juce::String decodeName (const juce::uint8* message, int size, int nameOffset)
         if (value == 0)
             break;
         if (value >= 0x20 && value <= 0x7e)
-            name << juce::String::charToString ((juce::juce_wchar) value);
+            name << juce::String::charToString ((juce::juce_wchar)value);
     }
     return name.trim().trimCharactersAtEnd ("_");
 }
@@ -155,58 +156,61 @@ juce::Array<PatchEntry> scanData (const juce::String& path, const juce::MemoryBl
 {
     juce::Array<PatchEntry> entries;
     const auto* bytes = static_cast<const juce::uint8*> (data.getData());
-    const auto size = (int) data.getSize();
+    const auto size = (int)data.getSize();
     const auto matrixTwelveFile = hasMatrixTwelveMulti (bytes, size);
 
-    forEachMessage (bytes, size, [&] (const juce::uint8* message, int messageSize) {
-        if (! isOberheimPatchHeader (message, messageSize))
-            return;
-
-        PatchEntry entry;
-        const MessageLayout* layout = nullptr;
-        const auto device = message[2];
-        const auto type = message[4];
-
-        if (type == singlePatchType)
+    forEachMessage (
+        bytes, size,
+        [&] (const juce::uint8* message, int messageSize)
         {
-            // Exactly 399 bytes: the message ends at its first F7, so an F7 at byte 398 is its end.
-            if (messageSize < singleLayout.keptSize || message[singleLayout.keptSize - 1] != sysexEnd)
+            if (!isOberheimPatchHeader (message, messageSize))
                 return;
-            layout = &singleLayout;
-            entry.kind = PatchKind::single;
-            entry.model = matrixTwelveFile ? SynthModel::matrixTwelve : SynthModel::xpander;
-        }
-        else if (type == multiPatchType)
-        {
-            if (device == matrixTwelveDevice && messageSize >= matrixTwelveMultiLayout.keptSize)
+
+            PatchEntry entry;
+            const MessageLayout* layout = nullptr;
+            const auto device = message[2];
+            const auto type = message[4];
+
+            if (type == singlePatchType)
             {
-                layout = &matrixTwelveMultiLayout;
-                entry.model = SynthModel::matrixTwelve;
+                // Exactly 399 bytes: the message ends at its first F7, so an F7 at byte 398 is its end.
+                if (messageSize < singleLayout.keptSize || message[singleLayout.keptSize - 1] != sysexEnd)
+                    return;
+                layout = &singleLayout;
+                entry.kind = PatchKind::single;
+                entry.model = matrixTwelveFile ? SynthModel::matrixTwelve : SynthModel::xpander;
             }
-            else if (device == xpanderDevice && messageSize >= xpanderMultiLayout.keptSize)
+            else if (type == multiPatchType)
             {
-                layout = &xpanderMultiLayout;
-                entry.model = SynthModel::xpander;
+                if (device == matrixTwelveDevice && messageSize >= matrixTwelveMultiLayout.keptSize)
+                {
+                    layout = &matrixTwelveMultiLayout;
+                    entry.model = SynthModel::matrixTwelve;
+                }
+                else if (device == xpanderDevice && messageSize >= xpanderMultiLayout.keptSize)
+                {
+                    layout = &xpanderMultiLayout;
+                    entry.model = SynthModel::xpander;
+                }
+                else
+                {
+                    return;
+                }
+                entry.kind = PatchKind::multi;
             }
             else
             {
                 return;
             }
-            entry.kind = PatchKind::multi;
-        }
-        else
-        {
-            return;
-        }
 
-        entry.sourceFile = path;
-        entry.sysex = juce::MemoryBlock (message, (size_t) layout->keptSize);
-        entry.program = message[5];
-        entry.name = decodeName (message, layout->keptSize, layout->nameOffset);
-        if (entry.name.isEmpty())
-            entry.name = fallbackPatchName (entry);
-        entries.add (entry);
-    });
+            entry.sourceFile = path;
+            entry.sysex = juce::MemoryBlock (message, (size_t)layout->keptSize);
+            entry.program = message[5];
+            entry.name = decodeName (message, layout->keptSize, layout->nameOffset);
+            if (entry.name.isEmpty())
+                entry.name = fallbackPatchName (entry);
+            entries.add (entry);
+        });
 
     return entries;
 }
@@ -214,7 +218,7 @@ juce::Array<PatchEntry> scanData (const juce::String& path, const juce::MemoryBl
 juce::Array<PatchEntry> scanOneFile (const juce::String& path, juce::String& problem)
 {
     juce::MemoryBlock data;
-    if (! loadSyxData (path, data, problem))
+    if (!loadSyxData (path, data, problem))
         return {};
     return scanData (path, data);
 }
@@ -239,8 +243,9 @@ bool isSyxFile (const juce::String& path)
 juce::StringArray collectSyxFiles (const juce::StringArray& paths)
 {
     juce::StringArray files;
-    const auto addOnce = [&files] (const juce::String& path) {
-        if (! files.contains (path, true))
+    const auto addOnce = [&files] (const juce::String& path)
+    {
+        if (!files.contains (path, true))
             files.add (path);
     };
 
@@ -300,6 +305,6 @@ juce::String fileStem (const juce::String& path)
 
 juce::String fallbackPatchName (const PatchEntry& entry)
 {
-    return fileStem (entry.sourceFile) + (entry.kind == PatchKind::multi ? "_M" : "_")
-           + juce::String (entry.program).paddedLeft ('0', 2);
+    return fileStem (entry.sourceFile) + (entry.kind == PatchKind::multi ? "_M" : "_") +
+           juce::String (entry.program).paddedLeft ('0', 2);
 }

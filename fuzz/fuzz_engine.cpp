@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const juce::MemoryBlock bytes (data, size);
     const auto result = convertSysexData (bytes, "Fuzz Bank.syx");
 
-    if (! result.success)
+    if (!result.success)
     {
         FUZZ_CHECK (result.patches.empty());
         FUZZ_CHECK (result.error.isNotEmpty());
@@ -42,22 +42,22 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     // A file whose every patch is skipped converts to nothing, but says why.
-    FUZZ_CHECK (! result.patches.empty() || ! result.log.empty());
+    FUZZ_CHECK (!result.patches.empty() || !result.log.empty());
     juce::StringArray names;
     for (const auto& patch : result.patches)
     {
         FUZZ_CHECK (patch.name.startsWith ("Fuzz_Bank"));
-        FUZZ_CHECK (! names.contains (patch.name, true));
+        FUZZ_CHECK (!names.contains (patch.name, true));
         names.add (patch.name);
 
         const auto* message = static_cast<const uint8_t*> (patch.sysex.getData());
-        FUZZ_CHECK (patch.sysex.getSize() >= 6 && message[0] == 0xF0
-                    && message[patch.sysex.getSize() - 1] == 0xF7);
+        FUZZ_CHECK (patch.sysex.getSize() >= 6 && message[0] == 0xF0 &&
+                    message[patch.sysex.getSize() - 1] == 0xF7);
 
         // Parsing 120 kB of XML dominates each run: parse the first patch, count the rest.
         if (&patch == &result.patches.front())
         {
-            auto xml = juce::parseXML (juce::String::fromUTF8 (patch.xml.data(), (int) patch.xml.size()));
+            auto xml = juce::parseXML (juce::String::fromUTF8 (patch.xml.data(), (int)patch.xml.size()));
             FUZZ_CHECK (xml != nullptr && xml->hasTagName ("patch"));
             FUZZ_CHECK (countParameters (*xml) == 2445);
         }

@@ -11,9 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // The scanner reads files; one scratch file per fuzzing process.
-    static const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                       .getChildFile ("fuzz_scanner_" + juce::String (juce::Time::currentTimeMillis()))
-                                       .getChildFile ("Fuzz.syx");
+    static const juce::File file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("fuzz_scanner_" + juce::String (juce::Time::currentTimeMillis()))
+            .getChildFile ("Fuzz.syx");
     static const bool made = file.getParentDirectory().createDirectory().wasOk();
     FUZZ_CHECK (made);
     FUZZ_CHECK (file.replaceWithData (data, size));

@@ -28,12 +28,12 @@ struct TreeBytes
     TreeBytes& raw (std::initializer_list<int> bytes)
     {
         for (auto b : bytes)
-            out.writeByte ((char) b);
+            out.writeByte ((char)b);
         return *this;
     }
     TreeBytes& stringValue (const char* s)
     {
-        number ((int) strlen (s) + 2).raw ({ 5 });
+        number ((int)strlen (s) + 2).raw ({5});
         return text (s);
     }
     juce::MemoryBlock block() const { return out.getMemoryBlock(); }
@@ -69,13 +69,13 @@ juce::ValueTree sampleCollection()
     // Values of every kind the binary form knows, so the check walks them all.
     juce::ValueTree kinds ("kinds");
     kinds.setProperty ("int", 42, nullptr);
-    kinds.setProperty ("int64", (juce::int64) 1 << 40, nullptr);
+    kinds.setProperty ("int64", (juce::int64)1 << 40, nullptr);
     kinds.setProperty ("double", 0.25, nullptr);
     kinds.setProperty ("yes", true, nullptr);
     kinds.setProperty ("no", false, nullptr);
     kinds.setProperty ("empty", juce::String(), nullptr);
     kinds.setProperty ("binary", juce::var (juce::MemoryBlock ("\x01\x02\x03", 3)), nullptr);
-    kinds.setProperty ("array", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { 3.0 } }, nullptr);
+    kinds.setProperty ("array", juce::Array<juce::var>{1, "two", juce::Array<juce::var>{3.0}}, nullptr);
     kinds.setProperty ("void", juce::var(), nullptr);
     root.appendChild (kinds, nullptr);
     return root;
@@ -85,7 +85,12 @@ juce::ValueTree sampleCollection()
 TreeBytes collectionStart()
 {
     TreeBytes t;
-    t.text ("VELKOR_COLLECTION").number (2).text ("name").stringValue ("X").text ("instrument").stringValue ("Quorvell");
+    t.text ("VELKOR_COLLECTION")
+        .number (2)
+        .text ("name")
+        .stringValue ("X")
+        .text ("instrument")
+        .stringValue ("Quorvell");
     return t;
 }
 } // namespace
@@ -130,17 +135,18 @@ TEST (CollectionReader, RefusesDamagedOrForeignCompressedData)
         juce::MemoryBlock data;
         const char* expectedError;
     } cases[] = {
-        { "empty", {}, "the file is empty" },
-        { "plain text", juce::MemoryBlock ("hello, world", 12), "not zlib-compressed data" },
-        { "gzip header", juce::MemoryBlock ("\x1f\x8b\x08\x00\x00\x00", 6), "not zlib-compressed data" },
-        { "one byte", juce::MemoryBlock ("\x78", 1), "not zlib-compressed data" },
-        { "truncated", juce::MemoryBlock (goodBytes, good.getSize() / 2), "ends early (truncated file)" },
-        { "header only", juce::MemoryBlock (goodBytes, 2), "ends early (truncated file)" },
-        { "bad checksum", badChecksum, "damaged compressed data (incorrect data check)" },
-        { "bytes after the stream", trailing, "bytes follow the end of the compressed data" },
-        { "random data, compressed", compress (noise), "not a collection file: " },
-        { "another tree", compress (otherTree.getMemoryBlock()), "a \"OTHER\" tree, not a \"VELKOR_COLLECTION\"" },
-        { "empty data, compressed", compress ("", 0), "the data is empty" },
+        {"empty", {}, "the file is empty"},
+        {"plain text", juce::MemoryBlock ("hello, world", 12), "not zlib-compressed data"},
+        {"gzip header", juce::MemoryBlock ("\x1f\x8b\x08\x00\x00\x00", 6), "not zlib-compressed data"},
+        {"one byte", juce::MemoryBlock ("\x78", 1), "not zlib-compressed data"},
+        {"truncated", juce::MemoryBlock (goodBytes, good.getSize() / 2), "ends early (truncated file)"},
+        {"header only", juce::MemoryBlock (goodBytes, 2), "ends early (truncated file)"},
+        {"bad checksum", badChecksum, "damaged compressed data (incorrect data check)"},
+        {"bytes after the stream", trailing, "bytes follow the end of the compressed data"},
+        {"random data, compressed", compress (noise), "not a collection file: "},
+        {"another tree", compress (otherTree.getMemoryBlock()),
+         "a \"OTHER\" tree, not a \"VELKOR_COLLECTION\""},
+        {"empty data, compressed", compress ("", 0), "the data is empty"},
     };
 
     for (const auto& c : cases)
@@ -155,7 +161,8 @@ TEST (CollectionReader, RefusesDamagedOrForeignCompressedData)
 
 TEST (CollectionReader, ChecksEveryCountAndLengthBeforeTheTreeIsRead)
 {
-    const auto nested = [] (int levels) {
+    const auto nested = [] (int levels)
+    {
         TreeBytes t;
         for (int i = 0; i < levels; ++i)
             t.text ("n").number (0).number (i + 1 < levels ? 1 : 0);
@@ -168,37 +175,69 @@ TEST (CollectionReader, ChecksEveryCountAndLengthBeforeTheTreeIsRead)
         juce::MemoryBlock data;
         const char* expectedError;
     } cases[] = {
-        { "huge property count", TreeBytes().text ("VELKOR_COLLECTION").number (0x7fffffff).block(),
-          "property count 2147483647 exceeds the 0 bytes that remain" },
-        { "huge child count", collectionStart().number (100000000).raw ({ 'p', 0, 0, 0 }).block(),
-          "child count 100000000 exceeds the 4 bytes that remain" },
-        { "huge value length", TreeBytes().text ("T").number (1).text ("p").number (0x40000000).raw ({ 5, 'a', 0 }).block(),
-          "value length 1073741824 exceeds the 3 bytes that remain" },
-        { "huge array size",
-          TreeBytes().text ("T").number (1).text ("p").number (3).raw ({ 7, 4, 0xff, 0xff, 0xff, 0x7f }).number (0).block(),
-          "array size 2147483647 exceeds" },
-        { "array shorter than its elements",
-          TreeBytes().text ("T").number (1).text ("p").number (2).raw ({ 7, 1, 0x05, 1, 0, 0, 0, 0 }).number (0).block(),
-          "" },
-        { "five-byte number", TreeBytes().text ("T").raw ({ 5, 1, 0, 0, 0, 0 }).block(), "bad number encoding" },
-        { "out-of-range count", TreeBytes().text ("T").raw ({ 4, 0xff, 0xff, 0xff, 0xff }).block(), "out-of-range" },
-        { "negative count", TreeBytes().text ("T").raw ({ 0x81, 0x01 }).number (0).block(), "negative property count" },
-        { "missing child count", TreeBytes().text ("T").number (0).block(), "ends before the child count" },
-        { "cut inside a count", TreeBytes().text ("T").raw ({ 0x02, 0x01 }).block(), "ends inside the property count" },
-        { "unterminated type", TreeBytes().raw ({ 'V', 'E', 'L' }).block(), "ends inside a node type" },
-        { "empty type", TreeBytes().raw ({ 0, 0, 0 }).block(), "empty node type" },
-        { "empty property name", TreeBytes().text ("T").number (1).raw ({ 0 }).stringValue ("v").number (0).block(),
-          "empty property name" },
-        { "int of the wrong length", TreeBytes().text ("T").number (1).text ("p").number (2).raw ({ 1, 0 }).number (0).block(),
-          "bad value length for its type" },
-        { "invalid UTF-8", TreeBytes().text ("T").number (1).text ("p").number (4).raw ({ 5, 0xc3, 0x28, 0 }).number (0).block(),
-          "invalid UTF-8 in a string value" },
+        {"huge property count", TreeBytes().text ("VELKOR_COLLECTION").number (0x7fffffff).block(),
+         "property count 2147483647 exceeds the 0 bytes that remain"},
+        {"huge child count", collectionStart().number (100000000).raw ({'p', 0, 0, 0}).block(),
+         "child count 100000000 exceeds the 4 bytes that remain"},
+        {"huge value length",
+         TreeBytes().text ("T").number (1).text ("p").number (0x40000000).raw ({5, 'a', 0}).block(),
+         "value length 1073741824 exceeds the 3 bytes that remain"},
+        {"huge array size",
+         TreeBytes()
+             .text ("T")
+             .number (1)
+             .text ("p")
+             .number (3)
+             .raw ({7, 4, 0xff, 0xff, 0xff, 0x7f})
+             .number (0)
+             .block(),
+         "array size 2147483647 exceeds"},
+        {"array shorter than its elements",
+         TreeBytes()
+             .text ("T")
+             .number (1)
+             .text ("p")
+             .number (2)
+             .raw ({7, 1, 0x05, 1, 0, 0, 0, 0})
+             .number (0)
+             .block(),
+         ""},
+        {"five-byte number", TreeBytes().text ("T").raw ({5, 1, 0, 0, 0, 0}).block(), "bad number encoding"},
+        {"out-of-range count", TreeBytes().text ("T").raw ({4, 0xff, 0xff, 0xff, 0xff}).block(),
+         "out-of-range"},
+        {"negative count", TreeBytes().text ("T").raw ({0x81, 0x01}).number (0).block(),
+         "negative property count"},
+        {"missing child count", TreeBytes().text ("T").number (0).block(), "ends before the child count"},
+        {"cut inside a count", TreeBytes().text ("T").raw ({0x02, 0x01}).block(),
+         "ends inside the property count"},
+        {"unterminated type", TreeBytes().raw ({'V', 'E', 'L'}).block(), "ends inside a node type"},
+        {"empty type", TreeBytes().raw ({0, 0, 0}).block(), "empty node type"},
+        {"empty property name",
+         TreeBytes().text ("T").number (1).raw ({0}).stringValue ("v").number (0).block(),
+         "empty property name"},
+        {"int of the wrong length",
+         TreeBytes().text ("T").number (1).text ("p").number (2).raw ({1, 0}).number (0).block(),
+         "bad value length for its type"},
+        {"invalid UTF-8",
+         TreeBytes().text ("T").number (1).text ("p").number (4).raw ({5, 0xc3, 0x28, 0}).number (0).block(),
+         "invalid UTF-8 in a string value"},
         // Two empty binary values under one name made JUCE's reader compare null data.
-        { "repeated property name",
-          TreeBytes().text ("T").number (2).text ("p").number (1).raw ({ 8 }).text ("p").number (1).raw ({ 8 }).number (0).block(),
-          "repeated property name" },
-        { "too deep", nested (maxCollectionTreeDepth + 1), "nested more than 64 levels deep" },
-        { "bytes after the tree", collectionStart().number (0).raw ({ 1, 2, 3 }).block(), "3 unexpected bytes after the tree" },
+        {"repeated property name",
+         TreeBytes()
+             .text ("T")
+             .number (2)
+             .text ("p")
+             .number (1)
+             .raw ({8})
+             .text ("p")
+             .number (1)
+             .raw ({8})
+             .number (0)
+             .block(),
+         "repeated property name"},
+        {"too deep", nested (maxCollectionTreeDepth + 1), "nested more than 64 levels deep"},
+        {"bytes after the tree", collectionStart().number (0).raw ({1, 2, 3}).block(),
+         "3 unexpected bytes after the tree"},
     };
 
     for (const auto& c : cases)
@@ -219,7 +258,7 @@ TEST (CollectionReader, ChecksEveryCountAndLengthBeforeTheTreeIsRead)
 
 TEST (CollectionReader, BoundsWhatItInflates)
 {
-    const juce::MemoryBlock megabyte ((size_t) 1 << 20, true);
+    const juce::MemoryBlock megabyte ((size_t)1 << 20, true);
     const auto exactly = compress (megabyte);
     juce::MemoryBlock twoMegabytes (megabyte);
     twoMegabytes.append (megabyte.getData(), megabyte.getSize());
@@ -241,7 +280,7 @@ TEST (CollectionReader, BoundsWhatItInflates)
         for (int i = 0; i < 257; ++i)
             zip.write (megabyte.getData(), megabyte.getSize());
     }
-    EXPECT_LT (bomb.getDataSize(), (size_t) 1 << 20);
+    EXPECT_LT (bomb.getDataSize(), (size_t)1 << 20);
     const auto read = readCollectionData (bomb.getData(), bomb.getDataSize());
     EXPECT_FALSE (read.success);
     EXPECT_EQ (read.error, "not a collection file: the data inflates to more than 256 MiB");
@@ -258,6 +297,6 @@ TEST (CollectionReader, ReportsFilesThatCannotBeRead)
     EXPECT_FALSE (folder.success);
     EXPECT_FALSE (folder.error.isEmpty());
 
-    const auto text = sysex::writeFile (temp.file ("notes.qvelCol"), { 'h', 'i' });
+    const auto text = sysex::writeFile (temp.file ("notes.qvelCol"), {'h', 'i'});
     EXPECT_EQ (readCollectionFile (text).error, "not a collection file: not zlib-compressed data");
 }

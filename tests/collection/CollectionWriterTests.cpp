@@ -295,7 +295,7 @@ TEST (CollectionWriterOutput, ReplacesAnExistingFileAndWritesThroughALink)
     EXPECT_TRUE (readBack (target).isEquivalentTo (smallCollection()));
 
     const auto link = temp.file ("Link.qvelCol");
-    if (! target.createSymbolicLink (link, true))
+    if (!target.createSymbolicLink (link, true))
         GTEST_SKIP() << "this system lets nobody here make symbolic links (Windows without the right, Wine)";
     juce::ValueTree other ("VELKOR_COLLECTION");
     other.setProperty ("name", "Other", nullptr);

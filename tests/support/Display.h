@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX || JUCE_BSD
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 namespace testsupport
