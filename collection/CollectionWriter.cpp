@@ -1,6 +1,6 @@
 #include "CollectionWriter.h"
 
-#include "../engine/FileConversion.h"
+#include "CollectionStreamWriter.h"
 
 #include <filesystem>
 #include <system_error>
@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr const char* collectionType = "VELKOR_COLLECTION";
 constexpr const char* instrumentName = "Quorvell";
 constexpr int fileBufferSize = 0x8000;
 
@@ -27,25 +26,6 @@ juce::String fileNameOf (const juce::String& path)
 bool hasExtension (const juce::String& path)
 {
     return path.lastIndexOfChar ('.') > lastSeparatorIndex (path);
-}
-
-using ConversionResults = std::vector<std::pair<juce::String, FileConversionResult>>;
-
-const FileConversionResult* findResult (const ConversionResults& results, const juce::String& path)
-{
-    for (const auto& [file, result] : results)
-        if (file.equalsIgnoreCase (path))
-            return &result;
-    return nullptr;
-}
-
-const ConvertedPatch* findPatch (const FileConversionResult& result, const PatchEntry& entry)
-{
-    const auto wantMulti = entry.kind == PatchKind::multi;
-    for (const auto& patch : result.patches)
-        if (patch.isMulti == wantMulti && patch.sysex == entry.sysex)
-            return &patch;
-    return nullptr;
 }
 
 /** Passes everything on to the destination and remembers whether any write into it failed: the
@@ -83,10 +63,14 @@ bool isRegularFile (const juce::File& file)
                                              error);
 }
 
-/** Opens `file` (a new temporary file) and writes the compressed tree into it; true only when
-    every write and the final flush succeeded.
+/** Writes the compressed collection into the stream it is given; false when a write failed. */
+using CollectionDataWriter = std::function<bool (juce::OutputStream&)>;
+
+/** Opens `file` (a new temporary file) and writes the compressed collection into it; true only
+    when every write and the final flush succeeded.
 */
-bool writeToFile (const juce::ValueTree& tree, const juce::File& file, const CollectionStreamFilter& filter)
+bool writeToFile (const CollectionDataWriter& writeData, const juce::File& file,
+                  const CollectionStreamFilter& filter)
 {
     juce::FileOutputStream fileStream (file, fileBufferSize);
     if (!fileStream.openedOk())
@@ -96,11 +80,11 @@ bool writeToFile (const juce::ValueTree& tree, const juce::File& file, const Col
     if (filter)
     {
         if (auto filtered = filter (fileStream))
-            written = writeCollectionStream (tree, *filtered);
+            written = writeData (*filtered);
     }
     else
     {
-        written = writeCollectionStream (tree, fileStream);
+        written = writeData (fileStream);
     }
 
     fileStream.flush();
@@ -134,7 +118,10 @@ bool writeCollectionStream (const juce::ValueTree& tree, juce::OutputStream& des
     return !checked.failed();
 }
 
-bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file,
+namespace
+{
+/** writeCollectionTree for any writer of the compressed data. */
+bool writeCollectionFile (const CollectionDataWriter& writeData, const juce::File& file,
                           const CollectionStreamFilter& filter)
 {
     // Write through a link to the file it names rather than replace the link.
@@ -159,7 +146,16 @@ bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file,
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
     // On failure the temporary file is deleted when `temporary` goes, and the target is untouched.
-    return writeToFile (tree, temporary.getFile(), filter) && temporary.overwriteTargetFileWithTemporary();
+    return writeToFile (writeData, temporary.getFile(), filter) &&
+           temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file,
+                          const CollectionStreamFilter& filter)
+{
+    return writeCollectionFile (
+        [&tree] (juce::OutputStream& out) { return writeCollectionStream (tree, out); }, file, filter);
 }
 
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
@@ -177,49 +173,13 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     if (collectionName.trim().isEmpty())
         return fail ("Collection name is empty.");
 
-    juce::StringArray sourceFiles;
-    for (const auto& entry : entries)
-        if (!sourceFiles.contains (entry.sourceFile, true))
-            sourceFiles.add (entry.sourceFile);
+    // Each patch goes into the file as the bytes of its value tree, made once from its XML; the
+    // tree of the whole collection is never built (prepareCollection, writePreparedCollection).
+    const auto prepared = prepareCollection (entries);
+    if (prepared.error.isNotEmpty())
+        return fail (prepared.error);
 
-    ConversionResults conversions;
-    for (const auto& path : sourceFiles)
-    {
-        auto converted = convertSysexFile (path, {});
-        if (!converted.success)
-            return fail ("Failed converting " + fileNameOf (path) + "\n" + converted.error);
-        conversions.emplace_back (path, std::move (converted));
-    }
-
-    juce::ValueTree tree (collectionType);
-    tree.setProperty ("name", collectionName, nullptr);
-    tree.setProperty ("instrument", instrumentName, nullptr);
-
-    int matched = 0;
-    for (const auto& entry : entries)
-    {
-        const auto* conversion = findResult (conversions, entry.sourceFile);
-        if (conversion == nullptr)
-            continue;
-
-        const auto* patch = findPatch (*conversion, entry);
-        if (patch == nullptr)
-            continue;
-
-        auto root =
-            juce::XmlDocument::parse (juce::String::fromUTF8 (patch->xml.data(), (int)patch->xml.size()));
-        if (root == nullptr || !root->hasTagName ("patch"))
-            continue;
-
-        setPatchMetadata (*root, collectionName, entry);
-        auto child = juce::ValueTree::fromXml (*root);
-        if (child.isValid())
-        {
-            tree.appendChild (child, nullptr);
-            ++matched;
-        }
-    }
-
+    const auto matched = prepared.childCount();
     if (matched == 0)
         return fail ("No patches could be matched after conversion.");
 
@@ -228,7 +188,10 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     const auto path = file.getFullPathName();
     file.getParentDirectory().createDirectory();
 
-    const auto written = writeCollectionTree (tree, file);
+    const auto written =
+        writeCollectionFile ([&] (juce::OutputStream& out)
+                             { return writePreparedCollection (prepared, entries, collectionName, out); },
+                             file, {});
     if (path.isEmpty() || !written || !file.existsAsFile())
         return fail ("Failed to write " + path);
 

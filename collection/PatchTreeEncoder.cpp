@@ -266,7 +266,7 @@ public:
             {
                 // Like XmlDocument, take any closing tag as the one of the open element.
                 const auto close = text.find ('>', pos);
-                if (close == std::string_view::npos || ! isAscii (text.substr (pos, close - pos)))
+                if (close == std::string_view::npos || !isAscii (text.substr (pos, close - pos)))
                     return std::nullopt;
                 pos = close + 1;
                 closeElement();
@@ -309,7 +309,7 @@ private:
             if (text.compare (pos, 2, "<?") != 0)
                 return pos < text.size() && text[pos] == '<';
             const auto end = text.find ("?>", pos + 2);
-            if (end == std::string_view::npos || ! isAscii (text.substr (pos, end - pos)))
+            if (end == std::string_view::npos || !isAscii (text.substr (pos, end - pos)))
                 return false;
             pos = end + 2;
         }
