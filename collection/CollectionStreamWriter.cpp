@@ -1,29 +1,14 @@
 #include "CollectionStreamWriter.h"
 
+#include "CollectionWriterParts.h"
+
 #include "../engine/FileConversion.h"
 
 #include <utility>
 
 namespace
 {
-constexpr const char* collectionType = "VELKOR_COLLECTION";
-constexpr const char* instrumentName = "Quorvell";
-
-int lastSeparatorIndex (const juce::String& path)
-{
-    return juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
-}
-
-/** The text after the last path separator; the whole path when it has none. */
-juce::String fileNameOf (const juce::String& path)
-{
-    return path.substring (lastSeparatorIndex (path) + 1);
-}
-
-bool hasExtension (const juce::String& path)
-{
-    return path.lastIndexOfChar ('.') > lastSeparatorIndex (path);
-}
+using namespace collectionwriter;
 
 /** The distinct source files of the entries (ignoring letter case, the first spelling kept). */
 juce::StringArray distinctSourceFiles (const juce::Array<PatchEntry>& entries)
@@ -44,33 +29,6 @@ int findPatchIndex (const FileConversionResult& result, const PatchEntry& entry)
             return static_cast<int> (i);
     return -1;
 }
-
-/** Passes everything on and remembers whether a write failed: neither the compressor nor the
-    writers above it report failed writes.
-*/
-class CheckedStream : public juce::OutputStream
-{
-public:
-    explicit CheckedStream (juce::OutputStream& d) : destination (d) {}
-
-    bool failed() const { return writeFailed; }
-
-    void flush() override { destination.flush(); }
-    bool setPosition (juce::int64 newPosition) override { return destination.setPosition (newPosition); }
-    juce::int64 getPosition() override { return destination.getPosition(); }
-
-    bool write (const void* data, size_t numBytes) override
-    {
-        if (writeFailed)
-            return false;
-        writeFailed = !destination.write (data, numBytes);
-        return !writeFailed;
-    }
-
-private:
-    juce::OutputStream& destination;
-    bool writeFailed = false;
-};
 
 /** The root node's head: its type, its two properties and the child count that follows. */
 juce::MemoryBlock rootHead (const juce::String& collectionName, int childCount)
@@ -147,7 +105,7 @@ PreparedCollection prepareCollection (const juce::Array<PatchEntry>& entries)
 bool writePreparedCollection (const PreparedCollection& prepared, const juce::Array<PatchEntry>& entries,
                               const juce::String& collectionName, juce::OutputStream& destination)
 {
-    CheckedStream checked (destination);
+    CheckedOutputStream checked (destination);
     {
         juce::GZIPCompressorOutputStream compressor (checked, -1);
         const auto head = rootHead (collectionName, prepared.childCount());

@@ -1,6 +1,7 @@
 #include "CollectionWriter.h"
 
 #include "CollectionStreamWriter.h"
+#include "CollectionWriterParts.h"
 
 #include <filesystem>
 #include <system_error>
@@ -9,51 +10,9 @@
 
 namespace
 {
-constexpr const char* instrumentName = "Quorvell";
+using namespace collectionwriter;
+
 constexpr int fileBufferSize = 0x8000;
-
-int lastSeparatorIndex (const juce::String& path)
-{
-    return juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
-}
-
-/** The text after the last path separator; the whole path when it has none. */
-juce::String fileNameOf (const juce::String& path)
-{
-    return path.substring (lastSeparatorIndex (path) + 1);
-}
-
-bool hasExtension (const juce::String& path)
-{
-    return path.lastIndexOfChar ('.') > lastSeparatorIndex (path);
-}
-
-/** Passes everything on to the destination and remembers whether any write into it failed: the
-    compressor and the tree writer do not report failed writes themselves.
-*/
-class CheckedOutputStream : public juce::OutputStream
-{
-public:
-    explicit CheckedOutputStream (juce::OutputStream& destination) : destination (destination) {}
-
-    bool failed() const { return writeFailed; }
-
-    void flush() override { destination.flush(); }
-    bool setPosition (juce::int64 newPosition) override { return destination.setPosition (newPosition); }
-    juce::int64 getPosition() override { return destination.getPosition(); }
-
-    bool write (const void* data, size_t numBytes) override
-    {
-        if (writeFailed)
-            return false;
-        writeFailed = !destination.write (data, numBytes);
-        return !writeFailed;
-    }
-
-private:
-    juce::OutputStream& destination;
-    bool writeFailed = false;
-};
 
 /** True when `file` is a regular file (not a device, pipe or socket); false when it does not exist. */
 bool isRegularFile (const juce::File& file)
