@@ -288,10 +288,14 @@ void MainComponent::Content::addFiles (const juce::StringArray& paths)
         return;
     }
 
-    const auto found = scanSyxFiles (files);
+    juce::StringArray refused;
+    const auto found = scanSyxFiles (files, &refused);
     if (found.isEmpty())
     {
-        setStatus ("No Matrix-12 / Xpander patches found in the dropped files.");
+        // A file refused for its size says so: it may well be named like a dump.
+        setStatus (refused.isEmpty()
+                       ? juce::String ("No Matrix-12 / Xpander patches found in the dropped files.")
+                       : refused[0]);
         return;
     }
 

@@ -5,6 +5,8 @@
 
 #include "collection/SysexBuilders.h"
 
+#include <filesystem>
+
 using namespace windowtest;
 using Inspect = ContentInspector;
 
@@ -126,6 +128,9 @@ TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
         folder.write ("short.syx", sysex::block (sysex::resized (sysex::makeSingle (0, "SHORT"), -1)));
     const auto text = folder.write ("patch.txt", sysex::block (sysex::makeSingle (0, "TEXT")));
     const auto missing = folder.dir.getChildFile ("missing.syx").getFullPathName();
+    // Larger than any dump: refused by its size, never loaded (the file is sparse).
+    const auto huge = folder.write ("Huge.syx", sysex::block (sysex::makeSingle (0, "HUGE")));
+    std::filesystem::resize_file (huge.toStdString(), (std::uintmax_t)maxSyxFileBytes + 1);
     TempDir emptyFolder;
 
     struct Case
@@ -141,6 +146,8 @@ TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
         {{}, "No .syx files found."},
         {{empty}, "No Matrix-12 / Xpander patches found in the dropped files."},
         {{randomBytes, shortSingle}, "No Matrix-12 / Xpander patches found in the dropped files."},
+        {{huge}, "Huge.syx is larger than 16 MiB: not a patch dump"},
+        {{empty, huge}, "Huge.syx is larger than 16 MiB: not a patch dump"},
     };
 
     add ({"rubidium_single_09_weirdlfo.syx"});
