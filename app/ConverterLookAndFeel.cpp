@@ -119,11 +119,7 @@ ConverterLookAndFeel::ConverterLookAndFeel (const void* displayFontData, size_t 
     setColour (juce::ListBox::outlineColourId, juce::Colour (0xFF2B2B2B));
 }
 
-ConverterLookAndFeel::~ConverterLookAndFeel()
-{
-    displayTypeface = nullptr;
-    sansTypeface = nullptr;
-}
+ConverterLookAndFeel::~ConverterLookAndFeel() = default;
 
 juce::Typeface::Ptr ConverterLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {

@@ -126,24 +126,15 @@ bool writePreparedCollection (const PreparedCollection& prepared, const juce::Ar
 CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::String collectionName,
                                        juce::File outputFile)
 {
-    CollectionResult result;
-    const auto fail = [&result] (const juce::String& message)
-    {
-        result.message = message;
-        return result;
-    };
-
-    if (entries.isEmpty())
-        return fail ("No patches to convert.");
-    if (collectionName.trim().isEmpty())
-        return fail ("Collection name is empty.");
+    if (const auto error = collectionInputError (entries, collectionName); error.isNotEmpty())
+        return failedCollection (error);
 
     std::vector<std::pair<juce::String, FileConversionResult>> conversions;
     for (const auto& path : distinctSourceFiles (entries))
     {
         auto converted = convertSysexFile (path, {});
         if (!converted.success)
-            return fail ("Failed converting " + fileNameOf (path) + "\n" + converted.error);
+            return failedCollection ("Failed converting " + fileNameOf (path) + "\n" + converted.error);
         conversions.emplace_back (path, std::move (converted));
     }
 
@@ -180,19 +171,6 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
         }
     }
 
-    if (matched == 0)
-        return fail ("No patches could be matched after conversion.");
-
-    auto file =
-        hasExtension (outputFile.getFullPathName()) ? outputFile : outputFile.withFileExtension ("qvelCol");
-    const auto path = file.getFullPathName();
-    file.getParentDirectory().createDirectory();
-
-    if (path.isEmpty() || !writeCollectionTree (tree, file) || !file.existsAsFile())
-        return fail ("Failed to write " + path);
-
-    result.success = true;
-    result.outputPath = path;
-    result.message = "Wrote " + juce::String (matched) + " patch(es) to " + fileNameOf (path);
-    return result;
+    return writeMatchedCollection (
+        matched, outputFile, [&tree] (juce::OutputStream& out) { return writeCollectionStream (tree, out); });
 }

@@ -88,8 +88,8 @@ bool writePreparedCollection (const PreparedCollection& prepared, const juce::Ar
                               const juce::String& collectionName, juce::OutputStream& destination);
 
 /** The reference path, kept for comparison: the whole collection tree built in memory from parsed
-    XML (XmlDocument::parse, setPatchMetadata, ValueTree::fromXml), then writeCollectionTree. Same
-    checks, messages and output file as buildCollection.
+    XML (XmlDocument::parse, setPatchMetadata, ValueTree::fromXml), then written as writeCollectionTree
+    writes a tree. Same checks, messages and output file as buildCollection.
 */
 CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::String collectionName,
                                        juce::File outputFile);

@@ -5,8 +5,6 @@
 
 #include <filesystem>
 #include <system_error>
-#include <utility>
-#include <vector>
 
 namespace
 {
@@ -21,9 +19,6 @@ bool isRegularFile (const juce::File& file)
     return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toRawUTF8()),
                                              error);
 }
-
-/** Writes the compressed collection into the stream it is given; false when a write failed. */
-using CollectionDataWriter = std::function<bool (juce::OutputStream&)>;
 
 /** Opens `file` (a new temporary file) and writes the compressed collection into it; true only
     when every write and the final flush succeeded.
@@ -117,45 +112,58 @@ bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file,
         [&tree] (juce::OutputStream& out) { return writeCollectionStream (tree, out); }, file, filter);
 }
 
+CollectionResult collectionwriter::failedCollection (const juce::String& message)
+{
+    CollectionResult result;
+    result.message = message;
+    return result;
+}
+
+juce::String collectionwriter::collectionInputError (const juce::Array<PatchEntry>& entries,
+                                                     const juce::String& collectionName)
+{
+    if (entries.isEmpty())
+        return "No patches to convert.";
+    if (collectionName.trim().isEmpty())
+        return "Collection name is empty.";
+    return {};
+}
+
+CollectionResult collectionwriter::writeMatchedCollection (int matched, const juce::File& outputFile,
+                                                           const CollectionDataWriter& writeData)
+{
+    if (matched == 0)
+        return failedCollection ("No patches could be matched after conversion.");
+
+    const auto file =
+        hasExtension (outputFile.getFullPathName()) ? outputFile : outputFile.withFileExtension ("qvelCol");
+    const auto path = file.getFullPathName();
+
+    // writeCollectionFile creates the parent directory of the file it writes.
+    if (path.isEmpty() || !writeCollectionFile (writeData, file, {}) || !file.existsAsFile())
+        return failedCollection ("Failed to write " + path);
+
+    CollectionResult result;
+    result.success = true;
+    result.outputPath = path;
+    result.message = "Wrote " + juce::String (matched) + " patch(es) to " + fileNameOf (path);
+    return result;
+}
+
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
                                   juce::File outputFile)
 {
-    CollectionResult result;
-    const auto fail = [&result] (const juce::String& message)
-    {
-        result.message = message;
-        return result;
-    };
-
-    if (entries.isEmpty())
-        return fail ("No patches to convert.");
-    if (collectionName.trim().isEmpty())
-        return fail ("Collection name is empty.");
+    if (const auto error = collectionInputError (entries, collectionName); error.isNotEmpty())
+        return failedCollection (error);
 
     // Each patch goes into the file as the bytes of its value tree, made once from its XML; the
     // tree of the whole collection is never built (prepareCollection, writePreparedCollection).
     const auto prepared = prepareCollection (entries);
     if (prepared.error.isNotEmpty())
-        return fail (prepared.error);
+        return failedCollection (prepared.error);
 
-    const auto matched = prepared.childCount();
-    if (matched == 0)
-        return fail ("No patches could be matched after conversion.");
-
-    auto file =
-        hasExtension (outputFile.getFullPathName()) ? outputFile : outputFile.withFileExtension ("qvelCol");
-    const auto path = file.getFullPathName();
-    file.getParentDirectory().createDirectory();
-
-    const auto written =
-        writeCollectionFile ([&] (juce::OutputStream& out)
-                             { return writePreparedCollection (prepared, entries, collectionName, out); },
-                             file, {});
-    if (path.isEmpty() || !written || !file.existsAsFile())
-        return fail ("Failed to write " + path);
-
-    result.success = true;
-    result.outputPath = path;
-    result.message = "Wrote " + juce::String (matched) + " patch(es) to " + fileNameOf (path);
-    return result;
+    return writeMatchedCollection (
+        prepared.childCount(), outputFile,
+        [&] (juce::OutputStream& out)
+        { return writePreparedCollection (prepared, entries, collectionName, out); });
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "CollectionWriter.h"
+
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // Pieces the streamed writer and the plain reference writer share: the root's texts, the rules for
-// the output path, and a stream that remembers failed writes.
+// the output path, a stream that remembers failed writes, and the checks and output step around
+// the conversion.
 namespace collectionwriter
 {
 constexpr const char* collectionType = "VELKOR_COLLECTION";
@@ -53,4 +58,24 @@ private:
     juce::OutputStream& destination;
     bool writeFailed = false;
 };
+
+/** Writes the compressed collection into the stream it is given; false when a write failed. */
+using CollectionDataWriter = std::function<bool (juce::OutputStream&)>;
+
+/** A failed CollectionResult carrying `message`. */
+CollectionResult failedCollection (const juce::String& message);
+
+/** "No patches to convert." when `entries` is empty, "Collection name is empty." when the name is
+    blank; an empty text when a collection can be made of them.
+*/
+juce::String collectionInputError (const juce::Array<PatchEntry>& entries,
+                                   const juce::String& collectionName);
+
+/** Writes the collection of `matched` patches with `writeData` to `outputFile` (".qvelCol"
+    appended when the path has no extension) as writeCollectionTree writes a tree. Fails with
+    "No patches could be matched after conversion." when `matched` is 0, or "Failed to write " +
+    full path; on success the message is "Wrote N patch(es) to " + the file name.
+*/
+CollectionResult writeMatchedCollection (int matched, const juce::File& outputFile,
+                                         const CollectionDataWriter& writeData);
 } // namespace collectionwriter

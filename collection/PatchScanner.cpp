@@ -1,16 +1,10 @@
 #include "PatchScanner.h"
 
+#include "../engine/SysexReader.h"
+
 namespace
 {
-constexpr juce::uint8 sysexStart = 0xf0;
-constexpr juce::uint8 sysexEnd = 0xf7;
-constexpr juce::uint8 oberheimId = 0x10;
-constexpr juce::uint8 patchOpcode = 0x01;
-constexpr juce::uint8 singlePatchType = 0x00;
-constexpr juce::uint8 multiPatchType = 0x01;
-constexpr juce::uint8 xpanderDevice = 0x02;
-constexpr juce::uint8 matrixTwelveDevice = 0x04;
-constexpr int headerSize = 6;
+constexpr int headerSize = static_cast<int> (sysex::payloadOffset);
 
 /** How each kind of accepted message is kept and where its name lies in the decoded payload. */
 struct MessageLayout
@@ -91,13 +85,13 @@ template <typename Visitor> void forEachMessage (const juce::uint8* bytes, int s
     while (pos < size)
     {
         int start = pos;
-        while (start < size && bytes[start] != sysexStart)
+        while (start < size && bytes[start] != sysex::startByte)
             ++start;
         if (start >= size)
             return;
 
         int end = start + 1;
-        while (end < size && bytes[end] != sysexEnd)
+        while (end < size && bytes[end] != sysex::endByte)
             ++end;
         if (end >= size)
             return;
@@ -109,7 +103,7 @@ template <typename Visitor> void forEachMessage (const juce::uint8* bytes, int s
 
 bool isOberheimPatchHeader (const juce::uint8* message, int size)
 {
-    return size >= headerSize && message[1] == oberheimId && message[3] == patchOpcode;
+    return size >= headerSize && message[1] == sysex::oberheimId && message[3] == sysex::dumpOpcode;
 }
 
 /** A Matrix-12 multi in the file makes its singles Matrix-12 singles; only bytes 1, 2 and 4 of a
@@ -121,8 +115,8 @@ bool hasMatrixTwelveMulti (const juce::uint8* bytes, int size)
     forEachMessage (bytes, size,
                     [&found] (const juce::uint8* message, int messageSize)
                     {
-                        if (messageSize >= headerSize && message[1] == oberheimId &&
-                            message[2] == matrixTwelveDevice && message[4] == multiPatchType)
+                        if (messageSize >= headerSize && message[1] == sysex::oberheimId &&
+                            message[2] == sysex::matrixTwelveDevice && message[4] == sysex::multiPatchType)
                             found = true;
                     });
     return found;
@@ -171,23 +165,24 @@ juce::Array<PatchEntry> scanData (const juce::String& path, const juce::MemoryBl
             const auto device = message[2];
             const auto type = message[4];
 
-            if (type == singlePatchType)
+            if (type == sysex::singlePatchType)
             {
                 // Exactly 399 bytes: the message ends at its first F7, so an F7 at byte 398 is its end.
-                if (messageSize < singleLayout.keptSize || message[singleLayout.keptSize - 1] != sysexEnd)
+                if (messageSize < singleLayout.keptSize ||
+                    message[singleLayout.keptSize - 1] != sysex::endByte)
                     return;
                 layout = &singleLayout;
                 entry.kind = PatchKind::single;
                 entry.model = matrixTwelveFile ? SynthModel::matrixTwelve : SynthModel::xpander;
             }
-            else if (type == multiPatchType)
+            else if (type == sysex::multiPatchType)
             {
-                if (device == matrixTwelveDevice && messageSize >= matrixTwelveMultiLayout.keptSize)
+                if (device == sysex::matrixTwelveDevice && messageSize >= matrixTwelveMultiLayout.keptSize)
                 {
                     layout = &matrixTwelveMultiLayout;
                     entry.model = SynthModel::matrixTwelve;
                 }
-                else if (device == xpanderDevice && messageSize >= xpanderMultiLayout.keptSize)
+                else if (device == sysex::xpanderDevice && messageSize >= xpanderMultiLayout.keptSize)
                 {
                     layout = &xpanderMultiLayout;
                     entry.model = SynthModel::xpander;

@@ -279,9 +279,8 @@ bool isErasedMulti (const std::vector<int>& data, const MultiPatchFormat& format
 
 PatchName decodeMultiName (const std::array<int, 8>& codes)
 {
-    PatchName name;
-    for (const int code : codes)
-        name.push_back (code >= 0 && code < 128 ? (char32_t)code : U'\uFFFD');
+    // As a single patch name, but trailing underscores go too (with blanks and NULs among them).
+    auto name = decodePatchName (codes);
 
     while (!name.empty() && (name.back() == U' ' || name.back() == U'\0' || name.back() == U'_'))
         name.pop_back();

@@ -210,31 +210,13 @@ template <typename Strings> std::string examples (const Strings& sortedIds)
     return text + "]";
 }
 
+/** Appends one code point as UTF-8 (one to four bytes). */
 void appendUtf8 (std::string& out, juce::juce_wchar c)
 {
-    const auto cp = static_cast<std::uint32_t> (c);
-    if (cp < 0x80)
-    {
-        out += static_cast<char> (cp);
-    }
-    else if (cp < 0x800)
-    {
-        out += static_cast<char> (0xc0 | (cp >> 6));
-        out += static_cast<char> (0x80 | (cp & 0x3f));
-    }
-    else if (cp < 0x10000)
-    {
-        out += static_cast<char> (0xe0 | (cp >> 12));
-        out += static_cast<char> (0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char> (0x80 | (cp & 0x3f));
-    }
-    else
-    {
-        out += static_cast<char> (0xf0 | (cp >> 18));
-        out += static_cast<char> (0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char> (0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char> (0x80 | (cp & 0x3f));
-    }
+    char bytes[4];
+    juce::CharPointer_UTF8 end (bytes);
+    end.write (c);
+    out.append (bytes, end.getAddress());
 }
 } // namespace
 

@@ -287,29 +287,10 @@ std::string patchNameToUtf8 (const PatchName& name)
     std::string text;
     for (auto c : name)
     {
-        const auto cp = static_cast<std::uint32_t> (c);
-        if (cp < 0x80)
-        {
-            text += static_cast<char> (cp);
-        }
-        else if (cp < 0x800)
-        {
-            text += static_cast<char> (0xc0 | (cp >> 6));
-            text += static_cast<char> (0x80 | (cp & 0x3f));
-        }
-        else if (cp < 0x10000)
-        {
-            text += static_cast<char> (0xe0 | (cp >> 12));
-            text += static_cast<char> (0x80 | ((cp >> 6) & 0x3f));
-            text += static_cast<char> (0x80 | (cp & 0x3f));
-        }
-        else
-        {
-            text += static_cast<char> (0xf0 | (cp >> 18));
-            text += static_cast<char> (0x80 | ((cp >> 12) & 0x3f));
-            text += static_cast<char> (0x80 | ((cp >> 6) & 0x3f));
-            text += static_cast<char> (0x80 | (cp & 0x3f));
-        }
+        char bytes[4];
+        juce::CharPointer_UTF8 end (bytes);
+        end.write (static_cast<juce::juce_wchar> (c));
+        text.append (bytes, end.getAddress());
     }
     return text;
 }

@@ -24,7 +24,7 @@ std::string bytesOf (const juce::MemoryOutputStream& out)
 std::string plainChild (const std::string& xml, const juce::String& collectionName, const PatchEntry& entry)
 {
     auto root = juce::XmlDocument::parse (juce::String::fromUTF8 (xml.data(), static_cast<int> (xml.size())));
-    if (root == nullptr || ! root->hasTagName ("patch"))
+    if (root == nullptr || !root->hasTagName ("patch"))
         return {};
     setPatchMetadata (*root, collectionName, entry);
     juce::MemoryOutputStream out;
@@ -46,9 +46,11 @@ void expectPlainBytes (const std::string& xml, const juce::String& collectionNam
     between the markup (XmlDocument can spin for minutes on other bytes there). */
 bool isEngineLikeText (const uint8_t* data, size_t size)
 {
-    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), static_cast<int> (size)))
+    if (!juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data),
+                                                static_cast<int> (size)))
         return false;
-    return std::none_of (data, data + size, [] (uint8_t c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; });
+    return std::none_of (data, data + size,
+                         [] (uint8_t c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; });
 }
 } // namespace
 
@@ -63,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if ((data[0] & 1) != 0)
     {
         juce::StringArray parts;
-        parts.addTokens (juce::String::fromUTF8 (reinterpret_cast<const char*> (rest), static_cast<int> (restSize)),
-                         juce::String::charToString (0), {});
+        parts.addTokens (
+            juce::String::fromUTF8 (reinterpret_cast<const char*> (rest), static_cast<int> (restSize)),
+            juce::String::charToString (0), {});
         PatchEntry entry;
         entry.name = parts[2];
 

@@ -20,7 +20,6 @@ void AlertOverlayComponent::paint (juce::Graphics& g)
 //==============================================================================
 AlertManager::AlertManager (juce::Component& parentComponent) : parent (&parentComponent)
 {
-    overlay.setBounds (0, 0, 0, 0);
     lookAndFeel = new GlobalLookAndFeel();
     ownsLookAndFeel = true;
 

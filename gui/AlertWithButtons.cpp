@@ -146,16 +146,14 @@ void AlertWithButtons::paint (juce::Graphics& g)
 
 void AlertWithButtons::resized()
 {
-    const auto header = getHeaderHeight();
-    const auto m = layout.getMargin();
-    const auto w = getWidth();
-    const auto h = getHeight();
+    AlertComponentBase::resized();
 
-    titleArea = {0, 0, w, juce::jmin (h, header)};
+    // The footer takes the bottom of what the title leaves, header-high at most.
+    const auto header = getHeaderHeight();
+    const auto h = getHeight();
     const auto footer = juce::jmin (h - titleArea.getHeight(), header);
-    buttonArea = {0, h - footer, w, footer};
-    contentArea = {m, titleArea.getHeight(), juce::jmax (0, w - 2 * m),
-                   juce::jmax (0, h - titleArea.getHeight() - footer)};
+    buttonArea = {0, h - footer, getWidth(), footer};
+    contentArea.removeFromBottom (footer);
 
     // The row is centred on slots a quarter of the footer wide, each button 10 % narrower than its
     // slot on both sides; with more than four buttons the row runs past the footer's edges.
@@ -164,16 +162,16 @@ void AlertWithButtons::resized()
     const auto buttonHeight = juce::roundToInt (header * 0.375);
     const auto y = area.getY() + (area.getHeight() - buttonHeight) / 2;
     const auto offset = juce::jmin (area.getWidth(), static_cast<int> (area.getWidth() * (0.5 - n * 0.125)));
+    const auto slot = static_cast<int> (area.getWidth() * 0.25);
+    const auto inset = static_cast<int> (slot * -0.1);
     auto x = area.getX() + offset;
     auto remaining = area.getWidth() - offset;
 
     for (auto& button : buttons)
     {
-        const auto slot = static_cast<int> (area.getWidth() * 0.25);
-        const auto inset = static_cast<int> (slot * -0.1);
         button->setBounds (x - inset, y, juce::jmax (0, slot + 2 * inset), buttonHeight);
 
-        const auto step = juce::jmin (remaining, static_cast<int> (area.getWidth() * 0.25));
+        const auto step = juce::jmin (remaining, slot);
         remaining -= step;
         x += step;
     }

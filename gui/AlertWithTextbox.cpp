@@ -14,10 +14,8 @@ AlertWithTextbox::AlertWithTextbox (const juce::String& alertTitle, const juce::
     textEditor->setJustification (juce::Justification::centred);
 }
 
-AlertWithTextbox::~AlertWithTextbox()
-{
-    textEditor.reset();
-}
+// The text box, a member of this class, goes before the base class and its buttons.
+AlertWithTextbox::~AlertWithTextbox() = default;
 
 void AlertWithTextbox::paint (juce::Graphics& g)
 {

@@ -21,16 +21,8 @@ DrawableButton::DrawableButton (const void* imageData, size_t imageDataSize, juc
     updateImages();
 }
 
-DrawableButton::~DrawableButton()
-{
-    // The base class keeps copies of the images; release ours last field first.
-    normalImage.reset();
-    downImage.reset();
-    downOnImage.reset();
-    overImage.reset();
-    overOnImage.reset();
-    normalOnImage.reset();
-}
+// The base class keeps copies of the images, so ours may go in any order.
+DrawableButton::~DrawableButton() = default;
 
 void DrawableButton::setColours (juce::Colour onColour, juce::Colour overColourToUse,
                                  juce::Colour normalColourToUse)

@@ -7,7 +7,6 @@ TextButton::TextButton (const juce::String& buttonText, std::unique_ptr<juce::Dr
     : icon (std::move (iconToUse))
 {
     setButtonText (buttonText);
-    repaint();
 }
 
 TextButton::~TextButton() = default;

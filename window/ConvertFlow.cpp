@@ -60,10 +60,8 @@ void MainComponent::Content::saveFileChosen (const juce::File& file, const juce:
             const auto result = buildCollection (std::move (copy), collectionName, file);
 
             juce::MessageManager::callAsync (
-                [safeThis, success = result.success, message = result.message, outputPath = result.outputPath]
+                [safeThis, message = result.message]
                 {
-                    juce::ignoreUnused (success, outputPath);
-
                     if (safeThis == nullptr)
                         return;
 

@@ -106,9 +106,6 @@ void MainComponent::Content::updateConvertButton()
     dropHintLabel.setVisible (!hasEntries);
     patchListBox.setVisible (hasEntries);
 
-    if (convertButton == nullptr)
-        return;
-
     const auto isBusy = converting.load();
     const auto nameGiven = collectionNameEditor.getText().trim().isNotEmpty();
     convertButton->setEnabled (!isBusy && hasEntries && nameGiven);
@@ -136,7 +133,7 @@ void MainComponent::Content::paint (juce::Graphics& g)
 
 void MainComponent::Content::paintOverChildren (juce::Graphics& g)
 {
-    if (helpVisible || isAlertShown())
+    if (isHelpVisible() || isAlertShown())
         return;
 
     const auto area = getDropArea().toFloat();
@@ -187,11 +184,8 @@ void MainComponent::Content::resized()
     const auto s = juce::jmin (band, 22);
     statusLabel.setBounds (20, H - band + (band - s) + 2, juce::jmax (0, W - 40), juce::jmax (0, s - 4));
 
-    if (convertButton != nullptr)
-    {
-        convertButton->setSize (148, 36);
-        convertButton->setCentrePosition (W / 2, H - band + (band - s) / 2);
-    }
+    convertButton->setSize (148, 36);
+    convertButton->setCentrePosition (W / 2, H - band + (band - s) / 2);
 
     helpPanel.setBounds (0, 0, W, H);
     layOutHelpPage();
@@ -199,7 +193,7 @@ void MainComponent::Content::resized()
 
 void MainComponent::Content::mouseDown (const juce::MouseEvent& e)
 {
-    if (entries.isEmpty() && !helpVisible && getDropArea().contains (e.x, e.y))
+    if (entries.isEmpty() && !isHelpVisible() && getDropArea().contains (e.x, e.y))
         browseForFiles();
 }
 

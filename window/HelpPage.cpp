@@ -21,7 +21,6 @@ const char* const importText =
 
 void setUpHeading (juce::Label& label)
 {
-    label.setFont (sansFont (28.0f));
     label.setColour (juce::Label::textColourId, white);
     label.setJustificationType (juce::Justification::topLeft);
     label.setMinimumHorizontalScale (1.0f);
@@ -125,7 +124,6 @@ void MainComponent::Content::layOutHelpPage()
 
 void MainComponent::Content::setHelpVisible (bool show)
 {
-    helpVisible = show;
     helpPanel.setVisible (show);
     helpPanel.toFront (false);
     resized();

@@ -1,5 +1,7 @@
 #include "window/MainComponent.h"
 
+#include "window/PanelStyle.h"
+
 MainComponent::MainComponent()
 {
     addAndMakeVisible (content);
@@ -11,7 +13,7 @@ MainComponent::~MainComponent() = default;
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1a1a1a));
+    g.fillAll (panelstyle::background);
 }
 
 void MainComponent::resized()

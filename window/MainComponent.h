@@ -127,7 +127,7 @@ public:
 
         /** Shows or hides the help page. */
         void setHelpVisible (bool show);
-        bool isHelpVisible() const noexcept { return helpVisible; }
+        bool isHelpVisible() const noexcept { return helpPanel.isVisible(); }
 
         /** Opens the menu of a row next to its three-dot marker; nothing for a row past the end. */
         void showItemMenu (int row);
@@ -230,7 +230,6 @@ public:
         velkor::upb::IconButton closeHelpButton;
         velkor::upb::LookAndFeel iconLookAndFeel;
         bool dragOver = false;
-        bool helpVisible = false;
         std::atomic<bool> converting{false};
         std::thread conversionThread;
         std::unique_ptr<juce::FileChooser> fileChooser;
