@@ -62,6 +62,7 @@ PreparedCollection prepareCollection (const juce::Array<PatchEntry>& entries)
     prepared.entryPatch.assign (static_cast<std::size_t> (entries.size()), -1);
 
     const auto files = distinctSourceFiles (entries);
+    std::vector<juce::String> reasons (static_cast<std::size_t> (entries.size()));
     std::vector<int> entryFile;
     entryFile.reserve (static_cast<std::size_t> (entries.size()));
     for (const auto& entry : entries)
@@ -74,8 +75,10 @@ PreparedCollection prepareCollection (const juce::Array<PatchEntry>& entries)
         {
             prepared.error = "Failed converting " + fileNameOf (files[f]) + "\n" + converted.error;
             prepared.patches.clear();
+            prepared.leftOut.clear();
             return prepared;
         }
+        prepared.warnings.addArray (fileWarnings (converted, fileNameOf (files[f])));
 
         // Each converted patch is prepared once, however many entries use it; the file's XML
         // texts go when `converted` does.
@@ -86,7 +89,10 @@ PreparedCollection prepareCollection (const juce::Array<PatchEntry>& entries)
                 continue;
             const auto p = findPatchIndex (converted, entries.getReference (e));
             if (p < 0)
+            {
+                reasons[static_cast<std::size_t> (e)] = leftOutReason (converted, entries.getReference (e));
                 continue;
+            }
 
             auto& index = preparedIndex[static_cast<std::size_t> (p)];
             if (index < 0)
@@ -98,6 +104,15 @@ PreparedCollection prepareCollection (const juce::Array<PatchEntry>& entries)
             }
             prepared.entryPatch[static_cast<std::size_t> (e)] = index;
         }
+    }
+
+    for (std::size_t e = 0; e < prepared.entryPatch.size(); ++e)
+    {
+        const auto index = prepared.entryPatch[e];
+        if (index < 0)
+            prepared.leftOut.push_back ({static_cast<int> (e), reasons[e]});
+        else if (!prepared.patches[static_cast<std::size_t> (index)].isUsable())
+            prepared.leftOut.push_back ({static_cast<int> (e), unreadablePatchReason});
     }
     return prepared;
 }

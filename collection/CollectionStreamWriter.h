@@ -70,6 +70,12 @@ struct PreparedCollection
     /** For every entry, the index of its patch in patches, or -1 when it matched none. */
     std::vector<int> entryPatch;
 
+    /** The entries that go not into the collection, in list order, with their reasons. */
+    std::vector<LeftOutEntry> leftOut;
+
+    /** The engine's warnings, "FILE: text", in conversion order. */
+    juce::StringArray warnings;
+
     /** The number of entries that go into the collection. */
     int childCount() const;
 };

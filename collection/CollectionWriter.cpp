@@ -151,7 +151,7 @@ CollectionResult collectionwriter::writeMatchedCollection (int matched, const ju
 }
 
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
-                                  juce::File outputFile)
+                                  juce::File outputFile, const CollectionOptions& options)
 {
     if (const auto error = collectionInputError (entries, collectionName); error.isNotEmpty())
         return failedCollection (error);
@@ -162,8 +162,14 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     if (prepared.error.isNotEmpty())
         return failedCollection (prepared.error);
 
-    return writeMatchedCollection (
-        prepared.childCount(), outputFile,
-        [&] (juce::OutputStream& out)
-        { return writePreparedCollection (prepared, entries, collectionName, out); });
+    auto result = options.refuseLeftOut && !prepared.leftOut.empty()
+                      ? failedCollection (juce::String (prepared.leftOut.size()) +
+                                          " patch(es) would be left out; nothing written")
+                      : writeMatchedCollection (
+                            prepared.childCount(), outputFile,
+                            [&] (juce::OutputStream& out)
+                            { return writePreparedCollection (prepared, entries, collectionName, out); });
+    result.leftOut = prepared.leftOut;
+    result.warnings = prepared.warnings;
+    return result;
 }

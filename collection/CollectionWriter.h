@@ -6,6 +6,17 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+/** A list entry that did not go into the collection, and why. */
+struct LeftOutEntry
+{
+    /** The entry's index in the list given to buildCollection. */
+    int entryIndex = -1;
+
+    /** Why, in a musician's words: "device byte 03 is neither Xpander nor Matrix-12". */
+    juce::String reason;
+};
 
 /** The outcome of one collection write. */
 struct CollectionResult
@@ -18,6 +29,36 @@ struct CollectionResult
 
     /** Full path of the written file, extension included; empty unless success. */
     juce::String outputPath;
+
+    /** The entries that did not go into the collection, in list order. Filled whenever every
+        source file converted, whether or not the file was then written.
+    */
+    std::vector<LeftOutEntry> leftOut;
+
+    /** The engine's warnings for the converted files, in conversion order, each "FILE: text"
+        (the file's name and the warning without its "WARNING: " prefix).
+    */
+    juce::StringArray warnings;
+};
+
+/** How buildCollection runs; the defaults are what the window uses. */
+struct CollectionOptions
+{
+    /** The number of worker threads that convert and compress; 0 or less: the hardware's thread
+        count. The written file does not depend on it.
+    */
+    int jobs = 0;
+
+    /** Called with (patches done, patches in all) while the collection is written, from the
+        thread that called buildCollection or from a worker; it must be cheap and thread-safe.
+        May be empty.
+    */
+    std::function<void (int done, int total)> progress;
+
+    /** When true and any entry would be left out, nothing is written and the call fails with
+        "N patch(es) would be left out; nothing written" (leftOut says which).
+    */
+    bool refuseLeftOut = false;
 };
 
 /** Converts the source files of `entries` (each distinct file once, paths compared ignoring letter
@@ -32,7 +73,7 @@ struct CollectionResult
     "Failed to write " + full path. A failed write leaves an existing file unchanged.
 */
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
-                                  juce::File outputFile);
+                                  juce::File outputFile, const CollectionOptions& options = {});
 
 /** Stamps one parsed patch: on its first "metadata" child (tag compared ignoring letter case) sets
     "name" to the entry's name, "collection" to `collectionName` and "instrument" to "Quorvell".

@@ -2,6 +2,8 @@
 
 #include "CollectionWriter.h"
 
+#include "../engine/FileConversion.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -70,6 +72,15 @@ CollectionResult failedCollection (const juce::String& message);
 */
 juce::String collectionInputError (const juce::Array<PatchEntry>& entries,
                                    const juce::String& collectionName);
+
+/** Why `entry`, whose source file converted to `conversion`, matched none of its patches. */
+juce::String leftOutReason (const FileConversionResult& conversion, const PatchEntry& entry);
+
+/** The reason given for an entry whose converted patch XML does not read back as a patch. */
+constexpr const char* unreadablePatchReason = "its converted patch could not be read back";
+
+/** The engine's "WARNING: " log lines of one file, each as "FILE: text". */
+juce::StringArray fileWarnings (const FileConversionResult& conversion, const juce::String& fileName);
 
 /** Writes the collection of `matched` patches with `writeData` to `outputFile` (".qvelCol"
     appended when the path has no extension) as writeCollectionTree writes a tree. Fails with

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../engine/DumpSource.h"
+
 #include <juce_core/juce_core.h>
 
 /** What a patch list entry holds: one sound or a split/layer of several. */
@@ -35,12 +37,6 @@ struct PatchEntry
     /** The program number, byte 5 of the message, 0 to 255. */
     juce::int32 program = 0;
 };
-
-/** The largest .syx file that is loaded. A full Matrix-12 dump (100 singles and 100 multis) is
-    about 64 KiB; anything beyond 16 MiB is not a patch dump and is refused unread rather than
-    loaded whole into memory.
-*/
-constexpr juce::int64 maxSyxFileBytes = 16 * 1024 * 1024;
 
 /** Returns a message for a file that is too large to be a patch dump (larger than
     maxSyxFileBytes), naming the file; an empty string when the file is not too large (or does not

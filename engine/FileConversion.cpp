@@ -1,5 +1,7 @@
 #include "engine/FileConversion.h"
 
+#include "engine/DumpSource.h"
+
 #include "engine/MultiPatchConversion.h"
 #include "engine/PatchTemplate.h"
 #include "engine/SinglePatchConversion.h"
@@ -115,27 +117,11 @@ bool isMatrixTwelveMessage (const SysexMessage& message)
 
 FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken)
 {
-    const auto notFound = "file not found: " + path;
+    const auto dump = readDumpFile (path);
+    if (!dump.ok())
+        return failure (dump.error);
 
-    if (path.isEmpty())
-        return failure (notFound);
-
-    const auto file = juce::File::isAbsolutePath (path)
-                          ? juce::File (path)
-                          : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-
-    if (!file.existsAsFile())
-        return failure (notFound);
-
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData (bytes))
-        return failure ("could not read: " + path);
-
-    if (bytes.isEmpty())
-        return failure ("file is empty: " + path);
-
-    const auto fileName = file.getFileName();
-    return convertSysexData (bytes, fileName, nameTaken);
+    return convertSysexData (dump.bytes, dump.fileName, nameTaken);
 }
 
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,

@@ -30,6 +30,16 @@ struct ConvertedPatch
     std::string xml;
 };
 
+/** A patch message of a file that the engine did not convert. */
+struct SkippedMessage
+{
+    /** The message as read, F0 through F7. */
+    juce::MemoryBlock sysex;
+
+    /** Why it gave no patch, in words for the user. */
+    juce::String reason;
+};
+
 /** The answer of the conversion of one .syx file. */
 struct FileConversionResult
 {
@@ -49,6 +59,12 @@ struct FileConversionResult
         Always empty when success is false.
     */
     std::vector<ConvertedPatch> patches;
+
+    /** The patch messages of the file that gave no patch, each with the reason in a musician's
+        words ("device byte 03 is neither Xpander nor Matrix-12"), in file order. Kept on failure
+        as well.
+    */
+    std::vector<SkippedMessage> skipped;
 };
 
 /** Answers whether a candidate output file name (the patch name followed by ".xml", in the name's
@@ -56,12 +72,10 @@ struct FileConversionResult
 */
 using NameTakenPredicate = std::function<bool (const juce::String& candidateFileName)>;
 
-/** Reads the .syx file at `path` (a full path) and converts every single and multi patch in it.
+/** Reads the dump at `path` (readDumpFile) and converts every single and multi patch in it.
 
-    Fails with "file not found: " + path when the path is empty, names nothing or names a
-    directory, with "could not read: " + path when the file cannot be read and with
-    "file is empty: " + path when it has no bytes; those failures leave the log empty. Otherwise
-    the result is that of convertSysexData on the file's bytes and its file name.
+    Fails with readDumpFile's text when the dump cannot be read (those failures leave the log
+    empty). Otherwise the result is that of convertSysexData on the dump's bytes and file name.
 */
 FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken = {});
 
