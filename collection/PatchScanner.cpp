@@ -274,8 +274,12 @@ juce::Array<PatchEntry> scanSyxFile (const juce::String& path)
     return scanOneFile (path, problem);
 }
 
-juce::Array<PatchEntry> scanSyxFiles (const juce::StringArray& files, juce::StringArray* problems)
+juce::Array<PatchEntry> scanSyxFiles (const juce::StringArray& files, juce::StringArray* problems,
+                                      int* damagedMessages)
 {
+    if (damagedMessages != nullptr)
+        *damagedMessages = 0;
+
     juce::Array<PatchEntry> entries;
     for (const auto& path : files)
     {

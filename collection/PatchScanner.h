@@ -64,9 +64,12 @@ juce::StringArray collectSyxFiles (const juce::StringArray& paths);
 juce::Array<PatchEntry> scanSyxFile (const juce::String& path);
 
 /** scanSyxFile over `files`, concatenated in order. When `problems` is given, one message is
-    appended to it for every file refused because of its size (checkSyxFileSize).
+    appended to it for every file refused because of its size (checkSyxFileSize) or that could not
+    be read. When `damagedMessages` is given, it is set to the number of patch messages skipped as
+    damaged (an Oberheim patch header on a message of the wrong length, such as a truncated single).
 */
-juce::Array<PatchEntry> scanSyxFiles (const juce::StringArray& files, juce::StringArray* problems = nullptr);
+juce::Array<PatchEntry> scanSyxFiles (const juce::StringArray& files, juce::StringArray* problems = nullptr,
+                                      int* damagedMessages = nullptr);
 
 /** The file name of `path` without its extension: C:\Dumps\Strings.syx and /dumps/Strings.syx
     give Strings, a name that is only an extension (.syx) is kept whole, and a path without
