@@ -6,6 +6,7 @@
 #include "gui/Fonts.h"
 #include "gui/GlobalLookAndFeel.h"
 #include "window/PanelStyle.h"
+#include "window/StatusReports.h"
 
 using namespace panelstyle;
 
@@ -250,10 +251,14 @@ void MainComponent::Content::paintListBoxItem (int rowNumber, juce::Graphics& g,
     g.setFont (sansFont (14.0f));
     g.drawText (entry.name, 12, 2, width - 48, height / 2, juce::Justification::centredLeft, true);
 
+    // An entry the last collection was written without says why in place of its description.
+    const auto leftOutReason = getLeftOutReason (rowNumber);
     const juce::String description =
-        juce::String (entry.model == SynthModel::matrixTwelve ? "Matrix-12 " : "Xpander ") +
-        (entry.kind == PatchKind::multi ? "Multi" : "Single");
-    g.setColour (grey);
+        leftOutReason.isNotEmpty()
+            ? "Left out: " + leftOutReason
+            : juce::String (entry.model == SynthModel::matrixTwelve ? "Matrix-12 " : "Xpander ") +
+                  (entry.kind == PatchKind::multi ? "Multi" : "Single");
+    g.setColour (leftOutReason.isNotEmpty() ? accent : grey);
     g.setFont (sansFont (11.0f));
     g.drawText (description, 12, height / 2 - 1, width - 48, height / 2, juce::Justification::centredLeft,
                 true);
@@ -282,19 +287,20 @@ void MainComponent::Content::addFiles (const juce::StringArray& paths)
         return;
     }
 
-    juce::StringArray refused;
-    const auto found = scanSyxFiles (files, &refused);
+    // Files that could not be read and damaged messages are named in the status line, whether or
+    // not other files gave patches.
+    juce::StringArray problems;
+    int damaged = 0;
+    const auto found = scanSyxFiles (files, &problems, &damaged);
     if (found.isEmpty())
     {
-        // A file refused for its size says so: it may well be named like a dump.
-        setStatus (refused.isEmpty()
-                       ? juce::String ("No Matrix-12 / Xpander patches found in the dropped files.")
-                       : refused[0]);
+        setStatus (statusreport::added (0, entries.size(), damaged, problems));
         return;
     }
 
     const auto wasEmpty = entries.isEmpty();
     entries.addArray (found);
+    listChanged();
 
     patchListBox.updateContent();
     patchListBox.repaint();
@@ -303,8 +309,7 @@ void MainComponent::Content::addFiles (const juce::StringArray& paths)
     if (wasEmpty && collectionNameEditor.getText() == untitledCollectionName)
         collectionNameEditor.setText (fileStem (files[0]), true);
 
-    setStatus ("Added " + juce::String (found.size()) +
-               " patch(es). Total: " + juce::String (entries.size()));
+    setStatus (statusreport::added (found.size(), entries.size(), damaged, problems));
     updateConvertButton();
 }
 

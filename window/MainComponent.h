@@ -1,14 +1,17 @@
 #pragma once
 
+#include "collection/CollectionWriter.h"
 #include "collection/PatchScanner.h"
 #include "gui/IconButton.h"
 #include "gui/PluginLookAndFeel.h"
 #include "gui/TextButton.h"
+#include "window/ConversionProgress.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -71,6 +74,10 @@ public:
             JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpPanel)
         };
 
+        /** What writes a collection: buildCollection's signature. */
+        using CollectionWriterFunction = std::function<CollectionResult (
+            juce::Array<PatchEntry>, juce::String, juce::File, const CollectionOptions&)>;
+
         /** The row menu's commands (PopupMenu item ids). */
         enum MenuCommand
         {
@@ -109,10 +116,18 @@ public:
         */
         void startConversion();
 
-        /** What the save chooser does with the chosen file: nothing for an empty File (cancelled);
-            otherwise starts converting a copy of the list into it under collectionName.
+        /** What the save chooser does with the chosen file: nothing for an empty File (cancelled)
+            or while a conversion runs (a second call of the completion); otherwise starts
+            converting a copy of the list into it under collectionName. The status line shows the
+            progress until the result replaces it.
         */
         void saveFileChosen (const juce::File& file, const juce::String& collectionName);
+
+        /** Why the entry of a row was left out of the collection last written, or an empty string
+            when it was not. Rows are marked after a write that left entries out, until the list
+            changes (patches added, removed, renamed or cleared).
+        */
+        juce::String getLeftOutReason (int row) const;
 
         /** True from the start of a conversion until its result has been shown. */
         bool isConverting() const noexcept { return converting.load(); }
@@ -204,10 +219,24 @@ public:
         virtual void launchMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                                  std::function<void (int)> completion);
 
+        /** The writer a conversion runs on its thread: buildCollection. Asked on the message
+            thread when a conversion starts; the window tests replace it to report progress, hold
+            the thread or throw.
+        */
+        virtual CollectionWriterFunction collectionWriter();
+
+        /** Starts conversionThread running `work`. Throws std::system_error when the system
+            cannot start a thread (the window tests replace it to make it throw).
+        */
+        virtual void startConversionThread (std::function<void()> work);
+
     private:
         friend struct ContentInspector; // the window tests look at the controls directly
 
         void setStatus (const juce::String& text);
+        void showProgress (int done, int total);
+        void conversionFinished (const CollectionResult& result, int listVersionAtStart);
+        void listChanged();
         void setUpHelpButton();
         void setUpHelpPage();
         void layOutHelpPage();
@@ -232,6 +261,16 @@ public:
         bool dragOver = false;
         std::atomic<bool> converting{false};
         std::thread conversionThread;
+        // Fed by the writer's threads, shown by a timer on the message thread.
+        ConversionProgress progress{[this] (int done, int total) { showProgress (done, total); }};
+        // The last progress text shown; a status set meanwhile (a drop, a removal) is not
+        // overwritten by the next refresh. Message thread only.
+        juce::String progressStatus;
+        // Counts the changes of `entries`, so that a result can tell whether its entry indexes
+        // still name the same rows. Message thread only.
+        int listVersion = 0;
+        // Row -> why its entry was left out of the last collection written. Message thread only.
+        std::map<int, juce::String> leftOutReasons;
         std::unique_ptr<juce::FileChooser> fileChooser;
         std::shared_ptr<velkor::gui::AlertManager> alertManager;
 

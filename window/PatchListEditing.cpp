@@ -78,6 +78,7 @@ void MainComponent::Content::renameItem (int row)
             return;
 
         safeThis->entries.getReference (row).name = newName;
+        safeThis->listChanged();
         safeThis->patchListBox.repaintRow (row);
     };
 
@@ -92,6 +93,14 @@ void MainComponent::Content::renameItem (int row)
         auto& editor = alert->getTextEditor();
         editor.setText (current, false);
         editor.selectAll();
+
+        // Once the user has clicked into the box, it takes Return and Escape: they press Confirm
+        // and Cancel. The click is posted, so the alert (and this editor) is deleted only after
+        // the editor's key handling has returned.
+        auto* confirm = alert->getButton (0);
+        auto* cancel = alert->getButton (1);
+        editor.onReturnKey = [confirm] { confirm->triggerClick(); };
+        editor.onEscapeKey = [cancel] { cancel->triggerClick(); };
     }
 }
 
@@ -101,6 +110,7 @@ void MainComponent::Content::removeItem (int row)
         return;
 
     entries.remove (row);
+    listChanged();
     patchListBox.updateContent();
     updateConvertButton();
 
@@ -114,6 +124,7 @@ void MainComponent::Content::removeAllItems()
         return;
 
     entries.clear(); // releases the storage too
+    listChanged();
     patchListBox.updateContent();
     updateConvertButton();
 

@@ -1,0 +1,84 @@
+#include "window/StatusReports.h"
+
+namespace statusreport
+{
+juce::String withThousands (int value)
+{
+    const auto digits = juce::String (std::abs ((juce::int64)value));
+    juce::String grouped;
+    for (int i = 0; i < digits.length(); ++i)
+    {
+        if (i > 0 && (digits.length() - i) % 3 == 0)
+            grouped << ",";
+        grouped << digits[i];
+    }
+    return value < 0 ? "-" + grouped : grouped;
+}
+
+juce::String converting (int done, int total)
+{
+    if (total <= 0)
+        return "Converting...";
+    return "Converting... " + withThousands (done) + " of " + withThousands (total) + " patch(es)";
+}
+
+juce::String withNote (const juce::String& text, const juce::String& note)
+{
+    if (note.isEmpty())
+        return text;
+    if (text.isEmpty())
+        return note;
+    return text + (text.endsWithChar ('.') ? " " : "; ") + note;
+}
+
+juce::String unreadFiles (const juce::StringArray& problems)
+{
+    if (problems.isEmpty())
+        return {};
+    if (problems.size() == 1)
+        return problems[0];
+    return problems[0] + "; " + juce::String (problems.size() - 1) + " more file(s) not read";
+}
+
+juce::String damagedMessages (int count)
+{
+    return count > 0 ? juce::String (count) + " damaged patch message(s) skipped" : juce::String();
+}
+
+juce::String added (int found, int total, int damaged, const juce::StringArray& problems)
+{
+    if (found <= 0)
+    {
+        // A file that could not be read says so in place of the general text: it may well be
+        // the dump the user meant.
+        const auto lead = problems.isEmpty()
+                              ? juce::String ("No Matrix-12 / Xpander patches found in the dropped files.")
+                              : unreadFiles (problems);
+        return withNote (lead, damagedMessages (damaged));
+    }
+
+    const auto report = "Added " + juce::String (found) + " patch(es). Total: " + juce::String (total);
+    return withNote (withNote (report, damagedMessages (damaged)), unreadFiles (problems));
+}
+
+juce::String finished (const CollectionResult& result)
+{
+    if (!result.success || result.leftOut.empty())
+        return result.message;
+    return withNote (result.message, juce::String ((int)result.leftOut.size()) + " left out");
+}
+
+CollectionResult writerFailure (const juce::File& outputFile, const juce::String& reason)
+{
+    const auto file =
+        outputFile.getFileExtension().isEmpty() ? outputFile.withFileExtension (".qvelCol") : outputFile;
+    CollectionResult result;
+    result.message = "Failed to write " + file.getFullPathName() + ": " + reason;
+    return result;
+}
+
+juce::String threadNotStarted (const juce::String& reason)
+{
+    return "Could not start converting: " + reason;
+}
+} // namespace statusreport

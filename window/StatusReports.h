@@ -1,0 +1,56 @@
+#pragma once
+
+#include "collection/CollectionWriter.h"
+
+#include <juce_core/juce_core.h>
+
+/** The texts the converter panel's status line shows about adding files and writing a collection.
+    Numbers that can grow large are written with "," between groups of three digits.
+*/
+namespace statusreport
+{
+/** `value` in decimal with "," between groups of three digits: 10990 gives 10,990. */
+juce::String withThousands (int value);
+
+/** The status while a collection is written: "Converting... 3,120 of 10,990 patch(es)", or just
+    "Converting..." before the writer has told the total (total of 0 or less).
+*/
+juce::String converting (int done, int total);
+
+/** `text` followed by `note`: after "; " when `text` ends without a full stop ("Added 3 patch(es).
+    Total: 5; 2 damaged patch message(s) skipped"), after " " when it ends with one. An empty note
+    leaves `text` as it is.
+*/
+juce::String withNote (const juce::String& text, const juce::String& note);
+
+/** The note about the files a scan could not read or refused: the one message when there is
+    one, the first followed by "; N more file(s) not read" when there are more; empty when none.
+*/
+juce::String unreadFiles (const juce::StringArray& problems);
+
+/** The note about patch messages skipped as damaged: "2 damaged patch message(s) skipped"; empty
+    for 0.
+*/
+juce::String damagedMessages (int count);
+
+/** The report of a drop or a choice of files: "Added 3 patch(es). Total: 5" when patches were
+    found, otherwise "No Matrix-12 / Xpander patches found in the dropped files." or, when files
+    could not be read, the note about them; followed by the notes on damaged messages and unread
+    files.
+*/
+juce::String added (int found, int total, int damaged, const juce::StringArray& problems);
+
+/** The report of a finished write: the writer's message, followed by "; N left out" when the file
+    was written without some of the entries.
+*/
+juce::String finished (const CollectionResult& result);
+
+/** The failure reported when the writer ended with an exception instead of a result:
+    "Failed to write " + the full path (".qvelCol" appended when it has no extension) + ": " +
+    `reason`.
+*/
+CollectionResult writerFailure (const juce::File& outputFile, const juce::String& reason);
+
+/** The status when no thread could be started for a conversion. */
+juce::String threadNotStarted (const juce::String& reason);
+} // namespace statusreport
