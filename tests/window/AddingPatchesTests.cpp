@@ -205,43 +205,6 @@ TEST_F (PanelWithDumps, FirstDropNamesTheCollectionAfterTheFirstFile)
 }
 
 //==============================================================================
-namespace
-{
-/** One row as the model paints it, on a transparent ground. */
-juce::Image paintRow (MainComponent::Content& panel, int row, bool selected, int width = 402, int height = 36)
-{
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-    panel.paintListBoxItem (row, g, width, height, selected);
-    return image;
-}
-
-/** A row painted from its texts alone: name 14 and description 11 in the panel's fonts. */
-juce::Image referenceRow (const juce::String& name, const juce::String& description, int width = 402,
-                          int height = 36)
-{
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colour (0xffffffff));
-    g.setFont (velkor::gui::getSansFont().withHeight (14.0f));
-    g.drawText (name, 12, 2, width - 48, height / 2, juce::Justification::centredLeft, true);
-    g.setColour (juce::Colour (0xff808080));
-    g.setFont (velkor::gui::getSansFont().withHeight (11.0f));
-    g.drawText (description, 12, height / 2 - 1, width - 48, height / 2, juce::Justification::centredLeft,
-                true);
-    return image;
-}
-
-bool sameTextPixels (const juce::Image& row, const juce::Image& reference)
-{
-    // Compares everything left of the marker (the marker is not in the reference).
-    for (int y = 0; y < row.getHeight(); ++y)
-        for (int x = 0; x < row.getWidth() - 30; ++x)
-            if (row.getPixelAt (x, y) != reference.getPixelAt (x, y))
-                return false;
-    return true;
-}
-} // namespace
 
 TEST_F (PanelWithDumps, RowsShowNameAndDescription)
 {

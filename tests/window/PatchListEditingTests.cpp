@@ -244,6 +244,80 @@ TEST_F (ListEditing, EscapeClosesTheRenameAlertWithoutRenaming)
     EXPECT_EQ (panel.getEntries()[0].name, names[0]);
 }
 
+TEST_F (ListEditing, ReturnAndEscapeInTheTextBoxPressConfirmAndCancel)
+{
+    struct Case
+    {
+        const char* typed;
+        int key;
+        juce::String stored;
+    };
+
+    const Case cases[] = {
+        {"Warm Pad", juce::KeyPress::returnKey, "Warm Pad"},
+        {"  Lead 2 ", juce::KeyPress::returnKey, "Lead 2"},
+        {"   ", juce::KeyPress::returnKey, "Lead 2"}, // as Confirm: blanks keep the old name
+        {"Escaped", juce::KeyPress::escapeKey, "Lead 2"},
+    };
+
+    const auto status = statusOf (panel);
+
+    for (const auto& c : cases)
+    {
+        panel.renameItem (1);
+        juce::Component::SafePointer<velkor::gui::AlertWithTextbox> alert (shownRenameAlert (panel));
+        ASSERT_NE (alert, nullptr);
+        auto& editor = alert->getTextEditor();
+        editor.setText (c.typed, false);
+
+        // The focused box takes the key; the button's click follows from the message loop.
+        EXPECT_TRUE (editor.keyPressed (juce::KeyPress (c.key)));
+        EXPECT_TRUE (runMessagesUntil ([&] { return alert == nullptr; }, 2000)) << c.typed;
+
+        EXPECT_EQ (panel.getEntries()[1].name, c.stored) << c.typed;
+        EXPECT_TRUE (panel.getAlertManager()->getAlerts().isEmpty()) << c.typed;
+    }
+
+    names.set (1, "Lead 2");
+    EXPECT_EQ (entryNames (panel), names);
+    EXPECT_EQ (statusOf (panel), status);
+}
+
+TEST_F (ListEditing, ReturnInTheClickedTextBoxOnScreenRenames)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "keyboard focus needs the panel on screen";
+
+    panel.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    panel.setVisible (true);
+    panel.toFront (true);
+    runPendingMessages();
+
+    for (const auto key : {juce::KeyPress::returnKey, juce::KeyPress::escapeKey})
+    {
+        panel.renameItem (0);
+        juce::Component::SafePointer<velkor::gui::AlertWithTextbox> alert (shownRenameAlert (panel));
+        ASSERT_NE (alert, nullptr);
+        auto& editor = alert->getTextEditor();
+
+        // As a click into the box does; no messages are handled between the focus and the keys,
+        // so another window cannot take the focus in between.
+        editor.grabKeyboardFocus();
+        if (!editor.hasKeyboardFocus (false))
+            GTEST_SKIP() << "the display gives no keyboard focus (no window manager)";
+
+        editor.selectAll();
+        auto* peer = panel.getPeer();
+        for (const auto c : juce::String (key == juce::KeyPress::returnKey ? "Typed" : "Dropped"))
+            peer->handleKeyPress (juce::KeyPress (c, {}, c));
+        EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (key)));
+        EXPECT_TRUE (runMessagesUntil ([&] { return alert == nullptr; }, 2000));
+        EXPECT_EQ (panel.getEntries()[0].name, "Typed");
+    }
+
+    panel.removeFromDesktop();
+}
+
 TEST_F (ListEditing, RenameOfARowRemovedMeanwhileDoesNothing)
 {
     panel.renameItem (99);

@@ -2,6 +2,7 @@
 
 #include "app/ConverterLookAndFeel.h"
 #include "gui/AlertManager.h"
+#include "gui/Fonts.h"
 #include "window/MainComponent.h"
 
 #include "support/Display.h"
@@ -171,6 +172,47 @@ inline juce::StringArray realDumps (std::initializer_list<const char*> names)
     for (auto* name : names)
         paths.add (testdata::realDump (name).getFullPathName());
     return paths;
+}
+
+/** One row as the panel's list model paints it, on a transparent ground. */
+inline juce::Image paintRow (MainComponent::Content& panel, int row, bool selected, int width = 402,
+                             int height = 36)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    panel.paintListBoxItem (row, g, width, height, selected);
+    return image;
+}
+
+/** A row painted from its texts alone: the name at 14 in white and the second line at 11 in
+    `secondLineColour` (grey as a row's description, the accent for a left-out entry), in the
+    panel's fonts.
+*/
+inline juce::Image referenceRow (const juce::String& name, const juce::String& secondLine,
+                                 juce::uint32 secondLineColour = 0xff808080, int width = 402, int height = 36)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colour (0xffffffff));
+    g.setFont (velkor::gui::getSansFont().withHeight (14.0f));
+    g.drawText (name, 12, 2, width - 48, height / 2, juce::Justification::centredLeft, true);
+    g.setColour (juce::Colour (secondLineColour));
+    g.setFont (velkor::gui::getSansFont().withHeight (11.0f));
+    g.drawText (secondLine, 12, height / 2 - 1, width - 48, height / 2, juce::Justification::centredLeft,
+                true);
+    return image;
+}
+
+/** True when a painted row shows the texts of `reference`: everything left of the three-dot
+    marker (which the reference lacks) is the same.
+*/
+inline bool sameTextPixels (const juce::Image& row, const juce::Image& reference)
+{
+    for (int y = 0; y < row.getHeight(); ++y)
+        for (int x = 0; x < row.getWidth() - 30; ++x)
+            if (row.getPixelAt (x, y) != reference.getPixelAt (x, y))
+                return false;
+    return true;
 }
 
 } // namespace windowtest
