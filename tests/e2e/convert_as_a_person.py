@@ -155,6 +155,9 @@ def drop(s, dumps):
 
 
 SCENARIOS = {"browse": browse, "drop": drop}
+# What the window reports beside the bare results: left-out entries, rename keys, progress.
+from report_scenarios import SCENARIOS as REPORT_SCENARIOS  # noqa: E402
+SCENARIOS.update(REPORT_SCENARIOS)
 
 
 def main(argv):

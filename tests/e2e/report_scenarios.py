@@ -1,0 +1,252 @@
+"""End-to-end scenarios about what the window reports beside the bare results.
+
+left-out: drops a dump whose middle single has device byte 03, converts it and finds that row
+          marked in the accent colour and the status line longer by its "; 1 left out" than the
+          same write without it (after removing the row, whose mark goes with the change).
+          Then renames a patch with Return in the clicked text box, and leaves a rename with
+          Escape, and finds both in the next collection.
+progress: drops a large archive (the real dumps copied into ten folders: distinct files),
+          converts it and watches the status line while the collection is written. When a
+          progress text shows ("Converting... 1,234 of 4,990 patch(es)", wider than the plain
+          "Converting..."), a screenshot of it is kept and the refreshes must come a few times
+          a second at most; a writer that reports no progress passes too, and says so.
+
+The texts are not read from the screen: the status line is compared by the width of its ink.
+"""
+
+import os
+import shutil
+import time
+import zlib
+
+from converter_window import (
+    ACCENT, ALERT_TEXT_BOX, BAND, LIST_TOP, ROW_HEIGHT, STATUS_LINE, Failure)
+from desktop import near
+
+ARCHIVE_SETS = 10
+PROGRESS_REFRESH_S = 0.25  # the window refreshes its progress at most this often
+
+
+def single_patch(program, name, device=0x02):
+    """A 399-byte single patch message: F0 10 device 01 00 program, 196 values of two bytes
+    (the name's codes at 188), F7."""
+    values = [0] * 196
+    for i, code in enumerate(name.encode("ascii")[:8]):
+        values[188 + i] = code
+    message = bytearray([0xF0, 0x10, device, 0x01, 0x00, program])
+    for value in values:
+        message += bytes([value & 0x7F, value >> 7])
+    message.append(0xF7)
+    return bytes(message)
+
+
+def warm_pixels(s, rect):
+    """The pixels of a design rectangle in the accent's warm hue (text blends it into the
+    ground; white and grey have none)."""
+    return sum(1 for r, g, b in s.grab_design(rect).pixels() if r - b >= 60 and g > b)
+
+
+def second_line(row):
+    return (32, LIST_TOP + row * ROW_HEIGHT + 18, 300, 16)
+
+
+def status_ink_width(s):
+    """How wide the status line's text is, in screen pixels (it is centred)."""
+    image = s.grab_design(STATUS_LINE)
+    columns = [x for x in range(image.width)
+               if any(not near(image.pixel(x, y), BAND, 40) for y in range(image.height))]
+    return columns[-1] - columns[0] + 1 if columns else 0
+
+
+def collection_head(path):
+    """The collection name and the number of patches of a written collection, read from the head
+    of its value tree; the whole zlib stream is inflated (in pieces) to check that it is complete.
+    `syx2qvel inspect` refuses collections as large as the archive's."""
+    inflater, head, size = zlib.decompressobj(), b"", 0
+    with open(path, "rb") as f:
+        if f.read(2) != b"\x78\x9c":
+            raise Failure(f"{os.path.basename(path)} does not start with a zlib header")
+        f.seek(0)
+        while chunk := f.read(1 << 20):
+            data = inflater.decompress(chunk)
+            size += len(data)
+            if len(head) < 1 << 16:
+                head += data[:(1 << 16) - len(head)]
+    if not inflater.eof:
+        raise Failure(f"{os.path.basename(path)} ends before its zlib stream does")
+
+    # JUCE's binary value tree: type (UTF-8, NUL), property count, properties (name, NUL, then a
+    # value: its byte count as a compressed int and the bytes), child count. A compressed int is
+    # a byte n followed by n little-endian bytes.
+    pos = head.index(b"\0") + 1
+    if head[:pos - 1] != b"VELKOR_COLLECTION":
+        raise Failure(f"the root of {os.path.basename(path)} is {head[:pos - 1]!r}")
+
+    def compressed_int():
+        nonlocal pos
+        n = head[pos]
+        value = int.from_bytes(head[pos + 1:pos + 1 + (n & 0x7F)], "little")
+        pos += 1 + (n & 0x7F)
+        return -value if n & 0x80 else value
+
+    name = None
+    for _ in range(compressed_int()):
+        end = head.index(b"\0", pos)
+        key, pos = head[pos:end], end + 1
+        length = compressed_int()
+        if key == b"name":
+            name = head[pos + 1:pos + length].rstrip(b"\0").decode()
+        pos += length
+    return name, compressed_int()
+
+
+def wait_for_rows(s, count):
+    s.wait_until(f"{count} listed patches", lambda: s.rows_with_marker() == count)
+    s.wait_until("Convert enabled by the added patches", s.convert_button_enabled)
+
+
+def rename_with_key(s, row, text, key):
+    """Renames a row through its menu, typing into the clicked text box and ending with `key`."""
+    s.choose_from_row_menu(row, "Rename")
+    s.wait_until("the rename alert", s.alert_shown)
+    s.display.focus(s.window)
+    s.click_design(ALERT_TEXT_BOX)
+    s.display.key("ctrl+a")
+    s.display.type(text)
+    s.display.key(key)
+    s.wait_until(f"the rename alert to close on {key}", lambda: not s.alert_shown())
+
+
+def left_out(s, dumps):
+    folder = os.path.join(s.work, "odd")
+    os.makedirs(folder)
+    odd = os.path.join(folder, "Odd.syx")
+    with open(odd, "wb") as f:
+        f.write(single_patch(0, "FIRST") + single_patch(1, "ODD", device=0x03)
+                + single_patch(2, "THIRD"))
+    s.start()
+
+    s.begin("drop a dump whose second single has device byte 03, and convert it")
+    with s.drag_files([odd]) as drag:
+        drag.enter(*s.to_screen((100, 150)))
+        drag.move(*s.to_screen((221, 202)))
+        s.wait_until("the drop outline in the accent colour", s.drop_outline_highlighted)
+        drag.drop()
+    wait_for_rows(s, 3)
+    if any(warm_pixels(s, second_line(row)) for row in range(3)):
+        raise Failure("a row is marked before anything was converted")
+    first = s.convert_into("Odd.qvelCol")
+    s.check_collection(first, "Odd", ["FIRST", "THIRD"])
+
+    s.begin("the left-out row is marked in the accent colour, the others are not")
+    marked = [warm_pixels(s, second_line(row)) for row in range(3)]
+    if marked[1] < 10 or marked[0] or marked[2]:
+        raise Failure(f"accent pixels on the rows' second lines: {marked}; only the second expected")
+    with_count = status_ink_width(s)
+    s.shot("left-out-marked")
+
+    s.begin("remove the left-out row: the mark goes; convert again without it")
+    s.choose_from_row_menu(1, "Remove", on_marker=True)
+    wait_for_rows(s, 2)
+    if any(warm_pixels(s, second_line(row)) for row in range(2)):
+        raise Failure("a row is still marked after the list changed")
+    os.makedirs(os.path.join(s.out, "again"))
+    again = s.convert_into(os.path.join("again", "Odd.qvelCol"))
+    s.check_collection(again, "Odd", ["FIRST", "THIRD"])
+    without = status_ink_width(s)
+    s.log(f"  status line {with_count} px wide with the left-out count, {without} px without")
+    if with_count - without < 25:
+        raise Failure(f"the status line after leaving an entry out is {with_count} px wide, "
+                      f"after the same write without it {without} px: no count shown")
+
+    s.begin("rename the first patch with Return in the clicked text box")
+    name_before = s.row_name(0)
+    rename_with_key(s, 0, "Returned", "Return")
+    s.wait_until("the first row to show the new name", lambda: s.row_name(0) != name_before)
+    s.shot("renamed-with-return")
+
+    s.begin("leave a rename of the second patch with Escape in the text box")
+    # Selected first, as the right click that opens the menu selects it: the row's pixels then
+    # change only if its name does.
+    s.click_design((100, LIST_TOP + ROW_HEIGHT + ROW_HEIGHT // 2))
+    time.sleep(0.3)
+    name_before = s.row_name(1)
+    rename_with_key(s, 1, "Escaped", "Escape")
+    time.sleep(0.3)  # room for a wrong rename to show
+    if s.row_name(1) != name_before:
+        raise Failure("Escape in the rename box renamed the patch")
+
+    s.begin("convert: the collection holds the name given with Return")
+    renamed = s.convert_into("renamed.qvelCol")
+    s.check_collection(renamed, "Odd", ["Returned", "THIRD"])
+
+    s.begin("close the window")
+    s.close_window()
+
+
+def progress(s, dumps):
+    archive = os.path.join(s.work, "archive")
+    sets = []
+    for number in range(1, ARCHIVE_SETS + 1):
+        folder = os.path.join(archive, f"set{number:02d}")
+        os.makedirs(folder)
+        for name in sorted(os.listdir(dumps)):
+            if name.lower().endswith(".syx"):
+                shutil.copyfile(os.path.join(dumps, name), os.path.join(folder, name))
+        sets.append(folder)
+    expected = [name for folder in sets for name in s.scan_names(folder)]
+    first_file = sorted(f for f in os.listdir(sets[0]) if f.lower().endswith(".syx"))[0]
+    s.start()
+
+    s.begin(f"drop the archive: {ARCHIVE_SETS} folders, {len(expected)} patches")
+    with s.drag_files(sets) as drag:
+        drag.enter(*s.to_screen((100, 150)))
+        drag.move(*s.to_screen((221, 202)))
+        s.wait_until("the drop outline in the accent colour", s.drop_outline_highlighted)
+        drag.drop()
+    s.wait_for_listed_patches()
+
+    s.begin("convert and watch the status line while the collection is written")
+    path = s.start_conversion("archive.qvelCol")
+    started = time.monotonic()
+    plain = None      # the ink width of "Converting..."
+    seen = []         # (time, status pixels) of every progress text seen
+    while True:
+        # The button is looked at before and after the status line, so that a result shown
+        # between the looks is never taken for progress.
+        converting = s.convert_button_disabled()
+        status, width = s.status_line(), status_ink_width(s)
+        converting = converting and s.convert_button_disabled()
+        if converting:
+            plain = width if plain is None else min(plain, width)
+            if width > 1.8 * plain and (not seen or seen[-1][1] != status):
+                if not seen:
+                    s.shot("converting-progress")
+                seen.append((time.monotonic(), status))
+        elif os.path.exists(path) and s.convert_button_enabled():
+            break
+        if time.monotonic() - started > 150:
+            raise Failure("the conversion of the archive did not end within 150 s")
+        time.sleep(0.05)
+    s.log(f"  converted in {time.monotonic() - started:.1f} s")
+
+    if seen:
+        span = seen[-1][0] - seen[0][0]
+        s.log(f"  {len(seen)} progress text(s) seen over {span:.1f} s; screenshot kept")
+        if len(seen) > span / PROGRESS_REFRESH_S + 2:
+            raise Failure(f"{len(seen)} progress texts in {span:.1f} s: refreshed more often "
+                          f"than every {PROGRESS_REFRESH_S} s")
+    else:
+        s.log("  no progress text seen: this build's writer reports no progress")
+    s.shot("archive-converted")
+    name, count = collection_head(path)
+    s.log(f"  {os.path.basename(path)}: '{name}', {count} patches")
+    if (name, count) != (os.path.splitext(first_file)[0], len(expected)):
+        raise Failure(f"the archive's collection is '{name}' with {count} patches, expected "
+                      f"'{os.path.splitext(first_file)[0]}' with {len(expected)}")
+
+    s.begin("close the window")
+    s.close_window()
+
+
+SCENARIOS = {"left-out": left_out, "progress": progress}
