@@ -42,6 +42,19 @@ struct ListEditing : public ApplicationLookAndFeelTest
         EXPECT_TRUE (panel.getAlertManager()->getAlerts().isEmpty());
     }
 
+    /** Puts the panel on the display as a window of its own; false where there is no display. */
+    bool putOnScreen()
+    {
+        if (!hasDisplay())
+            return false;
+
+        panel.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        panel.setVisible (true);
+        panel.toFront (true);
+        runPendingMessages();
+        return true;
+    }
+
     SeamPanel panel;
     juce::StringArray names;
 };
@@ -285,13 +298,8 @@ TEST_F (ListEditing, ReturnAndEscapeInTheTextBoxPressConfirmAndCancel)
 
 TEST_F (ListEditing, ReturnInTheClickedTextBoxOnScreenRenames)
 {
-    if (!hasDisplay())
+    if (!putOnScreen())
         GTEST_SKIP() << "keyboard focus needs the panel on screen";
-
-    panel.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    panel.setVisible (true);
-    panel.toFront (true);
-    runPendingMessages();
 
     for (const auto key : {juce::KeyPress::returnKey, juce::KeyPress::escapeKey})
     {
@@ -464,13 +472,8 @@ TEST_F (ListEditing, ClosingWithAnOpenAlertRemovesItFirst)
 
 TEST_F (ListEditing, RenameAlertOnScreenGivesTheFocusToConfirm)
 {
-    if (!hasDisplay())
+    if (!putOnScreen())
         GTEST_SKIP() << "keyboard focus needs the panel on screen";
-
-    panel.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    panel.setVisible (true);
-    panel.toFront (true);
-    runPendingMessages();
 
     panel.renameItem (0);
     auto* alert = shownRenameAlert (panel);
