@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end: the real program, used with mouse and keyboard as a person would use it.
 
-usage: convert_as_a_person.py browse|drop APP SYX2QVEL REAL_DUMPS_DIR [ARTEFACTS_DIR]
+usage: convert_as_a_person.py browse|drop|left-out|progress APP SYX2QVEL REAL_DUMPS_DIR [ARTEFACTS_DIR]
 
 browse: clicks the empty drop area, cancels the file chooser once, then picks a real dump in
         it; cancels the save chooser once; names the collection, converts, and checks the file.
@@ -13,7 +13,9 @@ drop:   drags a file the panel does not take over the window (no highlight), the
         converts under the name the panel took from the first file, closes the window while
         the collection is being written, and checks the file once the program has exited.
 
-Both end with the window closed (as its close button does) and a clean exit. Screenshots of
+left-out, progress: see report_scenarios.py.
+
+All end with the window closed (as its close button does) and a clean exit. Screenshots of
 the main steps (and of a failure) are kept in ARTEFACTS_DIR (default: e2e-artefacts/<scenario>).
 The positions and colours the checks use are in converter_window.py, the desktop in desktop.py.
 """
