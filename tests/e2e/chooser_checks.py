@@ -20,6 +20,7 @@ from xprotocol import XConnection
 NON_TEXT_CONTRAST, TEXT_CONTRAST = 3.0, 4.5
 COVER_PIXEL = 0xFF00FF   # magenta: no colour of the panel
 SETTLE = 0.5             # seconds for the program to paint what it paints on its own
+RESTING_POINT = (8, 200)  # design pixels: the panel's background, left of the drop area
 
 # Parts of the converter panel in design pixels (x, y, width, height), for telling which ones
 # show foreign pixels; a pixel in none of them is the panel's background.
@@ -149,12 +150,13 @@ def check_repainted(s, chooser_rect, what):
     after = s.display.grab(*area)
     s.display.screenshot(os.path.join(s.artefacts, "after-" + "-".join(what.split()) + ".png"))
 
-    # Another program's window over the area, then gone: the panel paints it all again. The
-    # pointer leaves the window first, so that neither picture depends on where it rests.
-    s.display.run("xdotool", "mousemove", "--sync", "0", "0")
+    # Another program's window over the area, then gone: the panel paints it all again. JUCE's
+    # event loop may leave the exposure unread until the program's next event; the pointer then
+    # comes to rest on the panel's margin, which is that event and hovers over no control.
     cover = CoverWindow(s.display.name, area)
     time.sleep(0.1)
     cover.close()
+    s.display.run("xdotool", "mousemove", "--sync", *(str(int(c)) for c in s.to_screen(RESTING_POINT)))
     magenta = ((COVER_PIXEL >> 16) & 0xFF, (COVER_PIXEL >> 8) & 0xFF, COVER_PIXEL & 0xFF)
     pictures = [None]
 
