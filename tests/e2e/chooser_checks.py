@@ -1,14 +1,16 @@
-"""What a person sees of JUCE's own file chooser and of the window after it: legible colours in
-the chooser, and no pixel of the chooser left on the converter window once it has closed.
+"""What a person sees of JUCE's own file chooser and of the window after a dialog: legible
+colours in the chooser, and no pixel of a chooser or menu left on the converter window once it
+has closed.
 
 Contrast is the WCAG 2.1 ratio of relative luminances: the selected row and the focused box need
 at least 3 : 1 against what surrounds them, texts at least 4.5 : 1.
 
-The window's expected pixels are the panel's own: after the chooser has gone, the rectangle it
+The window's expected pixels are the panel's own: after the dialog has gone, the rectangle it
 covered is grabbed; then another program's window is laid over that rectangle and removed again,
-which makes the panel paint all of it afresh (that path has always worked), and the two pictures
-must agree. Until the first picture is taken nothing is sent to the program, so it is what the
-program painted on its own after the chooser closed.
+which makes the panel paint all of it afresh, and the two pictures must agree (but for the parts
+that change on their own). Until the first picture is taken nothing is sent to the program, so
+it shows what the program painted of its own accord after the dialog closed. The positions of
+the chooser's parts are those of JUCE's dialog at its default size (see converter_window.py).
 """
 
 import ctypes
@@ -64,7 +66,7 @@ def hex_rgb(rgb):
     return "#%02X%02X%02X" % tuple(rgb[:3])
 
 
-# --- legible chooser ------------------------------------------------------------------------------
+# --- legible chooser ------------------------------------------------------------------------
 
 def check_selected_row(s, rect):
     """The open chooser lists a folder with its first file selected: the selected row stands out
@@ -80,7 +82,8 @@ def check_selected_row(s, rect):
     # take the last 30 % of it.
     name_x, details_x = x + 60, x + int(w * 0.7)
     for what, top, ground in (("selected", y + 84, fill), ("unselected", y + 106, list_ground)):
-        for texts, left, right in (("name", name_x, details_x), ("size and date", details_x, x + w - 24)):
+        for texts, left, right in (("name", name_x, details_x),
+                                   ("size and date", details_x, x + w - 24)):
             ratio = strongest_contrast(s.display.grab(left, top, right - left, 20), ground)
             if ratio < TEXT_CONTRAST:
                 failures.append(f"a {what} file's {texts} on {hex_rgb(ground)}: "
@@ -104,7 +107,7 @@ def check_focused_box(s, rect):
     return failures
 
 
-# --- the window after the chooser -------------------------------------------------------------------
+# --- the window after a dialog ----------------------------------------------------------------
 
 class CoverWindow:
     """Another program's plain window over a screen rectangle, there until close()."""
@@ -140,10 +143,10 @@ def panel_part(point):
     return "background"
 
 
-def check_repainted(s, chooser_rect, what):
-    """After the chooser at chooser_rect has closed, the window shows the panel's own pixels in
-    all of the rectangle the chooser covered. Returns the failures found."""
-    area = covered_part(s, chooser_rect)
+def check_repainted(s, dialog_rect, what):
+    """After the chooser or menu at dialog_rect (screen pixels) has closed, the window shows the
+    panel's own pixels in all of the rectangle it covered. Returns the failures found."""
+    area = covered_part(s, dialog_rect)
     if area is None:
         return []
     time.sleep(SETTLE)
@@ -156,7 +159,8 @@ def check_repainted(s, chooser_rect, what):
     cover = CoverWindow(s.display.name, area)
     time.sleep(0.1)
     cover.close()
-    s.display.run("xdotool", "mousemove", "--sync", *(str(int(c)) for c in s.to_screen(RESTING_POINT)))
+    rest_x, rest_y = s.to_screen(RESTING_POINT)
+    s.display.run("xdotool", "mousemove", "--sync", str(int(rest_x)), str(int(rest_y)))
     magenta = ((COVER_PIXEL >> 16) & 0xFF, (COVER_PIXEL >> 8) & 0xFF, COVER_PIXEL & 0xFF)
     pictures = [None]
 

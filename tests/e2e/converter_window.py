@@ -69,7 +69,7 @@ class Session:
         self.window = None
         self.step = "start"
         self.shots = 0
-        self.look_failures = []  # what looked wrong; the scenario goes on and reports them at its end
+        self.look_failures = []  # what looked wrong; reported at the end of the scenario
         self.dialog_rect = None  # where the last chooser or menu was on the screen
 
     # --- bookkeeping ---------------------------------------------------------------------------
