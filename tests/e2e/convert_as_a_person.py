@@ -14,7 +14,8 @@ browse: clicks the empty drop area, cancels the file chooser once, then picks a 
 drop:   drags a file the panel does not take over the window (no highlight), then drags the
         folder of real dumps over it (the outline turns to the accent colour) and drops it;
         converts under the name the panel took from the first file, closes the window while
-        the collection is being written, and checks the file once the program has exited.
+        the collection is being written, and checks the file once the program has exited. The
+        save chooser's focused box must be legible here too.
 
 Both end with the window closed (as its close button does) and a clean exit. Screenshots of
 the main steps (and of a failure) are kept in ARTEFACTS_DIR (default: e2e-artefacts/<scenario>).
