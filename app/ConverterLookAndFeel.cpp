@@ -100,6 +100,30 @@ juce::Typeface::Ptr typefaceFromData (const void* data, size_t size)
 
     return typeface;
 }
+
+/** The colours of JUCE's own file chooser, taken from the panel's palette. The dialog itself is
+    drawn in the frame colour 0xFF2B2929 and its list in the background colour 0xFF1A1A1A.
+*/
+struct ChooserColour
+{
+    int id;
+    juce::uint32 argb;
+};
+
+constexpr ChooserColour chooserColours[] = {
+    {juce::DirectoryContentsDisplayComponent::highlightColourId, 0xFFFFB047},
+    {juce::DirectoryContentsDisplayComponent::highlightedTextColourId, 0xFF000000},
+    {juce::DirectoryContentsDisplayComponent::textColourId, 0xFFFFFFFF},
+    {juce::FileBrowserComponent::currentPathBoxBackgroundColourId, 0xFF1A1A1A},
+    {juce::FileBrowserComponent::currentPathBoxTextColourId, 0xFFFFFFFF},
+    {juce::FileBrowserComponent::currentPathBoxArrowColourId, 0xFFCCCCCC},
+    {juce::FileBrowserComponent::filenameBoxBackgroundColourId, 0xFF1A1A1A},
+    {juce::FileBrowserComponent::filenameBoxTextColourId, 0xFFFFFFFF},
+    {juce::FileChooserDialogBox::titleTextColourId, 0xFFFFFFFF},
+};
+
+/** A file's size and date on an unselected row of a file list. */
+const juce::Colour fileDetailsColour{0xFFCCCCCC};
 } // namespace
 
 ConverterLookAndFeel::ConverterLookAndFeel()
@@ -117,6 +141,9 @@ ConverterLookAndFeel::ConverterLookAndFeel (const void* displayFontData, size_t 
     setColour (juce::TextEditor::outlineColourId, juce::Colour (0xFF2B2B2B));
     setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xFFFFB047));
     setColour (juce::ListBox::outlineColourId, juce::Colour (0xFF2B2B2B));
+
+    for (const auto& colour : chooserColours)
+        setColour (colour.id, juce::Colour (colour.argb));
 }
 
 ConverterLookAndFeel::~ConverterLookAndFeel() = default;
@@ -142,8 +169,46 @@ void ConverterLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int widt
 void ConverterLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height,
                                                   juce::TextEditor& editor)
 {
-    g.setColour (editor.findColour (juce::TextEditor::outlineColourId));
+    // The chooser's boxes sit on the dialog's frame colour, where the usual frame cannot be seen.
+    if (editor.findParentComponentOfClass<juce::FileBrowserComponent>() != nullptr)
+        g.setColour (editor.hasKeyboardFocus (true)
+                         ? editor.findColour (juce::TextEditor::focusedOutlineColourId)
+                         : findColour (juce::ComboBox::outlineColourId));
+    else
+        g.setColour (editor.findColour (juce::TextEditor::outlineColourId));
+
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float)width, (float)height), 2.0f);
+}
+
+void ConverterLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height,
+                                               const juce::File& file, const juce::String& filename,
+                                               juce::Image* icon, const juce::String& fileSizeDescription,
+                                               const juce::String& fileTimeDescription, bool isDirectory,
+                                               bool isItemSelected, int itemIndex,
+                                               juce::DirectoryContentsDisplayComponent& list)
+{
+    // JUCE draws the size and date in a fixed dark grey; it draws the rest of the row, and the
+    // two details are drawn here, in the same places.
+    GlobalLookAndFeel::drawFileBrowserRow (g, width, height, file, filename, icon, {}, {}, isDirectory,
+                                           isItemSelected, itemIndex, list);
+
+    // A narrow list, and a folder's row, show no details.
+    if (width <= 450 || isDirectory)
+        return;
+
+    const auto sizeX = juce::roundToInt ((float)width * 0.7f);
+    const auto dateX = juce::roundToInt ((float)width * 0.8f);
+
+    auto* listComponent = dynamic_cast<juce::Component*> (&list);
+    const auto selectedText = juce::DirectoryContentsDisplayComponent::highlightedTextColourId;
+    g.setColour (!isItemSelected            ? fileDetailsColour
+                 : listComponent != nullptr ? listComponent->findColour (selectedText)
+                                            : findColour (selectedText));
+    g.setFont ((float)height * 0.5f);
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height,
+                      juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height,
+                      juce::Justification::centredRight, 1);
 }
 
 juce::Font ConverterLookAndFeel::getLabelFont (juce::Label& label)

@@ -5,6 +5,7 @@
 #include "gui/ColourIds.h"
 #include "gui/Fonts.h"
 #include "gui/GlobalLookAndFeel.h"
+#include "window/DialogWindows.h"
 #include "window/PanelStyle.h"
 #include "window/StatusReports.h"
 
@@ -349,13 +350,29 @@ void MainComponent::Content::launchChooser (const ChooserRequest& request, Choos
     fileChooser = std::make_unique<juce::FileChooser> (request.title, request.initialFileOrDirectory,
                                                        request.filePatterns);
 
+    // The chooser's own window is gone by the time the completion runs.
     fileChooser->launchAsync (request.flags,
-                              [completion = std::move (completion)] (const juce::FileChooser& chooser)
-                              { completion (chooser.getResults()); });
+                              [safeThis = juce::Component::SafePointer<Content> (this),
+                               completion = std::move (completion)] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis != nullptr)
+                                      repaintAfterDialog (*safeThis);
+
+                                  completion (chooser.getResults());
+                              });
 }
 
 void MainComponent::Content::launchMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                                          std::function<void (int)> completion)
 {
-    menu.showMenuAsync (options, std::move (completion));
+    // JUCE deletes the menu's window before it calls the completion.
+    menu.showMenuAsync (options,
+                        [safeThis = juce::Component::SafePointer<Content> (this),
+                         completion = std::move (completion)] (int result)
+                        {
+                            if (safeThis != nullptr)
+                                repaintAfterDialog (*safeThis);
+
+                            completion (result);
+                        });
 }

@@ -8,10 +8,14 @@ browse: clicks the empty drop area, cancels the file chooser once, then picks a 
         Then renames the first patch through the row menu (right click) and the rename alert,
         removes the second (left click on its marker), converts again and finds both changes in the collection; empties the list
         with "Remove All".
+        In the choosers the selected row, the texts and the focused box must be legible, and
+        after every chooser (and a row menu) the window must show the panel's own pixels where
+        it was.
 drop:   drags a file the panel does not take over the window (no highlight), then drags the
         folder of real dumps over it (the outline turns to the accent colour) and drops it;
         converts under the name the panel took from the first file, closes the window while
-        the collection is being written, and checks the file once the program has exited.
+        the collection is being written, and checks the file once the program has exited. The
+        save chooser's focused box must be legible here too.
 
 left-out, progress: see report_scenarios.py.
 
@@ -47,12 +51,14 @@ def browse(s, dumps):
     time.sleep(0.3)  # room for a wrong reaction to show
     if not s.convert_button_disabled() or s.rows_with_marker() != 0 or s.status_line() != status:
         raise Failure("cancelling the file chooser changed the list or the status line")
+    s.check_repainted_after_dialog("cancelling the open chooser")
 
     s.begin("click the drop area and pick the dump in the file chooser")
     s.click_design(DROP_AREA_CENTRE)
     s.choose_first_file_in(dumps)
     s.wait_for_listed_patches()
     s.shot("patches-listed")
+    s.check_repainted_after_dialog("opening a file in the open chooser")
 
     s.begin("click Convert and cancel the save chooser")
     status = s.status_line()
@@ -63,6 +69,7 @@ def browse(s, dumps):
         raise Failure("cancelling the save chooser wrote a file")
     if not s.convert_button_enabled() or s.status_line() != status:
         raise Failure("cancelling the save chooser changed the Convert button or the status line")
+    s.check_repainted_after_dialog("cancelling the save chooser")
 
     s.begin(f"name the collection '{COLLECTION_NAME}' and convert")
     s.display.focus(s.window)
@@ -70,6 +77,7 @@ def browse(s, dumps):
     s.display.key("ctrl+a")
     s.display.type(COLLECTION_NAME)
     first = s.convert_into("first.qvelCol")
+    s.check_repainted_after_dialog("saving in the save chooser")
     s.check_collection(first, COLLECTION_NAME, expected)
 
     s.begin(f"rename the first patch to '{NEW_NAME}' through the row menu")
@@ -91,9 +99,11 @@ def browse(s, dumps):
     s.choose_from_row_menu(1, "Remove", on_marker=True)
     s.wait_until("the second row to show the next patch", lambda: s.row_name(1) != name_before)
     s.wait_for_listed_patches()
+    s.check_repainted_after_dialog("choosing Remove in the row menu")
 
     s.begin("convert again")
     second = s.convert_into("second.qvelCol")
+    s.check_repainted_after_dialog("saving in the save chooser again")
     s.check_collection(second, COLLECTION_NAME, [NEW_NAME] + expected[2:])
 
     s.begin("remove all patches through the row menu")
@@ -106,6 +116,7 @@ def browse(s, dumps):
 
     s.begin("close the window")
     s.close_window()
+    s.check_looks()
 
 
 def drop(s, dumps):
@@ -154,6 +165,7 @@ def drop(s, dumps):
     s.log("  closed during the conversion" if during else
           "  the conversion had ended before the window was closed")
     s.check_collection(path, automatic_name, expected)
+    s.check_looks()
 
 
 SCENARIOS = {"browse": browse, "drop": drop}

@@ -14,6 +14,7 @@ import subprocess
 import tempfile
 import time
 
+from chooser_checks import check_focused_box, check_repainted, check_selected_row
 from desktop import Display, near
 from xprotocol import XProtocolError
 
@@ -68,6 +69,8 @@ class Session:
         self.window = None
         self.step = "start"
         self.shots = 0
+        self.look_failures = []  # what looked wrong; reported at the end of the scenario
+        self.dialog_rect = None  # where the last chooser or menu was on the screen
 
     # --- bookkeeping ---------------------------------------------------------------------------
 
@@ -84,6 +87,17 @@ class Session:
         time.sleep(0.2)
         self.shots += 1
         self.display.screenshot(os.path.join(self.artefacts, f"{self.shots:02d}-{name}.png"))
+
+    def expect(self, failures):
+        """Notes what looked wrong without stopping the scenario."""
+        for failure in failures:
+            self.log("  LOOKS WRONG: " + failure)
+        self.look_failures += [f"{self.step}: {failure}" for failure in failures]
+
+    def check_looks(self):
+        if self.look_failures:
+            raise Failure(f"{len(self.look_failures)} thing(s) looked wrong:\n  "
+                          + "\n  ".join(self.look_failures))
 
     def program_output(self):
         if self.program_log is None:
@@ -226,7 +240,7 @@ class Session:
         else:
             self.click_design((150, y), button=3)
         menu = self.display.wait_for_window(MENU_TITLE)
-        x, y, w, h = self.display.geometry(menu)
+        x, y, w, h = self.dialog_rect = self.display.geometry(menu)
         items = len(ROW_MENU)
         if h < 20 * items or h > 20 * items + 16:
             raise Failure(f"the row menu is {h} pixels high; {items} items of 20 expected")
@@ -246,7 +260,7 @@ class Session:
         """Waits for JUCE's chooser dialog; returns its id, geometry and its buttons' centres
         from left to right (the last one confirms, the one before it cancels)."""
         dialog = self.display.wait_for_window(title)
-        x, y, w, h = self.display.geometry(dialog)
+        x, y, w, h = self.dialog_rect = self.display.geometry(dialog)
         self.display.focus(dialog)
         # The buttons are white pills along the bottom edge; a row just above their text
         # crosses each of them in one white run.
@@ -295,6 +309,7 @@ class Session:
         self.wait_until("the chooser listing the folder", settled)
         self.display.click(x + 150, y + 94)             # the first row of the list
         self.wait_until("the chosen file's name in the chooser's file box", file_name_box)
+        self.expect(check_selected_row(self, (x, y, w, h)))
         self.shot("file-selected")
         self.display.click(*buttons[-1])                # Open
         self.display.wait_for_window_gone(OPEN_TITLE)
@@ -305,15 +320,21 @@ class Session:
         self.display.wait_for_window_gone(title)
 
     def save_as(self, path):
-        """Answers the save chooser: types the full path into its file name box, confirms."""
-        _, (x, y, w, h), _ = self.chooser(SAVE_TITLE)
+        """Answers the save chooser: types the full path into its file name box, confirms with
+        the Save button."""
+        _, (x, y, w, h), buttons = self.chooser(SAVE_TITLE)
         self.shot("save-chooser")
         self.display.click(x + w // 2, y + h - 63)     # the "file:" box
+        self.expect(check_focused_box(self, (x, y, w, h)))
         self.display.key("ctrl+a")
         self.display.type(path)
         self.display.key("Return")                      # goes to the folder, keeps the name
-        self.display.key("Return")                      # and saves
+        self.display.click(*buttons[-1])                # and saves
         self.display.wait_for_window_gone(SAVE_TITLE)
+
+    def check_repainted_after_dialog(self, what):
+        """The last chooser or menu has closed: the panel shows its own pixels where it was."""
+        self.expect(check_repainted(self, self.dialog_rect, what))
 
     def start_conversion(self, name):
         """Clicks Convert and saves as `name` in the output folder; returns the file's path."""
