@@ -69,10 +69,10 @@ TEST (ScanCommand, TellsWhenThereIsNoSyxFileOrNoPatch)
           temp.file ("gone.syx").getFullPathName()},
          1,
          "No .syx files found.\n"},
-        {".syx files without patches",
+        {".syx files without patches, one with a single cut short",
          {temp.file ("nothing").getFullPathName()},
          1,
-         "No Matrix-12 / Xpander patches found in the files given.\n"},
+         "1 damaged patch message(s) skipped\nNo Matrix-12 / Xpander patches found in the files given.\n"},
     };
     for (const auto& c : cases)
     {
