@@ -303,8 +303,8 @@ ConvertedMulti convertMultiPatch (const SysexMessage& message,
         log.push_back (format.truncatedWarning + std::to_string (program) + " (need " +
                        std::to_string (format.requiredLength) + " bytes, got " + std::to_string (length) +
                        ")");
-        multi.skipReason = skipreason::multiOfWrongLength (format.modelName, (std::size_t)format.requiredLength,
-                                                           message.size());
+        multi.skipReason = skipreason::multiOfWrongLength (
+            format.modelName, (std::size_t)format.requiredLength, message.size());
         return multi;
     }
 

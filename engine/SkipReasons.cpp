@@ -11,7 +11,8 @@ std::string lengthReason (const std::string& kind, const char* article, std::siz
                           std::size_t length)
 {
     if (length < required)
-        return kind + " cut short (" + std::to_string (length) + " of " + std::to_string (required) + " bytes)";
+        return kind + " cut short (" + std::to_string (length) + " of " + std::to_string (required) +
+               " bytes)";
 
     return std::string ("longer than ") + article + " " + kind + " (" + std::to_string (length) +
            " bytes, not " + std::to_string (required) + ")";

@@ -123,7 +123,8 @@ inline Run run (const juce::StringArray& args, const juce::File& workingDirector
     if (pid == 0)
     {
         const auto out = open (outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const auto err = terminalSide >= 0 ? terminalSide : open (errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const auto err =
+            terminalSide >= 0 ? terminalSide : open (errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2 (out, STDOUT_FILENO) < 0 || dup2 (err, STDERR_FILENO) < 0)
             _exit (126);
         if (!directory.empty() && chdir (directory.c_str()) != 0)

@@ -34,10 +34,11 @@ TEST (CollectionCommand, WritesEveryPatchOfTheHardwareDumpsNamedAfterTheFirstFil
     EXPECT_EQ (result.out, "Wrote 499 patch(es) to out.qvelCol\n");
     // Every listed patch went in: standard error holds only the engine's warnings, here about the
     // two damaged singles of one dump, which the scanner does not list either.
-    EXPECT_EQ (cli::lines (result.err),
-               juce::StringArray (
-                   "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 377)",
-                   "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 398)"));
+    EXPECT_EQ (
+        cli::lines (result.err),
+        juce::StringArray (
+            "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 377)",
+            "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 398)"));
 
     const auto read = readCollectionFile (out);
     ASSERT_TRUE (read.success) << read.error;
@@ -114,7 +115,8 @@ TEST (CollectionCommand, TellsWhichPatchesWereLeftOutAndWhyUnlessQuiet)
     EXPECT_EQ (told.out, "Wrote 1 patch(es) to Mixed.qvelCol\n");
     // Not a terminal: the report and nothing else, no progress line.
     EXPECT_EQ (cli::lines (told.err), mixedDumpReport);
-    EXPECT_EQ (patchNames (readCollectionFile (temp.file ("Mixed.qvelCol")).tree), juce::StringArray ("EVEN"));
+    EXPECT_EQ (patchNames (readCollectionFile (temp.file ("Mixed.qvelCol")).tree),
+               juce::StringArray ("EVEN"));
 
     const auto quiet = cli::run (args ({"Quiet", "Mixed.syx", "--quiet"}), temp.dir);
     ASSERT_EQ (quiet.exitCode, 0) << quiet.err;
@@ -172,8 +174,10 @@ TEST (CollectionCommand, StrictWritesNothingWhenAMessageWasDamaged)
     EXPECT_EQ (written.out, "Wrote 198 patch(es) to Sanchez.qvelCol\n");
     const auto warnings = cli::lines (written.err);
     ASSERT_GE (warnings.size(), 2);
-    EXPECT_EQ (warnings[0], "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 377)");
-    EXPECT_EQ (warnings[1], "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 398)");
+    EXPECT_EQ (warnings[0],
+               "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 377)");
+    EXPECT_EQ (warnings[1],
+               "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 398)");
     for (const auto& line : warnings)
         EXPECT_TRUE (line.startsWith ("warning: rubidium_SANCHEZ.syx: ")) << line;
 }
@@ -182,12 +186,14 @@ TEST (CollectionCommand, JobsTakesAWholeNumberOfAtLeastOneAndDoesNotChangeTheFil
 {
     TempDir temp;
     writeFile (temp.file ("Bank.syx"), sampleDump());
-    const juce::String usage = "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n";
+    const juce::String usage =
+        "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n";
 
     for (const auto* bad : {"0", "-1", "two", "3x", "", " 2", "1.5", "99999999999"})
     {
         SCOPED_TRACE (bad);
-        for (const auto& jobs : {juce::StringArray ("--jobs", bad), juce::StringArray ("--jobs=" + juce::String (bad))})
+        for (const auto& jobs :
+             {juce::StringArray ("--jobs", bad), juce::StringArray ("--jobs=" + juce::String (bad))})
         {
             auto all = args ({"Out", "Bank.syx"});
             all.addArray (jobs);
@@ -237,7 +243,8 @@ TEST (CollectionCommand, DrawsAProgressLineOnlyOnATerminalAndWipesItBeforeTheRep
     const auto blanks = drawn.substring (drawn.lastIndexOf ("\r") + 1);
     EXPECT_TRUE (blanks.isNotEmpty() && blanks.containsOnly (" ")) << drawn;
     EXPECT_GE (blanks.length(), juce::String ("Converting...").length());
-    for (const auto& frame : juce::StringArray::fromTokens (drawn.substring (0, drawn.lastIndexOf ("\r")), "\r", ""))
+    for (const auto& frame :
+         juce::StringArray::fromTokens (drawn.substring (0, drawn.lastIndexOf ("\r")), "\r", ""))
         EXPECT_TRUE (frame.isEmpty() || frame.startsWith ("Converting...")) << frame;
     EXPECT_EQ (cli::lines (shown.err.substring (wiped + 1)), mixedDumpReport);
 
@@ -255,11 +262,14 @@ TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
     temp.file ("Taken.qvelCol").createDirectory();
 
     const cli::FailingRun cases[] = {
-        {"nothing", args ({}), 2, "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
-        {"only OUT", args ({"Out"}), 2, "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+        {"nothing", args ({}), 2,
+         "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+        {"only OUT", args ({"Out"}), 2,
+         "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"--name without a value", args ({"Out", "Bank.syx", "--name"}), 2,
          "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
-        {"empty OUT", args ({"", "Bank.syx"}), 2, "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+        {"empty OUT", args ({"", "Bank.syx"}), 2,
+         "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"no .syx file", args ({"Out", "notes.txt", "gone.syx"}), 1, "No .syx files found.\n"},
         {"blank name", args ({"Out", "Bank.syx", "--name", "   "}), 1, "Collection name is empty.\n"},
         {"engine finds nothing", args ({"Out", "Odd.syx"}), 1,

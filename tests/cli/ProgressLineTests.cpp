@@ -34,9 +34,9 @@ TEST (ProgressLine, RedrawsAtMostFiveTimesASecondAndWipesWhatItDrew)
     RecordedLine recorded;
     auto& line = recorded.line;
     line.start();
-    line.update (1, 10990);   // at once after the start: not drawn
+    line.update (1, 10990); // at once after the start: not drawn
     recorded.now += 199;
-    line.update (2, 10990);   // still too soon
+    line.update (2, 10990); // still too soon
     recorded.now += 1;
     line.update (3120, 10990); // 200 ms after the start
     recorded.now += 500;
@@ -61,7 +61,8 @@ TEST (ProgressLine, AShorterTextBlanksTheRestOfTheLongerOne)
     recorded.line.update (5, 9);
     ASSERT_EQ (recorded.frames.size(), 2u);
     const auto longer = progressText (12345, 12345);
-    EXPECT_EQ (recorded.frames[1], "\r" + progressText (5, 9) + std::string (longer.size() - progressText (5, 9).size(), ' '));
+    EXPECT_EQ (recorded.frames[1],
+               "\r" + progressText (5, 9) + std::string (longer.size() - progressText (5, 9).size(), ' '));
 }
 
 TEST (ProgressLine, DisabledItWritesNothingAtAll)

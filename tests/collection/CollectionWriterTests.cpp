@@ -571,7 +571,8 @@ TEST (CollectionWriterLeftOut, EveryEntryLeftOutCarriesTheEnginesReason)
         concat ({makeSingle (1, "GOOD"), odd, resized (makeXpanderMulti (3, "LONG"), 5),
                  makeMessage (xpander, 0x01, 4, valuesWithName (58, 50, codes ("EMPTY"))),
                  resized (makeMulti (matrixTwelve, 6, "WIDE"), 2), makeXpanderMulti (5, "SPLIT")}));
-    const auto changed = writeFile (temp.file ("Changed.syx"), concat ({makeSingle (7, "KEPT"), makeSingle (8, "GONE")}));
+    const auto changed =
+        writeFile (temp.file ("Changed.syx"), concat ({makeSingle (7, "KEPT"), makeSingle (8, "GONE")}));
 
     auto entries = scanFile (bank);
     ASSERT_EQ (entries.size(), 6);
@@ -592,10 +593,12 @@ TEST (CollectionWriterLeftOut, EveryEntryLeftOutCarriesTheEnginesReason)
     // The skips first, then the notes of the multi whose voices name singles the file lacks.
     ASSERT_EQ (result.warnings.size(), 8);
     EXPECT_EQ (juce::StringArray (result.warnings.begin(), 3),
-               juce::StringArray ({"Bank.syx: skipping truncated Xpander multi at program 3 (need 123 bytes, got 128)",
-                                   "Bank.syx: skipping erased/unprogrammed Xpander multi at program 4",
-                                   "Bank.syx: skipping Matrix-12 multi at program 6 (need 243 bytes, got 245)"}));
-    EXPECT_EQ (patchNames (readBack (temp.file ("Bank.qvelCol"))), juce::StringArray ("GOOD", "SPLIT", "KEPT"));
+               juce::StringArray (
+                   {"Bank.syx: skipping truncated Xpander multi at program 3 (need 123 bytes, got 128)",
+                    "Bank.syx: skipping erased/unprogrammed Xpander multi at program 4",
+                    "Bank.syx: skipping Matrix-12 multi at program 6 (need 243 bytes, got 245)"}));
+    EXPECT_EQ (patchNames (readBack (temp.file ("Bank.qvelCol"))),
+               juce::StringArray ("GOOD", "SPLIT", "KEPT"));
 }
 
 TEST (CollectionWriterLeftOut, ALongMultiIsToldApartFromAnotherWithTheSameStart)

@@ -506,7 +506,8 @@ std::vector<std::pair<SysexMessage, std::string>> skippedOf (const FileConversio
     for (const auto& message : result.skipped)
     {
         const auto* bytes = static_cast<const std::uint8_t*> (message.sysex.getData());
-        skipped.emplace_back (SysexMessage (bytes, bytes + message.sysex.getSize()), message.reason.toStdString());
+        skipped.emplace_back (SysexMessage (bytes, bytes + message.sysex.getSize()),
+                              message.reason.toStdString());
     }
     return skipped;
 }
@@ -526,10 +527,12 @@ TEST (FileConversionSkipped, EveryPatchMessageThatGivesNoPatchIsListedWithItsRea
         {"single of device 03", makeNamedSingle ("ODD", 1, 0x03), makeNamedSingle ("ODD", 1, 0x03),
          "device byte 03 is neither Xpander nor Matrix-12"},
         {"multi of device 7F", makeMultiMessage (std::vector<int> (58, 1), 4, 0x7f),
-         makeMultiMessage (std::vector<int> (58, 1), 4, 0x7f), "device byte 7F is neither Xpander nor Matrix-12"},
+         makeMultiMessage (std::vector<int> (58, 1), 4, 0x7f),
+         "device byte 7F is neither Xpander nor Matrix-12"},
         {"single cut short", cutShort (quietSingle ("CUT", 1), 22), cutShort (quietSingle ("CUT", 1), 22),
          "single patch cut short (377 of 399 bytes)"},
-        {"single without F7 running into the next", joined, joined, "longer than a single patch (797 bytes, not 399)"},
+        {"single without F7 running into the next", joined, joined,
+         "longer than a single patch (797 bytes, not 399)"},
         {"Xpander multi cut short", cutShort (xpanderMulti(), 23), cutShort (xpanderMulti(), 23),
          "Xpander multi patch cut short (100 of 123 bytes)"},
         {"Xpander multi too long", lengthened (xpanderMulti(), 7), lengthened (xpanderMulti(), 7),
@@ -541,7 +544,8 @@ TEST (FileConversionSkipped, EveryPatchMessageThatGivesNoPatchIsListedWithItsRea
         {"erased Xpander multi", makeMultiMessage (std::vector<int> (58, 0), 3, sysex::xpanderDevice),
          makeMultiMessage (std::vector<int> (58, 0), 3, sysex::xpanderDevice),
          "erased or unprogrammed Xpander multi patch"},
-        {"erased Matrix-12 multi", makeMultiMessage (std::vector<int> (118, 255), 3, sysex::matrixTwelveDevice),
+        {"erased Matrix-12 multi",
+         makeMultiMessage (std::vector<int> (118, 255), 3, sysex::matrixTwelveDevice),
          makeMultiMessage (std::vector<int> (118, 255), 3, sysex::matrixTwelveDevice),
          "erased or unprogrammed Matrix-12 multi patch"},
     };
@@ -552,7 +556,8 @@ TEST (FileConversionSkipped, EveryPatchMessageThatGivesNoPatchIsListedWithItsRea
         const auto result = convert ({good, c.message}, "Bank.syx");
         ASSERT_TRUE (result.success) << result.error;
         ASSERT_EQ (result.patches.size(), 1u);
-        EXPECT_EQ (skippedOf (result), (std::vector<std::pair<SysexMessage, std::string>>{{c.skipped, c.reason}}));
+        EXPECT_EQ (skippedOf (result),
+                   (std::vector<std::pair<SysexMessage, std::string>>{{c.skipped, c.reason}}));
     }
 }
 
