@@ -41,8 +41,10 @@ inline juce::File executable()
 }
 
 #if JUCE_WINDOWS
-/** Without fork the two streams arrive merged in `out`, and a crash is not told apart. */
-inline Run run (const juce::StringArray& args, const juce::File& = {})
+/** Without fork the two streams arrive merged in `out`, and a crash is not told apart; standard
+    error is never a terminal.
+*/
+inline Run run (const juce::StringArray& args, const juce::File& = {}, bool = false)
 {
     juce::StringArray command (executable().getFullPathName());
     command.addArray (args);

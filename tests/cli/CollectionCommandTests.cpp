@@ -228,6 +228,9 @@ TEST (CollectionCommand, JobsTakesAWholeNumberOfAtLeastOneAndDoesNotChangeTheFil
 
 TEST (CollectionCommand, DrawsAProgressLineOnlyOnATerminalAndWipesItBeforeTheReport)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "the test runner gives no terminal here";
+#endif
     TempDir temp;
     writeFile (temp.file ("Mixed.syx"), mixedDump());
 
