@@ -7,15 +7,13 @@
 namespace
 {
 /** The message's length against the one its kind needs, as a musician reads it. */
-std::string lengthReason (const std::string& kind, const char* article, std::size_t required,
-                          std::size_t length)
+std::string lengthReason (const std::string& kind, std::size_t required, std::size_t length)
 {
     if (length < required)
         return kind + " cut short (" + std::to_string (length) + " of " + std::to_string (required) +
                " bytes)";
 
-    return std::string ("longer than ") + article + " " + kind + " (" + std::to_string (length) +
-           " bytes, not " + std::to_string (required) + ")";
+    return kind + " too long (" + std::to_string (length) + " bytes, not " + std::to_string (required) + ")";
 }
 } // namespace
 
@@ -28,16 +26,13 @@ std::string skipreason::otherDevice (int deviceByte)
 
 std::string skipreason::singleOfWrongLength (std::size_t length)
 {
-    return lengthReason ("single patch", "a", sysex::singlePatchLength, length);
+    return lengthReason ("single patch", sysex::singlePatchLength, length);
 }
 
 std::string skipreason::multiOfWrongLength (const char* modelName, std::size_t requiredLength,
                                             std::size_t length)
 {
-    const std::string model (modelName);
-    // "an Xpander", "a Matrix-12"
-    const char* article = !model.empty() && model[0] == 'X' ? "an" : "a";
-    return lengthReason (model + " multi patch", article, requiredLength, length);
+    return lengthReason (std::string (modelName) + " multi patch", requiredLength, length);
 }
 
 std::string skipreason::erasedMulti (const char* modelName)

@@ -15,12 +15,12 @@ namespace skipreason
 std::string otherDevice (int deviceByte);
 
 /** A single patch message that is not 399 bytes long: "single patch cut short (377 of 399
-    bytes)", or "longer than a single patch (776 bytes, not 399)".
+    bytes)", or "single patch too long (776 bytes, not 399)".
 */
 std::string singleOfWrongLength (std::size_t length);
 
 /** A multi patch message that does not end where the model's multi ends: "Xpander multi patch cut
-    short (100 of 123 bytes)", or "longer than a Matrix-12 multi patch (250 bytes, not 243)".
+    short (100 of 123 bytes)", or "Matrix-12 multi patch too long (250 bytes, not 243)".
     `modelName` is "Xpander" or "Matrix-12".
 */
 std::string multiOfWrongLength (const char* modelName, std::size_t requiredLength, std::size_t length);

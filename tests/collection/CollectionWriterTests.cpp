@@ -585,9 +585,9 @@ TEST (CollectionWriterLeftOut, EveryEntryLeftOutCarriesTheEnginesReason)
     EXPECT_EQ (result.message, "Wrote 3 patch(es) to Bank.qvelCol");
     EXPECT_EQ (leftOutOf (result), (std::vector<LeftOutCase>{
                                        {1, "device byte 03 is neither Xpander nor Matrix-12"},
-                                       {2, "longer than an Xpander multi patch (128 bytes, not 123)"},
+                                       {2, "Xpander multi patch too long (128 bytes, not 123)"},
                                        {3, "erased or unprogrammed Xpander multi patch"},
-                                       {4, "longer than a Matrix-12 multi patch (245 bytes, not 243)"},
+                                       {4, "Matrix-12 multi patch too long (245 bytes, not 243)"},
                                        {7, "its file no longer holds this patch"},
                                    }));
     // The skips first, then the notes of the multi whose voices name singles the file lacks.
@@ -615,8 +615,8 @@ TEST (CollectionWriterLeftOut, ALongMultiIsToldApartFromAnotherWithTheSameStart)
     const auto result = buildCollection (entries, "Long", temp.file ("Long"));
     ASSERT_TRUE (result.success) << result.message;
     EXPECT_EQ (leftOutOf (result), (std::vector<LeftOutCase>{
-                                       {1, "longer than an Xpander multi patch (128 bytes, not 123)"},
-                                       {2, "longer than an Xpander multi patch (132 bytes, not 123)"},
+                                       {1, "Xpander multi patch too long (128 bytes, not 123)"},
+                                       {2, "Xpander multi patch too long (132 bytes, not 123)"},
                                    }));
 }
 
