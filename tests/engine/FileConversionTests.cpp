@@ -516,36 +516,32 @@ std::vector<std::pair<SysexMessage, std::string>> skippedOf (const FileConversio
 TEST (FileConversionSkipped, EveryPatchMessageThatGivesNoPatchIsListedWithItsReason)
 {
     const auto good = quietSingle ("GOOD", 0);
-    const auto joined = concat ({withoutLastByte (quietSingle ("HALF", 1)), quietSingle ("NEXT", 2)});
     const struct
     {
         const char* what;
-        SysexMessage message; // in a file after the good single
-        SysexMessage skipped; // the message the engine read
+        SysexMessage message; // the message as the engine reads it, in a file after the good single
         std::string reason;
     } cases[] = {
-        {"single of device 03", makeNamedSingle ("ODD", 1, 0x03), makeNamedSingle ("ODD", 1, 0x03),
+        {"single of device 03", makeNamedSingle ("ODD", 1, 0x03),
          "device byte 03 is neither Xpander nor Matrix-12"},
         {"multi of device 7F", makeMultiMessage (std::vector<int> (58, 1), 4, 0x7f),
-         makeMultiMessage (std::vector<int> (58, 1), 4, 0x7f),
          "device byte 7F is neither Xpander nor Matrix-12"},
-        {"single cut short", cutShort (quietSingle ("CUT", 1), 22), cutShort (quietSingle ("CUT", 1), 22),
+        {"single cut short", cutShort (quietSingle ("CUT", 1), 22),
          "single patch cut short (377 of 399 bytes)"},
-        {"single without F7 running into the next", joined, joined,
+        {"single without F7 running into the next",
+         concat ({withoutLastByte (quietSingle ("HALF", 1)), quietSingle ("NEXT", 2)}),
          "single patch too long (797 bytes, not 399)"},
-        {"Xpander multi cut short", cutShort (xpanderMulti(), 23), cutShort (xpanderMulti(), 23),
+        {"Xpander multi cut short", cutShort (xpanderMulti(), 23),
          "Xpander multi patch cut short (100 of 123 bytes)"},
-        {"Xpander multi too long", lengthened (xpanderMulti(), 7), lengthened (xpanderMulti(), 7),
+        {"Xpander multi too long", lengthened (xpanderMulti(), 7),
          "Xpander multi patch too long (130 bytes, not 123)"},
-        {"Matrix-12 multi cut short", cutShort (matrixMulti(), 1), cutShort (matrixMulti(), 1),
+        {"Matrix-12 multi cut short", cutShort (matrixMulti(), 1),
          "Matrix-12 multi patch cut short (242 of 243 bytes)"},
-        {"Matrix-12 multi too long", lengthened (matrixMulti(), 9), lengthened (matrixMulti(), 9),
+        {"Matrix-12 multi too long", lengthened (matrixMulti(), 9),
          "Matrix-12 multi patch too long (252 bytes, not 243)"},
         {"erased Xpander multi", makeMultiMessage (std::vector<int> (58, 0), 3, sysex::xpanderDevice),
-         makeMultiMessage (std::vector<int> (58, 0), 3, sysex::xpanderDevice),
          "erased or unprogrammed Xpander multi patch"},
         {"erased Matrix-12 multi",
-         makeMultiMessage (std::vector<int> (118, 255), 3, sysex::matrixTwelveDevice),
          makeMultiMessage (std::vector<int> (118, 255), 3, sysex::matrixTwelveDevice),
          "erased or unprogrammed Matrix-12 multi patch"},
     };
@@ -557,7 +553,7 @@ TEST (FileConversionSkipped, EveryPatchMessageThatGivesNoPatchIsListedWithItsRea
         ASSERT_TRUE (result.success) << result.error;
         ASSERT_EQ (result.patches.size(), 1u);
         EXPECT_EQ (skippedOf (result),
-                   (std::vector<std::pair<SysexMessage, std::string>>{{c.skipped, c.reason}}));
+                   (std::vector<std::pair<SysexMessage, std::string>>{{c.message, c.reason}}));
     }
 }
 
