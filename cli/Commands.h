@@ -30,11 +30,20 @@ int printUsage (const char* commandName);
 */
 int runXmlCommand (const juce::StringArray& args);
 
-/** syx2qvel scan PATH...: lists every patch found in the .syx files and folders given. */
+/** syx2qvel scan PATH...: lists every patch found in the .syx files and folders given, and says on
+    standard error how many damaged patch messages were skipped.
+*/
 int runScanCommand (const juce::StringArray& args);
 
-/** syx2qvel collection OUT PATH... [--name NAME]: writes the patches of the .syx files and folders
-    given as one collection file.
+/** syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]: writes the
+    patches of the .syx files and folders given as one collection file.
+
+    Standard error gets the engine's warnings ("warning: FILE: text") and one line per entry left
+    out ("left out: NAME (FILE, program P): reason"), unless --quiet; and, when it is a terminal
+    and not --quiet, a progress line that is wiped before the result. --jobs N (N at least 1)
+    sets the number of worker threads. --strict writes nothing and returns 1 when any patch
+    message was skipped as damaged or any entry would be left out; otherwise the exit code is 0
+    whenever the file was written.
 */
 int runCollectionCommand (const juce::StringArray& args);
 
@@ -43,7 +52,10 @@ int runInspectCommand (const juce::StringArray& args);
 
 /** Collects the .syx files among `paths` (files or folders, relative to the working directory) and
     scans them, as the converter window does with dropped files. Prints "No .syx files found." or
-    "No Matrix-12 / Xpander patches found in the dropped files." and a line for every file refused
-    for its size to standard error, and returns false when no patch was found.
+    "No Matrix-12 / Xpander patches found in the files given." and a line for every file refused
+    for its size to standard error, and returns false when no patch was found. `damagedMessages`
+    is set to the number of patch messages the scanner skipped as damaged; with `reportDamaged`
+    that number is printed as "N damaged patch message(s) skipped" (when it is not 0).
 */
-bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries);
+bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries,
+                  int& damagedMessages, bool reportDamaged);

@@ -11,8 +11,11 @@ juce::Array<Command> allCommands()
         Command{"scan", "PATH...",
                 "lists the patches of .syx files and folders: name, model, kind, program, file",
                 runScanCommand},
-        Command{"collection", "OUT PATH... [--name NAME]",
-                "writes the patches of .syx files and folders as one .qvelCol collection",
+        Command{"collection", "OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]",
+                "writes the patches of .syx files and folders as one .qvelCol collection;\n"
+                "      tells on standard error which patches were left out and why (--quiet: not),\n"
+                "      --jobs N: N worker threads (default: one per hardware thread),\n"
+                "      --strict: writes nothing when a patch would be left out or a message is damaged",
                 runCollectionCommand},
         Command{"inspect", "FILE.qvelCol", "lists the name, instrument and patches of a collection file",
                 runInspectCommand},

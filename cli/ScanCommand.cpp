@@ -17,8 +17,10 @@ juce::String kindName (PatchKind kind)
 }
 } // namespace
 
-bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries)
+bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries,
+                  int& damagedMessages, bool reportDamaged)
 {
+    damagedMessages = 0;
     juce::StringArray fullPaths;
     for (const auto& path : paths)
         fullPaths.add (juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName());
@@ -31,13 +33,15 @@ bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce
     }
 
     juce::StringArray problems;
-    entries = scanSyxFiles (files, &problems);
+    entries = scanSyxFiles (files, &problems, &damagedMessages);
     for (const auto& problem : problems)
         std::cerr << problem.toRawUTF8() << "\n";
+    if (reportDamaged && damagedMessages > 0)
+        std::cerr << damagedMessages << " damaged patch message(s) skipped\n";
 
     if (entries.isEmpty())
     {
-        std::cerr << "No Matrix-12 / Xpander patches found in the dropped files.\n";
+        std::cerr << "No Matrix-12 / Xpander patches found in the files given.\n";
         return false;
     }
     return true;
@@ -50,7 +54,8 @@ int runScanCommand (const juce::StringArray& args)
 
     juce::StringArray files;
     juce::Array<PatchEntry> entries;
-    if (!findPatches (args, files, entries))
+    int damagedMessages = 0;
+    if (!findPatches (args, files, entries, damagedMessages, true))
         return 1;
 
     for (const auto& entry : entries)

@@ -52,12 +52,19 @@ juce::String withNamePart (const juce::String& stem, const PatchName& patchName)
     return part.isEmpty() ? stem : stem + "_" + part;
 }
 
-FileConversionResult failure (const juce::String& error, LogLines log = {})
+FileConversionResult failure (const juce::String& error, LogLines log = {},
+                              std::vector<SkippedMessage> skipped = {})
 {
     FileConversionResult result;
     result.error = error;
     result.log = std::move (log);
+    result.skipped = std::move (skipped);
     return result;
+}
+
+SkippedMessage skippedMessage (const SysexMessage& message, const std::string& reason)
+{
+    return {juce::MemoryBlock (message.data(), message.size()), juce::String::fromUTF8 (reason.c_str())};
 }
 
 /** What the patches of one file share while they are written. */
@@ -141,15 +148,17 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
 
     FileConversionResult result;
     auto read = readPatchMessages (bytes, result.log);
+    for (const auto& refused : read.refused)
+        result.skipped.push_back (skippedMessage (refused.message, refused.reason));
 
     if (!read.ok)
         return failure (juce::String::fromUTF8 (read.error.data(), (int)read.error.size()),
-                        std::move (result.log));
+                        std::move (result.log), std::move (result.skipped));
 
     const auto base = deriveBaseName (fileName);
     if (base.isEmpty())
         return failure ("could not derive a patch name from input filename: " + fileName,
-                        std::move (result.log));
+                        std::move (result.log), std::move (result.skipped));
 
     const auto& messages = read.messages;
 
@@ -192,6 +201,7 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
 
         if (!multi.present)
         {
+            result.skipped.push_back (skippedMessage (message, multi.skipReason));
             ++multisSkipped;
             continue;
         }

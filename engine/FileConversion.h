@@ -61,8 +61,10 @@ struct FileConversionResult
     std::vector<ConvertedPatch> patches;
 
     /** The patch messages of the file that gave no patch, each with the reason in a musician's
-        words ("device byte 03 is neither Xpander nor Matrix-12"), in file order. Kept on failure
-        as well.
+        words ("device byte 03 is neither Xpander nor Matrix-12"): first those the reader passed
+        over (singles of the wrong length, other devices), then the multis the multi conversion
+        skipped (wrong length, erased), each group in file order. Kept on failure as well; a
+        writer failure (which drops the patches) leaves it as far as it got.
     */
     std::vector<SkippedMessage> skipped;
 };

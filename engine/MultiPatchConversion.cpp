@@ -1,6 +1,7 @@
 #include "engine/MultiPatchConversion.h"
 
 #include "engine/SinglePatchConversion.h"
+#include "engine/SkipReasons.h"
 
 #include <algorithm>
 
@@ -302,6 +303,8 @@ ConvertedMulti convertMultiPatch (const SysexMessage& message,
         log.push_back (format.truncatedWarning + std::to_string (program) + " (need " +
                        std::to_string (format.requiredLength) + " bytes, got " + std::to_string (length) +
                        ")");
+        multi.skipReason = skipreason::multiOfWrongLength (
+            format.modelName, (std::size_t)format.requiredLength, message.size());
         return multi;
     }
 
@@ -311,6 +314,7 @@ ConvertedMulti convertMultiPatch (const SysexMessage& message,
     {
         log.push_back (std::string ("WARNING: skipping erased/unprogrammed ") + format.modelName +
                        " multi at program " + std::to_string (program));
+        multi.skipReason = skipreason::erasedMulti (format.modelName);
         return multi;
     }
 

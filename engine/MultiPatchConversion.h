@@ -15,8 +15,15 @@
 */
 struct ConvertedMulti
 {
-    /** False when the multi was skipped (too short or erased); then no other field is used. */
+    /** False when the multi was skipped (too short or erased); then no other field is used but
+        skipReason.
+    */
     bool present = false;
+
+    /** Why the multi was skipped, in words for the user ("erased or unprogrammed Xpander multi
+        patch"); empty when present.
+    */
+    std::string skipReason;
 
     /** Byte 5 of the message, 0 to 255. */
     int program = 0;

@@ -1,5 +1,7 @@
 #include "engine/SysexReader.h"
 
+#include "engine/SkipReasons.h"
+
 #include <algorithm>
 
 namespace
@@ -9,16 +11,23 @@ const char* const noPatchError =
     "no Xpander/Matrix-12 single or multi patch found in file.\n"
     "       expected F0 10 02|04 01 00 (single) and/or F0 10 02|04 01 01 (multi)";
 
+bool isKnownDevice (std::uint8_t device)
+{
+    return device == sysex::xpanderDevice || device == sysex::matrixTwelveDevice;
+}
+
+/** Header bytes 0-4 F0 10 device 01 type with type 00 or 01, whatever the device. */
+bool hasAnyDevicePatchHeader (const SysexMessage& message)
+{
+    return message.size() >= 5 && message[0] == sysex::startByte && message[1] == sysex::oberheimId &&
+           message[3] == sysex::dumpOpcode &&
+           (message[4] == sysex::singlePatchType || message[4] == sysex::multiPatchType);
+}
+
 /** Header bytes 0-4: F0 10 02|04 01 type. */
 bool hasPatchHeader (const SysexMessage& message, std::uint8_t type)
 {
-    if (message.size() < 5)
-        return false;
-
-    const auto device = message[2];
-    return message[0] == sysex::startByte && message[1] == sysex::oberheimId &&
-           (device == sysex::xpanderDevice || device == sysex::matrixTwelveDevice) &&
-           message[3] == sysex::dumpOpcode && message[4] == type;
+    return hasAnyDevicePatchHeader (message) && isKnownDevice (message[2]) && message[4] == type;
 }
 
 bool isCompleteSingle (const SysexMessage& message)
@@ -112,11 +121,20 @@ PatchMessagesResult readPatchMessages (const std::uint8_t* data, std::size_t siz
                 log.push_back ("WARNING: skipping truncated single patch (need " +
                                std::to_string (sysex::singlePatchLength) + " bytes, got " +
                                std::to_string (message.size()) + ")");
+                auto reason = skipreason::singleOfWrongLength (message.size());
+                result.refused.push_back ({std::move (message), std::move (reason)});
             }
         }
         else if (isMultiPatchMessage (message))
         {
             messages.multis.push_back (std::move (message));
+        }
+        else if (hasAnyDevicePatchHeader (message))
+        {
+            // Another Oberheim instrument's patch (or a damaged device byte): not converted, and
+            // not warned about, but the user is told why when the scanner listed it.
+            auto reason = skipreason::otherDevice (message[2]);
+            result.refused.push_back ({std::move (message), std::move (reason)});
         }
     }
 

@@ -54,12 +54,24 @@ struct PatchMessages
     std::map<int, SysexMessage> singlesByProgram;
 };
 
+/** A patch message the reader did not take, with the reason in words for the user. */
+struct RefusedMessage
+{
+    SysexMessage message;
+    std::string reason;
+};
+
 /** The outcome of reading one file: the messages when ok, otherwise the failure text in error. */
 struct PatchMessagesResult
 {
     bool ok = false;
     PatchMessages messages;
     std::string error;
+
+    /** The patch messages passed over, in file order: singles of the wrong length, and single and
+        multi patch headers of another device than 02 or 04. Kept on failure as well.
+    */
+    std::vector<RefusedMessage> refused;
 };
 
 /** The decoded 196 payload values of one single patch message. All fields hold 8-bit values
@@ -164,7 +176,8 @@ bool isSinglePatchMessage (const SysexMessage& message);
 bool isMultiPatchMessage (const SysexMessage& message);
 
 /** Reads the patch messages of one file. Singles of the wrong length are skipped with a
-    "WARNING: " line appended to log. Fails (ok false, error set) when the data holds no F0 byte or
+    "WARNING: " line appended to log; they and the patch messages of other devices are listed in
+    the result's refused messages. Fails (ok false, error set) when the data holds no F0 byte or
     no single or multi patch message; warnings stay in log then. */
 PatchMessagesResult readPatchMessages (const std::uint8_t* data, std::size_t size, LogLines& log);
 PatchMessagesResult readPatchMessages (const std::vector<std::uint8_t>& bytes, LogLines& log);

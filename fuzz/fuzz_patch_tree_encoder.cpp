@@ -42,12 +42,27 @@ void expectPlainBytes (const std::string& xml, const juce::String& collectionNam
     FUZZ_CHECK (prepared.isUsable() == (streamed.getDataSize() > 0));
 }
 
-/** Text the engine can hand over: UTF-8, and no control characters but tab and line breaks
-    between the markup (XmlDocument can spin for minutes on other bytes there). */
+/** True when "<?" appears anywhere but at the very start (the XML declaration). */
+bool hasInstructionAfterTheStart (const uint8_t* data, size_t size)
+{
+    for (size_t i = 1; i + 1 < size; ++i)
+        if (data[i] == '<' && data[i + 1] == '?')
+            return true;
+    return false;
+}
+
+/** Text the engine can hand over: UTF-8, no control characters but tab and line breaks between
+    the markup (XmlDocument can spin for minutes on other bytes there), and no processing
+    instruction but the declaration. XmlDocument never returns from an element whose content holds
+    an instruction followed by text, as in <a><?p?>x</a>: it skips the instruction as white space,
+    then rolls back to the start of the white space to read the text, meets the instruction again
+    and ends the text there, and so on. */
 bool isEngineLikeText (const uint8_t* data, size_t size)
 {
     if (!juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data),
                                                 static_cast<int> (size)))
+        return false;
+    if (hasInstructionAfterTheStart (data, size))
         return false;
     return std::none_of (data, data + size,
                          [] (uint8_t c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; });

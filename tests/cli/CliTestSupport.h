@@ -13,8 +13,10 @@
 #if !JUCE_WINDOWS
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -39,8 +41,10 @@ inline juce::File executable()
 }
 
 #if JUCE_WINDOWS
-/** Without fork the two streams arrive merged in `out`, and a crash is not told apart. */
-inline Run run (const juce::StringArray& args, const juce::File& = {})
+/** Without fork the two streams arrive merged in `out`, and a crash is not told apart; standard
+    error is never a terminal.
+*/
+inline Run run (const juce::StringArray& args, const juce::File& = {}, bool = false)
 {
     juce::StringArray command (executable().getFullPathName());
     command.addArray (args);
@@ -55,9 +59,12 @@ inline Run run (const juce::StringArray& args, const juce::File& = {})
 }
 #else
 /** Runs syx2qvel with `args`, in `workingDirectory` when one is given, its standard output and
-    standard error caught in files. Gives up (and kills it) after two minutes.
+    standard error caught in files. Gives up (and kills it) after two minutes. With
+    `terminalStandardError`, standard error is a terminal instead (a pseudo-terminal in raw mode,
+    so the bytes arrive as written) and `err` holds what was written to it.
 */
-inline Run run (const juce::StringArray& args, const juce::File& workingDirectory = {})
+inline Run run (const juce::StringArray& args, const juce::File& workingDirectory = {},
+                bool terminalStandardError = false)
 {
     sysex::TempDir streams;
     const auto outFile = streams.file ("stdout").getFullPathName().toStdString();
@@ -75,13 +82,51 @@ inline Run run (const juce::StringArray& args, const juce::File& workingDirector
     argv.push_back (nullptr);
 
     Run result;
+    /** Closes its descriptor on every way out. */
+    struct Descriptor
+    {
+        int fd = -1;
+        ~Descriptor() { reset(); }
+        void reset()
+        {
+            if (fd >= 0)
+                close (fd);
+            fd = -1;
+        }
+    };
+    Descriptor terminalHolder, terminalSideHolder;
+    auto& terminal = terminalHolder.fd;
+    auto& terminalSide = terminalSideHolder.fd;
+    if (terminalStandardError)
+    {
+        terminal = posix_openpt (O_RDWR | O_NOCTTY);
+        if (terminal < 0 || grantpt (terminal) != 0 || unlockpt (terminal) != 0)
+            return result;
+        terminalSide = open (ptsname (terminal), O_RDWR | O_NOCTTY);
+        termios mode{};
+        if (terminalSide < 0 || tcgetattr (terminalSide, &mode) != 0)
+            return result;
+        cfmakeraw (&mode);
+        tcsetattr (terminalSide, TCSANOW, &mode);
+        fcntl (terminal, F_SETFL, O_NONBLOCK);
+        fcntl (terminal, F_SETFD, FD_CLOEXEC);
+    }
+    juce::MemoryOutputStream terminalText;
+    const auto readTerminal = [&]
+    {
+        char chunk[4096];
+        for (ssize_t n; terminal >= 0 && (n = read (terminal, chunk, sizeof (chunk))) > 0;)
+            terminalText.write (chunk, (size_t)n);
+    };
+
     const auto pid = fork();
     if (pid < 0)
         return result;
     if (pid == 0)
     {
         const auto out = open (outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const auto err = open (errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const auto err =
+            terminalSide >= 0 ? terminalSide : open (errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2 (out, STDOUT_FILENO) < 0 || dup2 (err, STDERR_FILENO) < 0)
             _exit (126);
         if (!directory.empty() && chdir (directory.c_str()) != 0)
@@ -90,10 +135,13 @@ inline Run run (const juce::StringArray& args, const juce::File& workingDirector
         _exit (127);
     }
 
+    terminalSideHolder.reset(); // the child holds its own copy
+
     int status = 0;
     const auto deadline = juce::Time::getMillisecondCounter() + 120000;
     for (;;)
     {
+        readTerminal(); // a full terminal buffer would stop the program
         const auto done = waitpid (pid, &status, WNOHANG);
         if (done == pid)
             break;
@@ -114,6 +162,11 @@ inline Run run (const juce::StringArray& args, const juce::File& workingDirector
         result.signal = WTERMSIG (status);
     result.out = juce::File (outFile).loadFileAsString();
     result.err = juce::File (errFile).loadFileAsString();
+    if (terminal >= 0)
+    {
+        readTerminal();
+        result.err = terminalText.toString();
+    }
     return result;
 }
 #endif

@@ -32,7 +32,13 @@ TEST (CollectionCommand, WritesEveryPatchOfTheHardwareDumpsNamedAfterTheFirstFil
     const auto result = cli::run (args ({out.getFullPathName(), testdata::realDumpsDir().getFullPathName()}));
     ASSERT_EQ (result.exitCode, 0) << result.err;
     EXPECT_EQ (result.out, "Wrote 499 patch(es) to out.qvelCol\n");
-    EXPECT_EQ (result.err, "");
+    // Every listed patch went in: standard error holds only the engine's warnings, here about the
+    // two damaged singles of one dump, which the scanner does not list either.
+    EXPECT_EQ (
+        cli::lines (result.err),
+        juce::StringArray (
+            "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 377)",
+            "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 398)"));
 
     const auto read = readCollectionFile (out);
     ASSERT_TRUE (read.success) << read.error;
@@ -81,16 +87,173 @@ TEST (CollectionCommand, TakesTheNameFromTheOptionTrimmedAndAppendsTheExtension)
     }
 }
 
-TEST (CollectionCommand, LeavesOutPatchesTheEngineDoesNotConvert)
+namespace
+{
+/** A dump the scanner lists whole and the engine converts in part: a good single, a single of
+    device 03 and an erased Xpander multi.
+*/
+Bytes mixedDump()
+{
+    return concat ({makeSingle (1, "EVEN"), makeSingle (2, "ODD", 0x03),
+                    makeMessage (xpander, 0x01, 4, std::vector<int> (58, 0))});
+}
+
+const juce::StringArray mixedDumpReport{
+    "warning: Mixed.syx: skipping erased/unprogrammed Xpander multi at program 4",
+    "left out: ODD (Mixed.syx, program 2): device byte 03 is neither Xpander nor Matrix-12",
+    "left out: Mixed_M04 (Mixed.syx, program 4): erased or unprogrammed Xpander multi patch",
+};
+} // namespace
+
+TEST (CollectionCommand, TellsWhichPatchesWereLeftOutAndWhyUnlessQuiet)
 {
     TempDir temp;
-    // Device 03: the scanner lists the single, the engine passes over it.
-    writeFile (temp.file ("Mixed.syx"), concat ({makeSingle (1, "ODD", 0x03), makeSingle (2, "EVEN")}));
-    const auto result = cli::run (args ({"Mixed", "Mixed.syx"}), temp.dir);
-    ASSERT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_EQ (result.out, "Wrote 1 patch(es) to Mixed.qvelCol\n");
+    writeFile (temp.file ("Mixed.syx"), mixedDump());
+
+    const auto told = cli::run (args ({"Mixed", "Mixed.syx"}), temp.dir);
+    ASSERT_EQ (told.exitCode, 0) << told.err;
+    EXPECT_EQ (told.out, "Wrote 1 patch(es) to Mixed.qvelCol\n");
+    // Not a terminal: the report and nothing else, no progress line.
+    EXPECT_EQ (cli::lines (told.err), mixedDumpReport);
     EXPECT_EQ (patchNames (readCollectionFile (temp.file ("Mixed.qvelCol")).tree),
                juce::StringArray ("EVEN"));
+
+    const auto quiet = cli::run (args ({"Quiet", "Mixed.syx", "--quiet"}), temp.dir);
+    ASSERT_EQ (quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ (quiet.out, "Wrote 1 patch(es) to Quiet.qvelCol\n");
+    EXPECT_EQ (quiet.err, "");
+}
+
+TEST (CollectionCommand, StrictWritesNothingWhenAPatchWouldBeLeftOut)
+{
+    TempDir temp;
+    writeFile (temp.file ("Mixed.syx"), mixedDump());
+    writeFile (temp.file ("Good.syx"), sampleDump());
+    const auto out = temp.file ("Out.qvelCol");
+    ASSERT_TRUE (out.replaceWithText ("the collection from before"));
+    ASSERT_TRUE (out.loadFileAsString() == "the collection from before");
+
+    const auto strict = cli::run (args ({"Out", "Good.syx", "Mixed.syx", "--strict"}), temp.dir);
+    EXPECT_EQ (strict.exitCode, 1);
+    EXPECT_EQ (strict.out, "");
+    auto expected = mixedDumpReport;
+    expected.add ("2 patch(es) would be left out; nothing written");
+    EXPECT_EQ (cli::lines (strict.err), expected);
+    EXPECT_TRUE (out.loadFileAsString() == "the collection from before") << "the old file was replaced";
+
+    const auto quiet = cli::run (args ({"Out", "Mixed.syx", "--strict", "--quiet"}), temp.dir);
+    EXPECT_EQ (quiet.exitCode, 1);
+    EXPECT_EQ (quiet.err, "2 patch(es) would be left out; nothing written\n");
+    EXPECT_TRUE (out.loadFileAsString() == "the collection from before") << "the old file was replaced";
+
+    // Nothing to leave out: --strict writes as usual.
+    const auto clean = cli::run (args ({"Out", "Good.syx", "--strict"}), temp.dir);
+    ASSERT_EQ (clean.exitCode, 0) << clean.err;
+    EXPECT_EQ (clean.out, "Wrote 3 patch(es) to Out.qvelCol\n");
+    EXPECT_EQ (patchNames (readCollectionFile (out).tree), juce::StringArray ("BRASS", "PAD 1", "BELL"));
+}
+
+TEST (CollectionCommand, StrictWritesNothingWhenAMessageWasDamaged)
+{
+    // This hardware dump holds two singles cut short (377 and 398 bytes) beside 198 good patches.
+    TempDir temp;
+    const auto dump = testdata::realDump ("rubidium_SANCHEZ.syx").getFullPathName();
+    const auto out = temp.file ("Sanchez.qvelCol");
+    ASSERT_TRUE (out.replaceWithText ("the collection from before"));
+    ASSERT_TRUE (out.loadFileAsString() == "the collection from before");
+
+    const auto strict = cli::run (args ({out.getFullPathName(), dump, "--strict"}));
+    EXPECT_EQ (strict.exitCode, 1);
+    EXPECT_EQ (strict.out, "");
+    EXPECT_EQ (strict.err, "2 damaged patch message(s) skipped; nothing written\n");
+    EXPECT_TRUE (out.loadFileAsString() == "the collection from before") << "the old file was replaced";
+
+    // Without --strict the file is written, the damage told as the engine's warnings.
+    const auto written = cli::run (args ({out.getFullPathName(), dump}));
+    ASSERT_EQ (written.exitCode, 0) << written.err;
+    EXPECT_EQ (written.out, "Wrote 198 patch(es) to Sanchez.qvelCol\n");
+    const auto warnings = cli::lines (written.err);
+    ASSERT_GE (warnings.size(), 2);
+    EXPECT_EQ (warnings[0],
+               "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 377)");
+    EXPECT_EQ (warnings[1],
+               "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 398)");
+    for (const auto& line : warnings)
+        EXPECT_TRUE (line.startsWith ("warning: rubidium_SANCHEZ.syx: ")) << line;
+}
+
+TEST (CollectionCommand, JobsTakesAWholeNumberOfAtLeastOneAndDoesNotChangeTheFile)
+{
+    TempDir temp;
+    writeFile (temp.file ("Bank.syx"), sampleDump());
+    const juce::String usage =
+        "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n";
+
+    for (const auto* bad : {"0", "-1", "two", "3x", "", " 2", "1.5", "99999999999"})
+    {
+        SCOPED_TRACE (bad);
+        for (const auto& jobs :
+             {juce::StringArray ("--jobs", bad), juce::StringArray ("--jobs=" + juce::String (bad))})
+        {
+            auto all = args ({"Out", "Bank.syx"});
+            all.addArray (jobs);
+            const auto result = cli::run (all, temp.dir);
+            EXPECT_EQ (result.exitCode, 2);
+            EXPECT_EQ (result.err, usage);
+            EXPECT_EQ (result.out, "");
+        }
+    }
+    const auto missing = cli::run (args ({"Out", "Bank.syx", "--jobs"}), temp.dir);
+    EXPECT_EQ (missing.exitCode, 2);
+    EXPECT_EQ (missing.err, usage);
+    EXPECT_FALSE (temp.file ("Out.qvelCol").exists());
+
+    juce::MemoryBlock first;
+    for (const auto& jobs : {juce::StringArray ("--jobs", "1"), juce::StringArray ("--jobs=3"),
+                             juce::StringArray ("--jobs", "64")})
+    {
+        SCOPED_TRACE (jobs.joinIntoString (" "));
+        auto all = args ({"Out", "Bank.syx"});
+        all.addArray (jobs);
+        const auto result = cli::run (all, temp.dir);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (result.out, "Wrote 3 patch(es) to Out.qvelCol\n");
+        juce::MemoryBlock written;
+        ASSERT_TRUE (temp.file ("Out.qvelCol").loadFileAsData (written));
+        if (first.isEmpty())
+            first = written;
+        EXPECT_EQ (written, first);
+    }
+}
+
+TEST (CollectionCommand, DrawsAProgressLineOnlyOnATerminalAndWipesItBeforeTheReport)
+{
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "the test runner gives no terminal here";
+#endif
+    TempDir temp;
+    writeFile (temp.file ("Mixed.syx"), mixedDump());
+
+    const auto shown = cli::run (args ({"Mixed", "Mixed.syx"}), temp.dir, true);
+    ASSERT_EQ (shown.exitCode, 0) << shown.err;
+    EXPECT_EQ (shown.out, "Wrote 1 patch(es) to Mixed.qvelCol\n");
+    // "\rConverting..." and maybe counts, each drawn over the last, then blanks over the line and
+    // the cursor back at its start; the report follows on a clean line.
+    ASSERT_TRUE (shown.err.startsWith ("\rConverting...")) << shown.err;
+    const auto wiped = shown.err.lastIndexOf ("\r");
+    ASSERT_GT (wiped, 0);
+    const auto drawn = shown.err.substring (0, wiped);
+    const auto blanks = drawn.substring (drawn.lastIndexOf ("\r") + 1);
+    EXPECT_TRUE (blanks.isNotEmpty() && blanks.containsOnly (" ")) << drawn;
+    EXPECT_GE (blanks.length(), juce::String ("Converting...").length());
+    for (const auto& frame :
+         juce::StringArray::fromTokens (drawn.substring (0, drawn.lastIndexOf ("\r")), "\r", ""))
+        EXPECT_TRUE (frame.isEmpty() || frame.startsWith ("Converting...")) << frame;
+    EXPECT_EQ (cli::lines (shown.err.substring (wiped + 1)), mixedDumpReport);
+
+    const auto quiet = cli::run (args ({"Quiet", "Mixed.syx", "--quiet"}), temp.dir, true);
+    ASSERT_EQ (quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ (quiet.err, "");
 }
 
 TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
@@ -102,11 +265,14 @@ TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
     temp.file ("Taken.qvelCol").createDirectory();
 
     const cli::FailingRun cases[] = {
-        {"nothing", args ({}), 2, "usage: syx2qvel collection OUT PATH... [--name NAME]\n"},
-        {"only OUT", args ({"Out"}), 2, "usage: syx2qvel collection OUT PATH... [--name NAME]\n"},
+        {"nothing", args ({}), 2,
+         "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+        {"only OUT", args ({"Out"}), 2,
+         "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"--name without a value", args ({"Out", "Bank.syx", "--name"}), 2,
-         "usage: syx2qvel collection OUT PATH... [--name NAME]\n"},
-        {"empty OUT", args ({"", "Bank.syx"}), 2, "usage: syx2qvel collection OUT PATH... [--name NAME]\n"},
+         "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+        {"empty OUT", args ({"", "Bank.syx"}), 2,
+         "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"no .syx file", args ({"Out", "notes.txt", "gone.syx"}), 1, "No .syx files found.\n"},
         {"blank name", args ({"Out", "Bank.syx", "--name", "   "}), 1, "Collection name is empty.\n"},
         {"engine finds nothing", args ({"Out", "Odd.syx"}), 1,

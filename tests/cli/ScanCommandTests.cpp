@@ -69,10 +69,10 @@ TEST (ScanCommand, TellsWhenThereIsNoSyxFileOrNoPatch)
           temp.file ("gone.syx").getFullPathName()},
          1,
          "No .syx files found.\n"},
-        {".syx files without patches",
+        {".syx files without patches, one with a single cut short",
          {temp.file ("nothing").getFullPathName()},
          1,
-         "No Matrix-12 / Xpander patches found in the dropped files.\n"},
+         "1 damaged patch message(s) skipped\nNo Matrix-12 / Xpander patches found in the files given.\n"},
     };
     for (const auto& c : cases)
     {
@@ -121,7 +121,7 @@ TEST (ScanCommand, RefusesAFileTooLargeToBeADumpAndScansTheRest)
     const auto alone = cli::run ({"scan", huge.getFullPathName()});
     EXPECT_EQ (alone.exitCode, 1);
     EXPECT_EQ (alone.err, "Huge.syx is larger than 16 MiB: not a patch dump\n"
-                          "No Matrix-12 / Xpander patches found in the dropped files.\n");
+                          "No Matrix-12 / Xpander patches found in the files given.\n");
 
     const auto small = writeFile (temp.file ("Small.syx"), makeSingle (2, "SMALL"));
     const auto both = cli::run ({"scan", temp.dir.getFullPathName()});
@@ -170,4 +170,22 @@ TEST (ScanCommand, ListsThePatchesOfTheHardwareDumps)
         }
         EXPECT_EQ (singles, dump.singles);
     }
+}
+
+TEST (ScanCommand, TellsHowManyDamagedPatchMessagesItSkipped)
+{
+    // Two singles of this hardware dump are cut short (377 and 398 bytes): not listed, but counted.
+    const auto dump = testdata::realDump ("rubidium_SANCHEZ.syx").getFullPathName();
+    const auto result = cli::run ({"scan", dump});
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (cli::lines (result.out).size(), 198);
+    EXPECT_EQ (result.err, "2 damaged patch message(s) skipped\n");
+
+    // Damaged messages alone: nothing to list, and the count is still told.
+    TempDir temp;
+    writeFile (temp.file ("Cut.syx"), resized (makeSingle (1, "CUT"), -22));
+    const auto cut = cli::run ({"scan", temp.file ("Cut.syx").getFullPathName()});
+    EXPECT_EQ (cut.exitCode, 1);
+    EXPECT_EQ (cut.err, "1 damaged patch message(s) skipped\n"
+                        "No Matrix-12 / Xpander patches found in the files given.\n");
 }

@@ -534,3 +534,113 @@ TEST (CollectionWriterRealDumps, WritesEveryPatchOfEachHardwareDumpWithAllParame
     EXPECT_EQ (result.message, "Wrote " + juce::String (total) + " patch(es) to Everything.qvelCol");
     EXPECT_EQ (readBack (temp.file ("Everything.qvelCol")).getNumChildren(), total);
 }
+
+namespace
+{
+struct LeftOutCase
+{
+    int entryIndex;
+    juce::String reason;
+    bool operator== (const LeftOutCase& other) const
+    {
+        return entryIndex == other.entryIndex && reason == other.reason;
+    }
+};
+
+void PrintTo (const LeftOutCase& c, std::ostream* out)
+{
+    *out << "{" << c.entryIndex << ", \"" << c.reason << "\"}";
+}
+
+std::vector<LeftOutCase> leftOutOf (const CollectionResult& result)
+{
+    std::vector<LeftOutCase> cases;
+    for (const auto& entry : result.leftOut)
+        cases.push_back ({entry.entryIndex, entry.reason});
+    return cases;
+}
+} // namespace
+
+TEST (CollectionWriterLeftOut, EveryEntryLeftOutCarriesTheEnginesReason)
+{
+    TempDir temp;
+    // The scanner lists all of these; the engine converts only the first single and the last multi.
+    const auto odd = makeSingle (2, "ODD", 0x03);
+    const auto bank = writeFile (
+        temp.file ("Bank.syx"),
+        concat ({makeSingle (1, "GOOD"), odd, resized (makeXpanderMulti (3, "LONG"), 5),
+                 makeMessage (xpander, 0x01, 4, valuesWithName (58, 50, codes ("EMPTY"))),
+                 resized (makeMulti (matrixTwelve, 6, "WIDE"), 2), makeXpanderMulti (5, "SPLIT")}));
+    const auto changed =
+        writeFile (temp.file ("Changed.syx"), concat ({makeSingle (7, "KEPT"), makeSingle (8, "GONE")}));
+
+    auto entries = scanFile (bank);
+    ASSERT_EQ (entries.size(), 6);
+    entries.addArray (scanFile (changed));
+    // The file is edited after it was listed: its second patch is not there any more.
+    writeFile (changed, makeSingle (7, "KEPT"));
+
+    const auto result = buildCollection (entries, "Bank", temp.file ("Bank"));
+    ASSERT_TRUE (result.success) << result.message;
+    EXPECT_EQ (result.message, "Wrote 3 patch(es) to Bank.qvelCol");
+    EXPECT_EQ (leftOutOf (result), (std::vector<LeftOutCase>{
+                                       {1, "device byte 03 is neither Xpander nor Matrix-12"},
+                                       {2, "Xpander multi patch too long (128 bytes, not 123)"},
+                                       {3, "erased or unprogrammed Xpander multi patch"},
+                                       {4, "Matrix-12 multi patch too long (245 bytes, not 243)"},
+                                       {7, "its file no longer holds this patch"},
+                                   }));
+    // The skips first, then the notes of the multi whose voices name singles the file lacks.
+    ASSERT_EQ (result.warnings.size(), 8);
+    EXPECT_EQ (juce::StringArray (result.warnings.begin(), 3),
+               juce::StringArray (
+                   {"Bank.syx: skipping truncated Xpander multi at program 3 (need 123 bytes, got 128)",
+                    "Bank.syx: skipping erased/unprogrammed Xpander multi at program 4",
+                    "Bank.syx: skipping Matrix-12 multi at program 6 (need 243 bytes, got 245)"}));
+    EXPECT_EQ (patchNames (readBack (temp.file ("Bank.qvelCol"))),
+               juce::StringArray ("GOOD", "SPLIT", "KEPT"));
+}
+
+TEST (CollectionWriterLeftOut, ALongMultiIsToldApartFromAnotherWithTheSameStart)
+{
+    TempDir temp;
+    // Two long multis share their first 123 bytes but for the program number; each entry gets
+    // its own message's reason, and a single whose bytes begin like a long multi gets none of it.
+    const auto first = resized (makeXpanderMulti (3, "LONG"), 5);
+    const auto second = resized (makeXpanderMulti (4, "LONG"), 9);
+    const auto dump = writeFile (temp.file ("Long.syx"), concat ({makeSingle (1, "GOOD"), first, second}));
+    const auto entries = scanFile (dump);
+    ASSERT_EQ (entries.size(), 3);
+
+    const auto result = buildCollection (entries, "Long", temp.file ("Long"));
+    ASSERT_TRUE (result.success) << result.message;
+    EXPECT_EQ (leftOutOf (result), (std::vector<LeftOutCase>{
+                                       {1, "Xpander multi patch too long (128 bytes, not 123)"},
+                                       {2, "Xpander multi patch too long (132 bytes, not 123)"},
+                                   }));
+}
+
+TEST (CollectionWriterLeftOut, RefusingLeftOutEntriesWritesNothingAndKeepsTheOldFile)
+{
+    TempDir temp;
+    const auto dump =
+        writeFile (temp.file ("Odd.syx"), concat ({makeSingle (1, "GOOD"), makeSingle (2, "ODD", 0x03)}));
+    const auto entries = scanFile (dump);
+    const auto out = temp.file ("Odd.qvelCol");
+    ASSERT_TRUE (out.replaceWithText ("old collection"));
+
+    CollectionOptions strict;
+    strict.refuseLeftOut = true;
+    const auto refused = buildCollection (entries, "Odd", out, strict);
+    EXPECT_FALSE (refused.success);
+    EXPECT_EQ (refused.message, "1 patch(es) would be left out; nothing written");
+    EXPECT_EQ (leftOutOf (refused),
+               (std::vector<LeftOutCase>{{1, "device byte 03 is neither Xpander nor Matrix-12"}}));
+    EXPECT_EQ (out.loadFileAsString(), "old collection");
+
+    // Without the left-out entry the same options write.
+    const auto written = buildCollection ({entries[0]}, "Odd", out, strict);
+    ASSERT_TRUE (written.success) << written.message;
+    EXPECT_TRUE (written.leftOut.empty());
+    EXPECT_EQ (patchNames (readBack (out)), juce::StringArray ("GOOD"));
+}

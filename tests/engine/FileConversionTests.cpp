@@ -489,3 +489,101 @@ TEST (FileConversion, AnyPayloadBytesConvert)
             EXPECT_EQ (patch.xml.substr (patch.xml.size() - 9), "</patch>\n");
     }
 }
+
+//==============================================================================
+namespace
+{
+/** The message with `extra` zero bytes before its F7. */
+SysexMessage lengthened (SysexMessage message, std::size_t extra)
+{
+    message.insert (message.end() - 1, extra, 0);
+    return message;
+}
+
+std::vector<std::pair<SysexMessage, std::string>> skippedOf (const FileConversionResult& result)
+{
+    std::vector<std::pair<SysexMessage, std::string>> skipped;
+    for (const auto& message : result.skipped)
+    {
+        const auto* bytes = static_cast<const std::uint8_t*> (message.sysex.getData());
+        skipped.emplace_back (SysexMessage (bytes, bytes + message.sysex.getSize()),
+                              message.reason.toStdString());
+    }
+    return skipped;
+}
+} // namespace
+
+TEST (FileConversionSkipped, EveryPatchMessageThatGivesNoPatchIsListedWithItsReason)
+{
+    const auto good = quietSingle ("GOOD", 0);
+    const struct
+    {
+        const char* what;
+        SysexMessage message; // the message as the engine reads it, in a file after the good single
+        std::string reason;
+    } cases[] = {
+        {"single of device 03", makeNamedSingle ("ODD", 1, 0x03),
+         "device byte 03 is neither Xpander nor Matrix-12"},
+        {"multi of device 7F", makeMultiMessage (std::vector<int> (58, 1), 4, 0x7f),
+         "device byte 7F is neither Xpander nor Matrix-12"},
+        {"single cut short", cutShort (quietSingle ("CUT", 1), 22),
+         "single patch cut short (377 of 399 bytes)"},
+        {"single without F7 running into the next",
+         concat ({withoutLastByte (quietSingle ("HALF", 1)), quietSingle ("NEXT", 2)}),
+         "single patch too long (797 bytes, not 399)"},
+        {"Xpander multi cut short", cutShort (xpanderMulti(), 23),
+         "Xpander multi patch cut short (100 of 123 bytes)"},
+        {"Xpander multi too long", lengthened (xpanderMulti(), 7),
+         "Xpander multi patch too long (130 bytes, not 123)"},
+        {"Matrix-12 multi cut short", cutShort (matrixMulti(), 1),
+         "Matrix-12 multi patch cut short (242 of 243 bytes)"},
+        {"Matrix-12 multi too long", lengthened (matrixMulti(), 9),
+         "Matrix-12 multi patch too long (252 bytes, not 243)"},
+        {"erased Xpander multi", makeMultiMessage (std::vector<int> (58, 0), 3, sysex::xpanderDevice),
+         "erased or unprogrammed Xpander multi patch"},
+        {"erased Matrix-12 multi",
+         makeMultiMessage (std::vector<int> (118, 255), 3, sysex::matrixTwelveDevice),
+         "erased or unprogrammed Matrix-12 multi patch"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = convert ({good, c.message}, "Bank.syx");
+        ASSERT_TRUE (result.success) << result.error;
+        ASSERT_EQ (result.patches.size(), 1u);
+        EXPECT_EQ (skippedOf (result),
+                   (std::vector<std::pair<SysexMessage, std::string>>{{c.message, c.reason}}));
+    }
+}
+
+TEST (FileConversionSkipped, ConvertedAndIgnoredMessagesAreNotListed)
+{
+    // Another maker's message, an Oberheim message with another opcode and one of another patch
+    // type are not patch messages at all.
+    const auto result = convert ({quietSingle ("ONE", 0), makeMessage ({0xf0, 0x41, 0x02, 0x01, 0x00, 0xf7}),
+                                  makeMessage ({0xf0, 0x10, 0x02, 0x02, 0x00, 0xf7}),
+                                  makeMessage ({0xf0, 0x10, 0x02, 0x01, 0x02, 0xf7}), xpanderMulti()},
+                                 "Bank.syx");
+    ASSERT_TRUE (result.success);
+    EXPECT_EQ (result.patches.size(), 2u);
+    EXPECT_TRUE (result.skipped.empty());
+}
+
+TEST (FileConversionSkipped, ReaderSkipsComeFirstAndStayWhenTheFileFails)
+{
+    const auto erased = makeMultiMessage (std::vector<int> (58, 0), 1, sysex::xpanderDevice);
+    const auto odd = makeNamedSingle ("ODD", 2, 0x03);
+    const auto mixed = convert ({erased, quietSingle ("ONE", 0), odd}, "Bank.syx");
+    ASSERT_TRUE (mixed.success);
+    EXPECT_EQ (skippedOf (mixed), (std::vector<std::pair<SysexMessage, std::string>>{
+                                      {odd, "device byte 03 is neither Xpander nor Matrix-12"},
+                                      {erased, "erased or unprogrammed Xpander multi patch"}}));
+
+    // Nothing convertible: the file fails, and the user still learns why its patch was not taken.
+    const auto failed = convert ({odd}, "Bank.syx");
+    EXPECT_FALSE (failed.success);
+    EXPECT_EQ (failed.error.toStdString(), noPatchText);
+    EXPECT_EQ (skippedOf (failed), (std::vector<std::pair<SysexMessage, std::string>>{
+                                       {odd, "device byte 03 is neither Xpander nor Matrix-12"}}));
+}

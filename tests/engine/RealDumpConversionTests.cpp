@@ -49,6 +49,7 @@ struct RealDumpCase
     int multisSkipped;
     bool twelveVoice;
     LogLines otherLines; // every line that is not a "Wrote " line, in order
+    std::vector<std::string> skippedReasons{};
 };
 } // namespace
 
@@ -69,7 +70,8 @@ TEST (RealDumpConversion, EveryDumpConvertsWithTheLinesItsPatchesCall)
          true,
          {"WARNING: skipping truncated single patch (need 399 bytes, got 377)",
           "WARNING: skipping truncated single patch (need 399 bytes, got 398)",
-          "Converted 98 single(s), 100 multi(s) (0 skipped) from rubidium_SANCHEZ.syx"}},
+          "Converted 98 single(s), 100 multi(s) (0 skipped) from rubidium_SANCHEZ.syx"},
+         {"single patch cut short (377 of 399 bytes)", "single patch cut short (398 of 399 bytes)"}},
         {"rubidium_XP_94.syx",
          100,
          100,
@@ -94,6 +96,10 @@ TEST (RealDumpConversion, EveryDumpConvertsWithTheLinesItsPatchesCall)
         for (const auto& line : result.log)
             (startsWith (line, "Wrote ") ? wrote : other).push_back (line);
         EXPECT_EQ (other, c.otherLines);
+        std::vector<std::string> reasons;
+        for (const auto& skipped : result.skipped)
+            reasons.push_back (skipped.reason.toStdString());
+        EXPECT_EQ (reasons, c.skippedReasons);
         ASSERT_EQ (wrote.size(), result.patches.size());
 
         // The patches come in output order, each with its own message and a unique name.
