@@ -13,7 +13,7 @@ find_program(QUORVELL_DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
 
 set(changelog ${CMAKE_CURRENT_SOURCE_DIR}/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
-foreach(field Version Maintainer Date Timestamp)
+foreach(field Version Maintainer Timestamp)
     execute_process(COMMAND ${QUORVELL_DPKG_PARSECHANGELOG} -l ${changelog} -S ${field}
                     OUTPUT_VARIABLE changelog_${field} OUTPUT_STRIP_TRAILING_WHITESPACE
                     COMMAND_ERROR_IS_FATAL ANY)
@@ -23,10 +23,10 @@ if(NOT changelog_Version STREQUAL PROJECT_VERSION)
                         "${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION}")
 endif()
 # The release date (YYYY-MM-DD) for the metainfo; SOURCE_DATE_EPOCH dates the manual pages.
-execute_process(COMMAND date -u -d "@${changelog_Timestamp}" +%Y-%m-%d
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -d "@${changelog_Timestamp}" +%Y-%m-%d
                 OUTPUT_VARIABLE QUORVELL_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND date -u -d "@${changelog_Timestamp}" "+%B %Y"
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -d "@${changelog_Timestamp}" "+%B %Y"
                 OUTPUT_VARIABLE QUORVELL_RELEASE_MONTH OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
 
@@ -50,7 +50,7 @@ endforeach()
 # syx2qvel.1 from the program's own --help and --version (help2man), the window's by hand.
 add_custom_command(
     OUTPUT ${out}/syx2qvel.1.gz
-    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${changelog_Timestamp}
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C SOURCE_DATE_EPOCH=${changelog_Timestamp}
             ${QUORVELL_HELP2MAN} --no-info --section=1 --name=${QUORVELL_SUMMARY}
             --include=${CMAKE_CURRENT_SOURCE_DIR}/man/syx2qvel.h2m --output=${out}/syx2qvel.1
             $<TARGET_FILE:syx2qvel>
