@@ -118,7 +118,7 @@ inline Run run (const juce::StringArray& args, const juce::File& workingDirector
                                   nullptr, directory.isEmpty() ? nullptr : directory.toWideCharPointer(),
                                   &startup, &process) != 0;
     }
-    // The child holds its own copies; the files can only be read once these are closed.
+    // The child has inherited its own copies of the three handles.
     for (auto handle : handles)
         if (handle != INVALID_HANDLE_VALUE)
             CloseHandle (handle);
