@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "ProjectVersion.h"
 
 #include <iostream>
 
@@ -36,6 +37,7 @@ static void printHelp (std::ostream& out)
            "usage: syx2qvel <command> [arguments]\n\ncommands:\n";
     for (const auto& command : allCommands())
         out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
+    out << "\noptions:\n  --version\n      prints the version of syx2qvel\n";
 }
 
 int main (int argc, char* argv[])
@@ -47,6 +49,12 @@ int main (int argc, char* argv[])
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))
     {
         printHelp (std::cout);
+        return 0;
+    }
+
+    if (args.size() == 1 && args[0] == "--version")
+    {
+        std::cout << "syx2qvel " << quorvell::projectVersion << "\n";
         return 0;
     }
 

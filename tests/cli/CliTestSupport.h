@@ -10,7 +10,18 @@
 
 #include <vector>
 
-#if !JUCE_WINDOWS
+#if JUCE_WINDOWS
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#else
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -41,20 +52,102 @@ inline juce::File executable()
 }
 
 #if JUCE_WINDOWS
-/** Without fork the two streams arrive merged in `out`, and a crash is not told apart; standard
-    error is never a terminal.
+/** `arg` as one argument of a Windows command line, quoted as the C runtime splits it again:
+    inside quotes, backslashes are doubled only where a quote follows them.
 */
-inline Run run (const juce::StringArray& args, const juce::File& = {}, bool = false)
+inline juce::String quoteArgument (const juce::String& arg)
 {
-    juce::StringArray command (executable().getFullPathName());
-    command.addArray (args);
+    if (arg.isNotEmpty() && !arg.containsAnyOf (" \t\n\v\""))
+        return arg;
+    juce::String quoted ("\"");
+    int backslashes = 0;
+    for (auto p = arg.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c == '\\')
+        {
+            ++backslashes;
+            continue;
+        }
+        quoted << juce::String::repeatedString ("\\", c == '"' ? 2 * backslashes + 1 : backslashes);
+        quoted += juce::String::charToString (c);
+        backslashes = 0;
+    }
+    return quoted + juce::String::repeatedString ("\\", 2 * backslashes) + "\"";
+}
+
+/** Runs syx2qvel with `args`, in `workingDirectory` when one is given, its standard output and
+    standard error caught in files (the line ends come back as "\n", as on other systems), its
+    standard input empty. Gives up (and ends it) after two minutes. A process ended by an
+    exception (its exit code an NTSTATUS error such as 0xC0000005) counts as a crash: its code is
+    the signal. Standard error is never a terminal here.
+*/
+inline Run run (const juce::StringArray& args, const juce::File& workingDirectory = {}, bool = false)
+{
+    sysex::TempDir streams;
+    const auto outFile = streams.file ("stdout");
+    const auto errFile = streams.file ("stderr");
+
+    SECURITY_ATTRIBUTES inherited{sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto openForChild = [&inherited] (const juce::String& path, bool write)
+    {
+        return CreateFileW (path.toWideCharPointer(), write ? GENERIC_WRITE : GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                            write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE handles[] = {openForChild ("NUL", false), openForChild (outFile.getFullPathName(), true),
+                        openForChild (errFile.getFullPathName(), true)};
+
+    juce::String commandLine = quoteArgument (executable().getFullPathName());
+    for (const auto& arg : args)
+        commandLine << " " << quoteArgument (arg);
+    std::wstring commandBuffer (commandLine.toWideCharPointer()); // CreateProcessW may write to it
+    const auto directory = workingDirectory.getFullPathName();
+
     Run result;
-    juce::ChildProcess process;
-    if (!process.start (command))
+    PROCESS_INFORMATION process{};
+    bool started = false;
+    if (std::none_of (std::begin (handles), std::end (handles),
+                      [] (HANDLE h) { return h == INVALID_HANDLE_VALUE; }))
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof (startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = handles[0];
+        startup.hStdOutput = handles[1];
+        startup.hStdError = handles[2];
+        started = CreateProcessW (nullptr, commandBuffer.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                  nullptr, directory.isEmpty() ? nullptr : directory.toWideCharPointer(),
+                                  &startup, &process) != 0;
+    }
+    // The child has inherited its own copies of the three handles.
+    for (auto handle : handles)
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle (handle);
+    if (!started)
         return result;
-    result.out = process.readAllProcessOutput();
-    if (process.waitForProcessToFinish (120000))
-        result.exitCode = (int)process.getExitCode();
+
+    if (WaitForSingleObject (process.hProcess, 120000) == WAIT_OBJECT_0)
+    {
+        DWORD code = 0;
+        GetExitCodeProcess (process.hProcess, &code);
+        if ((code & 0xC0000000u) == 0xC0000000u)
+            result.signal = (int)code;
+        else
+            result.exitCode = (int)code;
+    }
+    else
+    {
+        TerminateProcess (process.hProcess, 1);
+        WaitForSingleObject (process.hProcess, INFINITE);
+    }
+    CloseHandle (process.hThread);
+    CloseHandle (process.hProcess);
+    if (result.exitCode < 0 && result.signal == 0)
+        return result;
+
+    result.out = outFile.loadFileAsString().replace ("\r\n", "\n");
+    result.err = errFile.loadFileAsString().replace ("\r\n", "\n");
     return result;
 }
 #else

@@ -42,6 +42,16 @@ juce::Image paintIn (TextButton& button, Pointer pointer)
 /** The straight middle of the pill, away from the rounded ends and the outline. */
 const juce::Rectangle<int> innerArea{buttonHeight, 4, buttonWidth - 2 * buttonHeight, buttonHeight - 8};
 
+/** More pixels than this in exactly the text colour show that the text is drawn in it. Windows
+    rasterises the embedded face with fewer fully covered pixels: "Go" at this size has exactly
+    20 there (the rest are anti-aliased edge shades), so the bar is lower on Windows.
+*/
+#if JUCE_WINDOWS
+constexpr int textPixelsAtLeast = 12;
+#else
+constexpr int textPixelsAtLeast = 20;
+#endif
+
 using TextButtonDrawing = guitest::EmbeddedFontsTest;
 } // namespace
 
@@ -98,7 +108,7 @@ TEST_F (TextButtonDrawing, FillOutlineAndTextFollowTheButtonState)
 
         EXPECT_EQ (guitest::argbAt (image, 20, buttonHeight / 2), c.fill);
         EXPECT_EQ (guitest::argbAt (image, buttonWidth / 2, 1), c.outline);
-        EXPECT_GT (guitest::countPixels (image, c.text, innerArea), 20);
+        EXPECT_GT (guitest::countPixels (image, c.text, innerArea), textPixelsAtLeast);
     }
 }
 
@@ -110,7 +120,7 @@ TEST_F (TextButtonDrawing, HoverUnderlinesTheTextOnlyWithoutHoverColoursOfItsOwn
     TextButton plain ("Go");
     plain.setSize (buttonWidth, buttonHeight);
     const auto away = textPixels (plain, Pointer::away);
-    ASSERT_GT (away, 20);
+    ASSERT_GT (away, textPixelsAtLeast);
     EXPECT_GT (textPixels (plain, Pointer::over), away + 15);
 
     // A button with a hover colour of its own (as the alert buttons have) is not underlined.
@@ -225,7 +235,7 @@ TEST_F (TextButtonDrawing, ADisabledParentDisablesTheButton)
 
     const auto image = paintIn (button, Pointer::away);
     EXPECT_EQ (guitest::argbAt (image, 20, buttonHeight / 2), 0xFF333333u);
-    EXPECT_GT (guitest::countPixels (image, 0xFF808080, innerArea), 20);
+    EXPECT_GT (guitest::countPixels (image, 0xFF808080, innerArea), textPixelsAtLeast);
 }
 
 TEST (TextButton, PaintsNothingUnderAForeignLookAndFeel)
