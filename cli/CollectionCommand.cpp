@@ -9,6 +9,7 @@ int runCollectionCommand (const juce::StringArray& args)
     juce::StringArray positional;
     juce::String name;
     bool nameGiven = false;
+    bool recursive = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -23,6 +24,10 @@ int runCollectionCommand (const juce::StringArray& args)
         {
             name = args[i].fromFirstOccurrenceOf ("=", false, false);
             nameGiven = true;
+        }
+        else if (isRecursiveFlag (args[i]))
+        {
+            recursive = true;
         }
         else
         {
@@ -39,7 +44,7 @@ int runCollectionCommand (const juce::StringArray& args)
 
     juce::StringArray files;
     juce::Array<PatchEntry> entries;
-    if (!findPatches (positional, files, entries))
+    if (!findPatches (positional, files, entries, recursive))
         return 1;
 
     // Without --name the collection is named as the window names it on a first drop.

@@ -6,13 +6,14 @@
 juce::Array<Command> allCommands()
 {
     return {
-        Command{"xml", "FILE OUTDIR",
-                "converts one .syx file and writes each patch's XML as OUTDIR/<name>.xml", runXmlCommand},
-        Command{"scan", "PATH...",
-                "lists the patches of .syx files and folders: name, model, kind, program, file",
+        Command{"xml", "[-r] PATH OUTDIR",
+                "converts one dump, or those of a .zip or folder, and writes each patch's XML as OUTDIR/<name>.xml",
+                runXmlCommand},
+        Command{"scan", "[-r] PATH...",
+                "lists the patches of dumps and folders: name, model, kind, program, file",
                 runScanCommand},
         Command{"collection", "OUT PATH... [--name NAME]",
-                "writes the patches of .syx files and folders as one .qvelCol collection",
+                "writes the patches of dumps and folders as one .qvelCol collection",
                 runCollectionCommand},
         Command{"inspect", "FILE.qvelCol", "lists the name, instrument and patches of a collection file",
                 runInspectCommand},
@@ -33,6 +34,8 @@ static void printHelp (std::ostream& out)
            "usage: syx2qvel <command> [arguments]\n\ncommands:\n";
     for (const auto& command : allCommands())
         out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
+    out << "\ndumps: .syx, Standard MIDI Files (.mid, .smf) and .zip archives of them; a folder gives the\n"
+           "dumps directly inside it, or at any depth with -r (--recursive)\n";
 }
 
 int main (int argc, char* argv[])

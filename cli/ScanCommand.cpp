@@ -17,13 +17,19 @@ juce::String kindName (PatchKind kind)
 }
 } // namespace
 
-bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries)
+bool isRecursiveFlag (const juce::String& arg)
+{
+    return arg == "-r" || arg == "--recursive";
+}
+
+bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries,
+                  bool recursive)
 {
     juce::StringArray fullPaths;
     for (const auto& path : paths)
         fullPaths.add (juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName());
 
-    files = collectSyxFiles (fullPaths);
+    files = collectSyxFiles (fullPaths, recursive);
     if (files.isEmpty())
     {
         std::cerr << "No .syx files found.\n";
@@ -45,12 +51,20 @@ bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce
 
 int runScanCommand (const juce::StringArray& args)
 {
-    if (args.isEmpty())
+    juce::StringArray paths;
+    bool recursive = false;
+    for (const auto& arg : args)
+        if (isRecursiveFlag (arg))
+            recursive = true;
+        else
+            paths.add (arg);
+
+    if (paths.isEmpty())
         return printUsage ("scan");
 
     juce::StringArray files;
     juce::Array<PatchEntry> entries;
-    if (!findPatches (args, files, entries))
+    if (!findPatches (paths, files, entries, recursive))
         return 1;
 
     for (const auto& entry : entries)
