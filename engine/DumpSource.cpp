@@ -114,7 +114,7 @@ juce::String archiveMemberPath (const juce::String& archivePath, const juce::Str
 bool splitArchiveMemberPath (const juce::String& path, juce::String& archivePath, juce::String& memberPath)
 {
     const auto separator = juce::File::getSeparatorChar();
-    for (int i = path.indexOfChar (separator); i > 0; i = path.indexOfChar (i + 1, separator))
+    for (int i = path.indexOfChar (1, separator); i > 0; i = path.indexOfChar (i + 1, separator))
     {
         const auto prefix = path.substring (0, i);
         if (!isArchiveFileName (prefix) ||

@@ -72,6 +72,27 @@ bool readAt (juce::InputStream& in, juce::int64 position, juce::MemoryBlock& blo
     return in.setPosition (position) && in.read (block.getData(), (int)size) == (int)size;
 }
 
+/** Inflates into `bytes` until the stream ends or it has given one byte more than `limit`: what the
+    member really inflates to is what counts, whatever the archive says its size is. Returns the
+    number of bytes inflated.
+*/
+juce::int64 inflateAtMost (juce::InputStream& in, juce::int64 limit, juce::MemoryBlock& bytes)
+{
+    juce::MemoryOutputStream out (bytes, false);
+    juce::HeapBlock<char> chunk (inflateChunk);
+    juce::int64 inflated = 0;
+    while (inflated <= limit)
+    {
+        const auto wanted = (int)juce::jmin ((juce::int64)inflateChunk, limit + 1 - inflated);
+        const auto got = in.read (chunk.get(), wanted);
+        if (got <= 0)
+            break;
+        out.write (chunk.get(), (size_t)got);
+        inflated += got;
+    }
+    return inflated;
+}
+
 juce::String memberKey (const juce::String& path)
 {
     return path.replaceCharacter ('\\', '/');
@@ -215,21 +236,7 @@ DumpBytes ZipMembers::read (const juce::String& memberPath)
         return dump;
     }
 
-    // What the member really inflates to is what counts; at most one byte beyond the limit is
-    // ever produced, whatever the archive says the size is.
-    juce::MemoryOutputStream out (dump.bytes, false);
-    juce::HeapBlock<char> chunk (inflateChunk);
-    juce::int64 inflated = 0;
-    while (inflated <= limit)
-    {
-        const auto wanted = (int)juce::jmin ((juce::int64)inflateChunk, limit + 1 - inflated);
-        const auto got = in->read (chunk.get(), wanted);
-        if (got <= 0)
-            break;
-        out.write (chunk.get(), (size_t)got);
-        inflated += got;
-    }
-    out.flush();
+    const auto inflated = inflateAtMost (*in, limit, dump.bytes);
     inflatedInAll += inflated;
 
     if (inflated > maxSyxFileBytes)
