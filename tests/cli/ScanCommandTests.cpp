@@ -1,5 +1,6 @@
 #include "CliTestSupport.h"
 #include "collection/PatchScanner.h"
+#include "support/ZipFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,31 @@ TEST (ScanCommand, ListsThePatchesOfTheHardwareDumps)
         }
         EXPECT_EQ (singles, dump.singles);
     }
+}
+
+TEST (ScanCommand, RecursiveReadsFoldersAtAnyDepthAndArchivesShowTheirMembers)
+{
+    TempDir temp;
+    const auto top = writeFile (temp.file ("dumps/top.syx"), makeSingle (1, "TOP"));
+    const auto deep = writeFile (temp.file ("dumps/x/y/deep.syx"), makeSingle (2, "DEEP"));
+
+    for (const auto* flag : {"-r", "--recursive"})
+    {
+        const auto result = cli::run ({"scan", flag, "dumps"}, temp.dir);
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (cli::lines (result.out), juce::StringArray (line ("TOP", "Xpander", "Single", 1, top),
+                                                               line ("DEEP", "Xpander", "Single", 2, deep)))
+            << flag;
+    }
+    EXPECT_EQ (cli::lines (cli::run ({"scan", "dumps"}, temp.dir).out),
+               juce::StringArray (line ("TOP", "Xpander", "Single", 1, top)));
+
+#if !JUCE_WINDOWS
+    const auto zip = testsupport::writeZip (temp.file ("Bank.zip"), {"Sub/Deep.SYX=" + deep.getFullPathName()});
+    writeFile (temp.file ("Broken.zip"), makeSingle (3, "NOPE"));
+    const auto result = cli::run ({"scan", "Bank.zip", "Broken.zip"}, temp.dir);
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.out, "DEEP\tXpander\tSingle\t2\t" + zip + "/Sub/Deep.SYX\n");
+    EXPECT_EQ (result.err, "Broken.zip is not a readable zip archive\n");
+#endif
 }

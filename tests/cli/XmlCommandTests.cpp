@@ -1,6 +1,7 @@
 #include "CliTestSupport.h"
 
 #include "engine/FileConversion.h"
+#include "support/ZipFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -210,4 +211,29 @@ TEST (XmlCommand, HelpListsItFirst)
     const auto first = lines.indexOf ("commands:");
     ASSERT_GE (first, 0) << run.out;
     EXPECT_EQ (lines[first + 1], "  xml [-r] PATH OUTDIR");
+}
+
+TEST (XmlCommand, ConvertsEveryDumpOfAnArchiveOrFolderWithNamesKeptApart)
+{
+    TempDir temp;
+    writeFile (temp.file ("dumps/a/Strings.syx"), makeSingle (1, "ONE"));
+    writeFile (temp.file ("dumps/b/strings.syx"), makeSingle (2, "TWO"));
+
+    // Both dumps hold one single each and would write strings.xml ignoring case: the second becomes strings (2).
+    const auto folder = cli::run ({"xml", "-r", "dumps", "out"}, temp.dir);
+    EXPECT_EQ (folder.exitCode, 0) << folder.err;
+    EXPECT_EQ (fileNamesIn (temp.file ("out")), juce::StringArray ("Strings.xml", "strings (2).xml"));
+
+#if !JUCE_WINDOWS
+    const auto zip = testsupport::writeZip (temp.file ("Two.zip"), {"x/Strings.syx=" + temp.file ("dumps/a/Strings.syx").getFullPathName(),
+                                                                    "y/Other.syx=" + temp.file ("dumps/b/strings.syx").getFullPathName()});
+    const auto archive = cli::run ({"xml", "Two.zip", "zipped"}, temp.dir);
+    EXPECT_EQ (archive.exitCode, 0) << archive.err;
+    EXPECT_EQ (fileNamesIn (temp.file ("zipped")), juce::StringArray ("Other.xml", "Strings.xml"));
+
+    // One member alone, by its path inside the archive.
+    const auto one = cli::run ({"xml", zip + "/y/Other.syx", "one"}, temp.dir);
+    EXPECT_EQ (one.exitCode, 0) << one.err;
+    EXPECT_EQ (fileNamesIn (temp.file ("one")), juce::StringArray ("Other.xml"));
+#endif
 }
