@@ -7,13 +7,13 @@ juce::Array<Command> allCommands()
 {
     return {
         Command{"xml", "[-r] PATH OUTDIR",
-                "converts one dump, or those of a .zip or folder, and writes each patch's XML as OUTDIR/<name>.xml",
+                "converts one dump, or those of a .zip or folder, and writes each patch's XML as "
+                "OUTDIR/<name>.xml",
                 runXmlCommand},
         Command{"scan", "[-r] PATH...",
-                "lists the patches of dumps and folders: name, model, kind, program, file",
-                runScanCommand},
+                "lists the patches of dumps and folders: name, model, kind, program, file", runScanCommand},
         Command{"collection", "OUT PATH... [--name NAME]",
-                "writes the patches of dumps and folders as one .qvelCol collection",
+                "writes the patches of .syx files and folders as one .qvelCol collection",
                 runCollectionCommand},
         Command{"inspect", "FILE.qvelCol", "lists the name, instrument and patches of a collection file",
                 runInspectCommand},

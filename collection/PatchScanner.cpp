@@ -212,7 +212,8 @@ void addDumpOrArchive (DumpReader& reader, const juce::String& path, juce::Strin
 /** Adds the dumps inside `folder`; with `recursive`, those of its sub-folders at any depth as well,
     each real folder (symbolic links resolved) once, so that a link back to a parent ends.
 */
-void addFolder (DumpReader& reader, const std::filesystem::path& folder, bool recursive, juce::StringArray& files)
+void addFolder (DumpReader& reader, const std::filesystem::path& folder, bool recursive,
+                juce::StringArray& files)
 {
     std::set<std::filesystem::path> visited;
     std::vector<std::filesystem::path> pending{folder};
@@ -226,7 +227,8 @@ void addFolder (DumpReader& reader, const std::filesystem::path& folder, bool re
         if (error || !visited.insert (real).second)
             continue;
 
-        for (std::filesystem::directory_iterator it (current, error), end; !error && it != end; it.increment (error))
+        for (std::filesystem::directory_iterator it (current, error), end; !error && it != end;
+             it.increment (error))
         {
             const auto status = nativefile::statusOf (it->path());
             if (std::filesystem::is_directory (status))

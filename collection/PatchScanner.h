@@ -79,8 +79,8 @@ juce::Array<PatchEntry> scanSyxFile (const juce::String& path);
     archive count together towards its limits). When `problems` is given, the reader's message is
     appended to it for every file that could not be read: refused for its size, not a regular file,
     unreadable or vanished, a damaged Standard MIDI File or archive, a refused archive member (an
-    empty file is no problem). When `damagedMessages` is given, it is set to the number of patch messages skipped as
-    damaged (an Oberheim patch header on a message of the wrong length, such as a truncated single).
+    empty file is no problem). When `damagedMessages` is given, it is set to the number of patch messages
+   skipped as damaged (an Oberheim patch header on a message of the wrong length, such as a truncated single).
 */
 juce::Array<PatchEntry> scanSyxFiles (const juce::StringArray& files, juce::StringArray* problems = nullptr,
                                       int* damagedMessages = nullptr);

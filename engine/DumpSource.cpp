@@ -18,7 +18,8 @@ DumpBytes failedDump (const juce::String& error, bool tooLarge = false)
 
 juce::String tooLargeMessage (const juce::String& name)
 {
-    return name + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024)) + " MiB: not a patch dump";
+    return name + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024)) +
+           " MiB: not a patch dump";
 }
 
 juce::String lastComponent (const juce::String& path)
@@ -70,7 +71,8 @@ bool readBounded (const std::filesystem::path& path, juce::MemoryBlock& bytes)
     juce::int64 total = 0;
     while (total <= maxSyxFileBytes)
     {
-        const auto wanted = (std::streamsize)juce::jmin ((juce::int64)chunk.size(), maxSyxFileBytes + 1 - total);
+        const auto wanted =
+            (std::streamsize)juce::jmin ((juce::int64)chunk.size(), maxSyxFileBytes + 1 - total);
         in.read (chunk.data(), wanted);
         const auto got = in.gcount();
         if (got > 0)
@@ -108,7 +110,8 @@ juce::File dumpFileFor (const juce::String& path)
 juce::String archiveMemberPath (const juce::String& archivePath, const juce::String& memberPath)
 {
     const auto separator = juce::File::getSeparatorChar();
-    return archivePath + juce::String::charToString (separator) + memberPath.replaceCharacter ('/', separator);
+    return archivePath + juce::String::charToString (separator) +
+           memberPath.replaceCharacter ('/', separator);
 }
 
 bool splitArchiveMemberPath (const juce::String& path, juce::String& archivePath, juce::String& memberPath)
@@ -172,7 +175,8 @@ DumpBytes DumpReader::read (const juce::String& path)
     if (isArchiveFileName (fullPath))
     {
         const auto& error = archive (fullPath).error();
-        return failedDump (error.isNotEmpty() ? error : name + " is a zip archive: its members are read one by one");
+        return failedDump (error.isNotEmpty() ? error
+                                              : name + " is a zip archive: its members are read one by one");
     }
 
     std::error_code sizeError;

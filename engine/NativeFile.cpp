@@ -80,8 +80,7 @@ std::filesystem::file_status statusOf (const std::filesystem::path& path)
     return std::filesystem::status (path, error);
 }
 
-NativeFileInputStream::NativeFileInputStream (const std::filesystem::path& path)
-    : in (path, std::ios::binary)
+NativeFileInputStream::NativeFileInputStream (const std::filesystem::path& path) : in (path, std::ios::binary)
 {
     opened = in.is_open();
     if (opened)

@@ -111,7 +111,7 @@ ZipMembers::ZipMembers (const std::filesystem::path& file, const juce::String& n
         return;
 
     const auto length = stream->getTotalLength();
-    const auto tailSize = (std::size_t)juce::jmin (length, (juce::int64)(endRecordSize + maxCommentLength));
+    const auto tailSize = (std::size_t)juce::jmin (length, (juce::int64) (endRecordSize + maxCommentLength));
     if (tailSize < endRecordSize)
         return;
 
@@ -121,7 +121,7 @@ ZipMembers::ZipMembers (const std::filesystem::path& file, const juce::String& n
     const auto* t = static_cast<const juce::uint8*> (tail.getData());
 
     // The last end record wins, as with juce::ZipFile.
-    auto at = (juce::int64)(tailSize - endRecordSize);
+    auto at = (juce::int64) (tailSize - endRecordSize);
     while (at >= 0 && le32 (t + at) != endRecordSignature)
         --at;
     if (at < 0)
@@ -138,7 +138,8 @@ ZipMembers::ZipMembers (const std::filesystem::path& file, const juce::String& n
 
     if (entries > maxArchiveMembers)
     {
-        openError = archiveName + " holds more than " + juce::String (maxArchiveMembers) + " members: not read";
+        openError =
+            archiveName + " holds more than " + juce::String (maxArchiveMembers) + " members: not read";
         return;
     }
 
@@ -159,8 +160,8 @@ ZipMembers::ZipMembers (const std::filesystem::path& file, const juce::String& n
             return;
 
         Member member;
-        member.path = juce::String::fromUTF8 (reinterpret_cast<const char*> (e + directoryEntrySize),
-                                              (int)nameLength);
+        member.path =
+            juce::String::fromUTF8 (reinterpret_cast<const char*> (e + directoryEntrySize), (int)nameLength);
         member.flags = le16 (e + 8);
         member.method = le16 (e + 10);
         member.crc = le32 (e + 16);
@@ -197,7 +198,8 @@ DumpBytes ZipMembers::read (const juce::String& memberPath)
     DumpBytes dump;
     const auto shown = archiveName + "/" + memberPath;
     dump.sourceName = shown;
-    dump.fileName = memberPath.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+    dump.fileName =
+        memberPath.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
 
     if (openError.isNotEmpty())
     {
@@ -249,8 +251,8 @@ DumpBytes ZipMembers::read (const juce::String& memberPath)
     else if (inflated > budget)
     {
         dump.bytes.reset();
-        dump.error = shown + ": its archive gives more than " + juce::String (maxArchiveBytes / (1024 * 1024)) +
-                     " MiB in all; not read";
+        dump.error = shown + ": its archive gives more than " +
+                     juce::String (maxArchiveBytes / (1024 * 1024)) + " MiB in all; not read";
     }
     else if (inflated != (juce::int64)member.size || crc32 (dump.bytes) != member.crc)
     {

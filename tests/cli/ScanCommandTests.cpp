@@ -191,7 +191,8 @@ TEST (ScanCommand, RecursiveReadsFoldersAtAnyDepthAndArchivesShowTheirMembers)
                juce::StringArray (line ("TOP", "Xpander", "Single", 1, top)));
 
 #if !JUCE_WINDOWS
-    const auto zip = testsupport::writeZip (temp.file ("Bank.zip"), {"Sub/Deep.SYX=" + deep.getFullPathName()});
+    const auto zip =
+        testsupport::writeZip (temp.file ("Bank.zip"), {"Sub/Deep.SYX=" + deep.getFullPathName()});
     writeFile (temp.file ("Broken.zip"), makeSingle (3, "NOPE"));
     const auto result = cli::run ({"scan", "Bank.zip", "Broken.zip"}, temp.dir);
     EXPECT_EQ (result.exitCode, 0) << result.err;

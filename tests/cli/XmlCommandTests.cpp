@@ -219,14 +219,16 @@ TEST (XmlCommand, ConvertsEveryDumpOfAnArchiveOrFolderWithNamesKeptApart)
     writeFile (temp.file ("dumps/a/Strings.syx"), makeSingle (1, "ONE"));
     writeFile (temp.file ("dumps/b/strings.syx"), makeSingle (2, "TWO"));
 
-    // Both dumps hold one single each and would write strings.xml ignoring case: the second becomes strings (2).
+    // Both dumps hold one single each and would write strings.xml ignoring case: the second becomes strings
+    // (2).
     const auto folder = cli::run ({"xml", "-r", "dumps", "out"}, temp.dir);
     EXPECT_EQ (folder.exitCode, 0) << folder.err;
     EXPECT_EQ (fileNamesIn (temp.file ("out")), juce::StringArray ("Strings.xml", "strings (2).xml"));
 
 #if !JUCE_WINDOWS
-    const auto zip = testsupport::writeZip (temp.file ("Two.zip"), {"x/Strings.syx=" + temp.file ("dumps/a/Strings.syx").getFullPathName(),
-                                                                    "y/Other.syx=" + temp.file ("dumps/b/strings.syx").getFullPathName()});
+    const auto zip = testsupport::writeZip (
+        temp.file ("Two.zip"), {"x/Strings.syx=" + temp.file ("dumps/a/Strings.syx").getFullPathName(),
+                                "y/Other.syx=" + temp.file ("dumps/b/strings.syx").getFullPathName()});
     const auto archive = cli::run ({"xml", "Two.zip", "zipped"}, temp.dir);
     EXPECT_EQ (archive.exitCode, 0) << archive.err;
     EXPECT_EQ (fileNamesIn (temp.file ("zipped")), juce::StringArray ("Other.xml", "Strings.xml"));

@@ -93,11 +93,13 @@ TEST (DumpForms, RealDumpsInAZipGiveTheByteIdenticalCollectionOfTheirFolder)
     TempDir temp;
     juce::StringArray members, stems;
     for (const auto* name : realDumps)
-        members.add (juce::String ("Rubidium/Banks/") + name + "=" + testdata::realDump (name).getFullPathName());
+        members.add (juce::String ("Rubidium/Banks/") + name + "=" +
+                     testdata::realDump (name).getFullPathName());
     const auto zip = testsupport::writeZip (temp.file ("Rubidium.zip"), members);
     ASSERT_TRUE (zip.isNotEmpty());
 
-    const auto fromFolder = collectionOf ({testdata::realDumpsDir().getFullPathName()}, temp.file ("folder.qvelCol"));
+    const auto fromFolder =
+        collectionOf ({testdata::realDumpsDir().getFullPathName()}, temp.file ("folder.qvelCol"));
     EXPECT_EQ (collectionOf ({zip}, temp.file ("zip.qvelCol")), fromFolder);
 
     // Every member is one source: its entries carry the member's path, and their fallback names
@@ -114,8 +116,10 @@ TEST (DumpForms, AMidiFileInsideAnArchiveIsReadLikeOneOutside)
     TempDir temp;
     const auto syx = testdata::realDump ("rubidium_XP_94.syx");
     const auto mid = writeFile (temp.file ("XP 94.MID"), asMidiFile (syx));
-    const auto zip = testsupport::writeZip (temp.file ("Midi.zip"), {"Sub/Folder/XP 94.MID=" + mid.getFullPathName()});
+    const auto zip =
+        testsupport::writeZip (temp.file ("Midi.zip"), {"Sub/Folder/XP 94.MID=" + mid.getFullPathName()});
     ASSERT_TRUE (zip.isNotEmpty());
 
-    EXPECT_EQ (collectionOf ({zip}, temp.file ("zip.qvelCol")), collectionOf ({mid.getFullPathName()}, temp.file ("mid.qvelCol")));
+    EXPECT_EQ (collectionOf ({zip}, temp.file ("zip.qvelCol")),
+               collectionOf ({mid.getFullPathName()}, temp.file ("mid.qvelCol")));
 }

@@ -356,19 +356,22 @@ TEST (PatchScannerFiles, CollectsMidiFilesAndTheDumpMembersOfArchives)
     SKIP_WITHOUT_ZIP_WRITER();
     TempDir temp;
     const auto single = writeFile (temp.file ("src/one.syx"), makeSingle (1, "ONE"));
-    for (const auto* name : {"dumps/a.mid", "dumps/B.SMF", "dumps/c.Syx", "dumps/notes.txt", "dumps/sub/deep.syx"})
+    for (const auto* name :
+         {"dumps/a.mid", "dumps/B.SMF", "dumps/c.Syx", "dumps/notes.txt", "dumps/sub/deep.syx"})
         writeFile (temp.file (name), {0xf0, 0xf7});
-    const auto inner = testsupport::writeZip (temp.file ("src/inner.zip"), {"x.syx=" + single.getFullPathName()});
-    const auto zip = testsupport::writeZip (temp.file ("dumps/Bank.zip"),
-                                            {"Sub/X.SYX=" + single.getFullPathName(), "a.mid=" + single.getFullPathName(),
-                                             "nested.zip=" + inner, "notes.txt=" + single.getFullPathName()});
+    const auto inner =
+        testsupport::writeZip (temp.file ("src/inner.zip"), {"x.syx=" + single.getFullPathName()});
+    const auto zip =
+        testsupport::writeZip (temp.file ("dumps/Bank.zip"),
+                               {"Sub/X.SYX=" + single.getFullPathName(), "a.mid=" + single.getFullPathName(),
+                                "nested.zip=" + inner, "notes.txt=" + single.getFullPathName()});
     ASSERT_TRUE (zip.isNotEmpty());
 
     const auto dumps = temp.file ("dumps").getFullPathName();
     const auto sep = juce::File::getSeparatorString();
-    const juce::StringArray expected{dumps + sep + "a.mid", dumps + sep + "B.SMF",
-                                     dumps + sep + "Bank.zip" + sep + "a.mid",
-                                     dumps + sep + "Bank.zip" + sep + "Sub" + sep + "X.SYX", dumps + sep + "c.Syx"};
+    const juce::StringArray expected{
+        dumps + sep + "a.mid", dumps + sep + "B.SMF", dumps + sep + "Bank.zip" + sep + "a.mid",
+        dumps + sep + "Bank.zip" + sep + "Sub" + sep + "X.SYX", dumps + sep + "c.Syx"};
     EXPECT_EQ (collectSyxFiles ({dumps}), expected);
 
     // Given alone, an archive or one of its members stands for itself.
@@ -410,14 +413,17 @@ TEST (PatchScannerProblems, NamesWhatCouldNotBeReadAndReadsLatinOneNames)
     TempDir temp;
     writeFile (temp.file ("dumps/good.syx"), makeSingle (1, "GOOD"));
     writeFile (temp.file ("dumps/Noise.zip"), makeSingle (2, "NOISE"));
-    writeFile (temp.file ("dumps/Cut.mid"), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 1, 0});
+    writeFile (temp.file ("dumps/Cut.mid"),
+               {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 1, 0});
     writeFile (temp.file ("dumps/empty.syx"), {});
     const auto pipe = temp.file ("dumps/pipe.syx").getFullPathName();
     ASSERT_EQ (mkfifo (pipe.toRawUTF8(), 0600), 0);
     // "B\xf6se.syx", a Latin-1 name that is not valid UTF-8, holding one unnamed single.
-    const auto raw = std::filesystem::path (temp.file ("dumps").getFullPathName().toStdString()) / std::string ("B\xf6se.syx");
+    const auto raw = std::filesystem::path (temp.file ("dumps").getFullPathName().toStdString()) /
+                     std::string ("B\xf6se.syx");
     const auto unnamed = makeSingle (4, "");
-    std::ofstream (raw, std::ios::binary).write (reinterpret_cast<const char*> (unnamed.data()), (std::streamsize)unnamed.size());
+    std::ofstream (raw, std::ios::binary)
+        .write (reinterpret_cast<const char*> (unnamed.data()), (std::streamsize)unnamed.size());
 
     const auto files = collectSyxFiles ({temp.file ("dumps").getFullPathName()});
     ASSERT_EQ (files.size(), 6) << files.joinIntoString ("\n");
@@ -425,10 +431,11 @@ TEST (PatchScannerProblems, NamesWhatCouldNotBeReadAndReadsLatinOneNames)
     juce::StringArray problems;
     const auto entries = scanSyxFiles (files, &problems);
     problems.sort (true);
-    EXPECT_EQ (problems, juce::StringArray ("could not read: " + pipe,
-                                            "Cut.mid is a damaged Standard MIDI File: a chunk length of 256 runs past "
-                                            "the end of the file",
-                                            "Noise.zip is not a readable zip archive"));
+    EXPECT_EQ (problems,
+               juce::StringArray ("could not read: " + pipe,
+                                  "Cut.mid is a damaged Standard MIDI File: a chunk length of 256 runs past "
+                                  "the end of the file",
+                                  "Noise.zip is not a readable zip archive"));
 
     ASSERT_EQ (entries.size(), 2);
     const auto bose = "B" + juce::String::charToString (0xf6) + "se";
@@ -445,8 +452,9 @@ TEST (PatchScannerProblems, CountsPatchMessagesSkippedAsDamaged)
     // multi of another device and a message of another type are not patches at all.
     const auto dump = writeFile (
         temp.file ("Odd.syx"),
-        concat ({makeSingle (1, "CUT"), resized (makeSingle (2, "SHORT"), -1), resized (makeSingle (3, "LONG"), 1),
-                 resized (makeMulti (matrixTwelve, 4, "M12"), -10), resized (makeMulti (xpander, 5, "XP"), -10),
+        concat ({makeSingle (1, "CUT"), resized (makeSingle (2, "SHORT"), -1),
+                 resized (makeSingle (3, "LONG"), 1), resized (makeMulti (matrixTwelve, 4, "M12"), -10),
+                 resized (makeMulti (xpander, 5, "XP"), -10),
                  resized (makeMessage (0x03, 0x01, 6, std::vector<int> (58, 0)), -10),
                  makeMessage (xpander, 0x02, 7, std::vector<int> (3, 0))}));
     int damaged = -1;

@@ -49,17 +49,20 @@ TEST (DumpSourceArchives, ListsDumpMembersAtAnyDepthOrderedIgnoringCase)
 {
     TempDir temp;
     const auto a = temp.write ("a.syx", block (message (1)));
-    const auto mid = temp.write ("b.mid", block (testsupport::midiFile (0, {testsupport::MidiTrack().sysex (message (2))})));
+    const auto mid = temp.write (
+        "b.mid", block (testsupport::midiFile (0, {testsupport::MidiTrack().sysex (message (2))})));
     const auto inner = writeZip (temp.file ("inner.zip"), {"x.syx=" + a});
-    const auto zip = writeZip (temp.file ("Bank.zip"), {"zeta.syx=" + a, "Sub/Deep/BANK.SYX=" + a, "alpha.Mid=" + mid,
-                                                       "Sub/b.smf=" + mid, "inner.zip=" + inner, "notes.txt=" + a,
-                                                       "Sub/Folder.syx/=zeros:0"});
+    const auto zip =
+        writeZip (temp.file ("Bank.zip"),
+                  {"zeta.syx=" + a, "Sub/Deep/BANK.SYX=" + a, "alpha.Mid=" + mid, "Sub/b.smf=" + mid,
+                   "inner.zip=" + inner, "notes.txt=" + a, "Sub/Folder.syx/=zeros:0"});
     ASSERT_TRUE (zip.isNotEmpty());
 
     DumpReader reader;
     auto& archive = reader.archive (zip);
     ASSERT_EQ (archive.error(), "");
-    EXPECT_EQ (archive.dumpMemberPaths(), juce::StringArray ({"alpha.Mid", "Sub/b.smf", "Sub/Deep/BANK.SYX", "zeta.syx"}));
+    EXPECT_EQ (archive.dumpMemberPaths(),
+               juce::StringArray ({"alpha.Mid", "Sub/b.smf", "Sub/Deep/BANK.SYX", "zeta.syx"}));
 
     const auto deep = reader.read (member (zip, "Sub/Deep/BANK.SYX"));
     ASSERT_TRUE (deep.ok()) << deep.error;
@@ -84,7 +87,8 @@ TEST (DumpSourceArchives, RefusesDamagedAndHostileArchivesNamingArchiveAndMember
     const auto good = writeZip (temp.file ("Good.zip"), {"d.syx=" + dump});
     juce::MemoryBlock goodBytes;
     ASSERT_TRUE (juce::File (good).loadFileAsData (goodBytes));
-    const auto cut = temp.write ("Cut.zip", juce::MemoryBlock (goodBytes.getData(), goodBytes.getSize() - 30));
+    const auto cut =
+        temp.write ("Cut.zip", juce::MemoryBlock (goodBytes.getData(), goodBytes.getSize() - 30));
     const auto noise = temp.write ("Noise.zip", block (message (9, 500)));
 
     const struct
@@ -95,16 +99,21 @@ TEST (DumpSourceArchives, RefusesDamagedAndHostileArchivesNamingArchiveAndMember
     } cases[] = {
         {"cut off", member (cut, "d.syx"), "Cut.zip is not a readable zip archive"},
         {"no archive at all", member (noise, "d.syx"), "Noise.zip is not a readable zip archive"},
-        {"encrypted", member (writeZip (temp.file ("Locked.zip"), {"d.syx=" + dump, "--flags", "d.syx=1"}), "d.syx"),
+        {"encrypted",
+         member (writeZip (temp.file ("Locked.zip"), {"d.syx=" + dump, "--flags", "d.syx=1"}), "d.syx"),
          "Locked.zip/d.syx is encrypted: not read"},
-        {"size recorded wrong", member (writeZip (temp.file ("Lies.zip"), {"d.syx=" + dump, "--declare", "d.syx=1000"}), "d.syx"),
+        {"size recorded wrong",
+         member (writeZip (temp.file ("Lies.zip"), {"d.syx=" + dump, "--declare", "d.syx=1000"}), "d.syx"),
          "Lies.zip/d.syx is damaged: its bytes do not match the archive's record of them"},
-        {"CRC recorded wrong", member (writeZip (temp.file ("Crc.zip"), {"d.syx=" + dump, "--crc", "d.syx"}), "d.syx"),
+        {"CRC recorded wrong",
+         member (writeZip (temp.file ("Crc.zip"), {"d.syx=" + dump, "--crc", "d.syx"}), "d.syx"),
          "Crc.zip/d.syx is damaged: its bytes do not match the archive's record of them"},
         {"stored, size recorded wrong",
-         member (writeZip (temp.file ("Stored.zip"), {"--stored", "d.syx=" + dump, "--declare", "d.syx=10"}), "d.syx"),
+         member (writeZip (temp.file ("Stored.zip"), {"--stored", "d.syx=" + dump, "--declare", "d.syx=10"}),
+                 "d.syx"),
          "Stored.zip/d.syx is damaged: its bytes do not match the archive's record of them"},
-        {"too many members", member (writeZip (temp.file ("Many.zip"), {"d.syx=" + dump, "--many", "10000"}), "d.syx"),
+        {"too many members",
+         member (writeZip (temp.file ("Many.zip"), {"d.syx=" + dump, "--many", "10000"}), "d.syx"),
          "Many.zip holds more than 10000 members: not read"},
     };
     for (const auto& c : cases)
@@ -124,8 +133,9 @@ TEST (DumpSourceArchives, AZipBombIsJudgedByTheBytesItInflatesTo)
 {
     TempDir temp;
     // 200 MiB of zeros deflate to about 200 KiB; the archive records 4000 bytes.
-    const auto bomb = writeZip (temp.file ("Bomb.zip"), {"Dumps/Bomb.syx=zeros:" + juce::String (200 * mebibyte),
-                                                       "--declare", "Dumps/Bomb.syx=4000"});
+    const auto bomb =
+        writeZip (temp.file ("Bomb.zip"), {"Dumps/Bomb.syx=zeros:" + juce::String (200 * mebibyte),
+                                           "--declare", "Dumps/Bomb.syx=4000"});
     ASSERT_TRUE (bomb.isNotEmpty());
     EXPECT_LT (juce::File (bomb).getSize(), 2 * mebibyte);
 
@@ -154,7 +164,8 @@ TEST (DumpSourceArchives, OneReaderHoldsAnArchiveToItsTotal)
     DumpReader reader;
     for (const auto* name : {"a.syx", "b.syx", "c.syx", "d.syx"})
         EXPECT_TRUE (reader.read (member (zip, name)).ok()) << name;
-    EXPECT_EQ (reader.read (member (zip, "e.syx")).error, "Big.zip/e.syx: its archive gives more than 64 MiB in all; not read");
+    EXPECT_EQ (reader.read (member (zip, "e.syx")).error,
+               "Big.zip/e.syx: its archive gives more than 64 MiB in all; not read");
 
     // Each reading on its own stays within the total.
     EXPECT_TRUE (readDumpFile (member (zip, "e.syx")).ok());
@@ -174,9 +185,11 @@ TEST (DumpSourceFiles, OpensOnlyRegularFilesAndFindsLatinOneNames)
     EXPECT_EQ (readDumpFile ("/dev/zero").error, "could not read: /dev/zero");
 
     // "B\xf6se.syx": a Latin-1 name, not valid UTF-8, is read through its Latin-1 reading.
-    const auto raw = std::filesystem::path (temp.dir.getFullPathName().toStdString()) / std::string ("B\xf6se.syx");
+    const auto raw =
+        std::filesystem::path (temp.dir.getFullPathName().toStdString()) / std::string ("B\xf6se.syx");
     const auto bytes = message (4);
-    std::ofstream (raw, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize)bytes.size());
+    std::ofstream (raw, std::ios::binary)
+        .write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize)bytes.size());
     const auto shown = temp.dir.getFullPathName() + "/B" + juce::String::charToString (0xf6) + "se.syx";
     const auto read = readDumpFile (shown);
     ASSERT_TRUE (read.ok()) << read.error;

@@ -42,7 +42,8 @@ TEST (StandardMidiFile, GivesTheSysexEventsTrackByTrackInFileOrder)
     const auto a = message (1), b = message (2), c = message (3), d = message (4);
 
     // Format 0: one track, with a tempo and notes (running status) between the dumps.
-    const auto single = read (midiFile (0, {MidiTrack().tempo().sysex (a).note().note (62).sysex (b, 480).endOfTrack()}));
+    const auto single =
+        read (midiFile (0, {MidiTrack().tempo().sysex (a).note().note (62).sysex (b, 480).endOfTrack()}));
     ASSERT_TRUE (single.ok()) << single.error;
     EXPECT_EQ (bytesOf (single.messages), concat ({a, b}));
 
@@ -50,8 +51,9 @@ TEST (StandardMidiFile, GivesTheSysexEventsTrackByTrackInFileOrder)
     // not events.
     auto second = MidiTrack().note().sysex (c).endOfTrack();
     second.events.push_back (0x42);
-    const auto several = read (midiFile (1, {MidiTrack().tempo().endOfTrack(), MidiTrack().sysex (a).sysex (b),
-                                             second, MidiTrack().sysex (d, 9999)}));
+    const auto several =
+        read (midiFile (1, {MidiTrack().tempo().endOfTrack(), MidiTrack().sysex (a).sysex (b), second,
+                            MidiTrack().sysex (d, 9999)}));
     ASSERT_TRUE (several.ok()) << several.error;
     EXPECT_EQ (bytesOf (several.messages), concat ({a, b, c, d}));
 }
@@ -62,9 +64,10 @@ TEST (StandardMidiFile, JoinsSplitPacketsWithinTheirTrack)
 
     // Packets of one message may have notes and meta events between them; each track's packets
     // continue only that track's message.
-    const auto file = midiFile (1, {MidiTrack().tempo().splitSysex (a, {100, 250, 398}, {0x90, 64, 90}).endOfTrack(),
-                                    MidiTrack().splitSysex (b, {1, 2}).note().sysex (c).endOfTrack(),
-                                    MidiTrack().splitSysex (c, {60}, {0xff, 0x01, 0x02, 'h', 'i'}).endOfTrack()});
+    const auto file =
+        midiFile (1, {MidiTrack().tempo().splitSysex (a, {100, 250, 398}, {0x90, 64, 90}).endOfTrack(),
+                      MidiTrack().splitSysex (b, {1, 2}).note().sysex (c).endOfTrack(),
+                      MidiTrack().splitSysex (c, {60}, {0xff, 0x01, 0x02, 'h', 'i'}).endOfTrack()});
     const auto result = read (file);
     ASSERT_TRUE (result.ok()) << result.error;
     EXPECT_EQ (bytesOf (result.messages), concat ({a, b, c, c}));
@@ -76,15 +79,18 @@ TEST (StandardMidiFile, EscapesCarryNoDataAndOpenPacketsAreClosed)
     const Bytes cut (a.begin(), a.end() - 1); // without its F7
 
     // An F7 escape before any packet, and one after a closed packet, are no part of a message.
-    const auto escapes = read (midiFile (
-        0, {MidiTrack().sysexEvent (0xf7, {0xf0, 0x10, 0x02, 0xf7}).sysex (a).sysexEvent (0xf7, {0x01, 0x02}).endOfTrack()}));
+    const auto escapes = read (midiFile (0, {MidiTrack()
+                                                 .sysexEvent (0xf7, {0xf0, 0x10, 0x02, 0xf7})
+                                                 .sysex (a)
+                                                 .sysexEvent (0xf7, {0x01, 0x02})
+                                                 .endOfTrack()}));
     ASSERT_TRUE (escapes.ok()) << escapes.error;
     EXPECT_EQ (bytesOf (escapes.messages), a);
 
     // A packet that never ends stays a message of its own: closed where the next F0 begins or where
     // its track ends, so the message after it is not swallowed.
-    const auto open = read (midiFile (1, {MidiTrack().sysex (cut).sysex (b).sysex (cut).endOfTrack(),
-                                          MidiTrack().sysex (b).endOfTrack()}));
+    const auto open = read (midiFile (
+        1, {MidiTrack().sysex (cut).sysex (b).sysex (cut).endOfTrack(), MidiTrack().sysex (b).endOfTrack()}));
     ASSERT_TRUE (open.ok()) << open.error;
     EXPECT_EQ (bytesOf (open.messages), concat ({a, b, a, b}));
 }
@@ -121,7 +127,8 @@ TEST (StandardMidiFile, DamagedFilesGetAMessageNamingThem)
          "Bank.mid is a damaged Standard MIDI File: a chunk length of 65582 runs past the end of the file"},
         {"fewer tracks than declared", moreTracks,
          "Bank.mid is a damaged Standard MIDI File: its header names 2 track(s), it holds 1"},
-        {"event cut off by its chunk", cutTrack, "Bank.mid is a damaged Standard MIDI File: track 1: a SysEx event is cut off"},
+        {"event cut off by its chunk", cutTrack,
+         "Bank.mid is a damaged Standard MIDI File: track 1: a SysEx event is cut off"},
         {"unknown event", midiFile (0, {MidiTrack().raw (0, {0xf4})}),
          "Bank.mid is a damaged Standard MIDI File: track 1: an unknown event F4"},
         {"data without a status", midiFile (0, {MidiTrack().raw (0, {0x40, 0x40})}),

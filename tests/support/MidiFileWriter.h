@@ -57,7 +57,8 @@ struct MidiTrack
         for (std::size_t i = 0; i <= cuts.size(); ++i)
         {
             const auto to = i < cuts.size() ? cuts[i] : message.size();
-            sysexEvent (i == 0 ? 0xf0 : 0xf7, Bytes (message.begin() + (long)from, message.begin() + (long)to), 10);
+            sysexEvent (i == 0 ? 0xf0 : 0xf7,
+                        Bytes (message.begin() + (long)from, message.begin() + (long)to), 10);
             if (i < cuts.size() && !between.empty())
                 raw (5, between);
             from = to;
@@ -98,9 +99,9 @@ inline Bytes chunk (const char* type, const Bytes& data)
 /** A whole file of the given format with `tracks`, 96 ticks per quarter note. */
 inline Bytes midiFile (int format, const std::vector<MidiTrack>& tracks)
 {
-    auto file = chunk ("MThd", concat ({bigEndian (static_cast<std::uint32_t> (format), 2),
-                                        bigEndian (static_cast<std::uint32_t> (tracks.size()), 2),
-                                        bigEndian (96, 2)}));
+    auto file = chunk (
+        "MThd", concat ({bigEndian (static_cast<std::uint32_t> (format), 2),
+                         bigEndian (static_cast<std::uint32_t> (tracks.size()), 2), bigEndian (96, 2)}));
     for (const auto& track : tracks)
     {
         const auto t = chunk ("MTrk", track.events);

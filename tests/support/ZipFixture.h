@@ -21,14 +21,15 @@ namespace testsupport
 */
 inline juce::String writeZip (const juce::File& archive, const juce::StringArray& arguments)
 {
-    juce::StringArray command{"python3", testdata::sourceFile ("tests/support/zip_fixture.py").getFullPathName(),
+    juce::StringArray command{"python3",
+                              testdata::sourceFile ("tests/support/zip_fixture.py").getFullPathName(),
                               archive.getFullPathName()};
     command.addArray (arguments);
     archive.getParentDirectory().createDirectory();
 
     juce::ChildProcess process;
-    if (!process.start (command, juce::ChildProcess::wantStdErr) || !process.waitForProcessToFinish (120000) ||
-        process.getExitCode() != 0)
+    if (!process.start (command, juce::ChildProcess::wantStdErr) ||
+        !process.waitForProcessToFinish (120000) || process.getExitCode() != 0)
         return {};
     return archive.getFullPathName();
 }
