@@ -148,6 +148,7 @@ ZipMembers::ZipMembers (const std::filesystem::path& file, const juce::String& n
         return;
     const auto* d = static_cast<const juce::uint8*> (directory.getData());
 
+    std::vector<Member> listed;
     std::size_t pos = 0;
     for (int i = 0; i < entries; ++i)
     {
@@ -166,18 +167,20 @@ ZipMembers::ZipMembers (const std::filesystem::path& file, const juce::String& n
         member.method = le16 (e + 10);
         member.crc = le32 (e + 16);
         member.size = le32 (e + 24);
-        members.push_back (member);
+        listed.push_back (member);
         pos += entrySize;
     }
 
     // juce::ZipFile reads the same directory again; it must find the same members.
     zip = std::make_unique<juce::ZipFile> (stream.release(), true);
-    if (zip->getNumEntries() != (int)members.size())
+    if (zip->getNumEntries() != (int)listed.size())
         return;
     for (int i = 0; i < zip->getNumEntries(); ++i)
-        if (zip->getEntry (i)->filename != members[(std::size_t)i].path)
+        if (zip->getEntry (i)->filename != listed[(std::size_t)i].path)
             return;
 
+    // Only an archive that can be read lists members.
+    members = std::move (listed);
     openError.clear();
 }
 
