@@ -45,6 +45,9 @@ int runInspectCommand (const juce::StringArray& args);
 /** True for "-r" and "--recursive", the flag that reads given folders at any depth. */
 bool isRecursiveFlag (const juce::String& arg);
 
+/** `args` without the recursive flags among them; `recursive` tells whether there was one. */
+juce::StringArray withoutRecursiveFlags (const juce::StringArray& args, bool& recursive);
+
 /** Collects the dumps among `paths` (.syx, .mid, .smf and .zip files or folders, relative to the
     working directory; with `recursive`, folders at any depth) and scans them, as the converter
     window does with dropped files. Prints "No .syx files found." or

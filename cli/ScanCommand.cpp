@@ -22,6 +22,18 @@ bool isRecursiveFlag (const juce::String& arg)
     return arg == "-r" || arg == "--recursive";
 }
 
+juce::StringArray withoutRecursiveFlags (const juce::StringArray& args, bool& recursive)
+{
+    juce::StringArray rest;
+    recursive = false;
+    for (const auto& arg : args)
+        if (isRecursiveFlag (arg))
+            recursive = true;
+        else
+            rest.add (arg);
+    return rest;
+}
+
 bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries,
                   bool recursive)
 {
@@ -51,13 +63,8 @@ bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce
 
 int runScanCommand (const juce::StringArray& args)
 {
-    juce::StringArray paths;
     bool recursive = false;
-    for (const auto& arg : args)
-        if (isRecursiveFlag (arg))
-            recursive = true;
-        else
-            paths.add (arg);
+    const auto paths = withoutRecursiveFlags (args, recursive);
 
     if (paths.isEmpty())
         return printUsage ("scan");

@@ -35,13 +35,8 @@ juce::StringArray dumpsOf (const juce::String& path, bool recursive)
 
 int runXmlCommand (const juce::StringArray& args)
 {
-    juce::StringArray positional;
     bool recursive = false;
-    for (const auto& arg : args)
-        if (isRecursiveFlag (arg))
-            recursive = true;
-        else
-            positional.add (arg);
+    const auto positional = withoutRecursiveFlags (args, recursive);
 
     if (positional.size() != 2 || positional[0].isEmpty() || positional[1].isEmpty())
         return printUsage ("xml");

@@ -4,8 +4,6 @@
 #include "engine/StandardMidiFile.h"
 #include "engine/ZipMembers.h"
 
-#include <fstream>
-
 namespace
 {
 DumpBytes failedDump (const juce::String& error, bool tooLarge = false)
@@ -62,27 +60,11 @@ void turnMidiIntoMessages (DumpBytes& dump)
 */
 bool readBounded (const std::filesystem::path& path, juce::MemoryBlock& bytes)
 {
-    std::ifstream in (path, std::ios::binary);
-    if (!in.is_open())
+    nativefile::NativeFileInputStream in (path);
+    if (!in.openedOk())
         return false;
-
-    juce::MemoryOutputStream out (bytes, false);
-    std::vector<char> chunk (64 * 1024);
-    juce::int64 total = 0;
-    while (total <= maxSyxFileBytes)
-    {
-        const auto wanted =
-            (std::streamsize)juce::jmin ((juce::int64)chunk.size(), maxSyxFileBytes + 1 - total);
-        in.read (chunk.data(), wanted);
-        const auto got = in.gcount();
-        if (got > 0)
-            out.write (chunk.data(), (size_t)got);
-        total += got;
-        if (got < wanted)
-            break;
-    }
-    out.flush();
-    return !in.bad();
+    nativefile::readAtMost (in, maxSyxFileBytes, bytes);
+    return true;
 }
 } // namespace
 

@@ -80,6 +80,24 @@ std::filesystem::file_status statusOf (const std::filesystem::path& path)
     return std::filesystem::status (path, error);
 }
 
+juce::int64 readAtMost (juce::InputStream& in, juce::int64 limit, juce::MemoryBlock& bytes)
+{
+    constexpr int chunkSize = 64 * 1024;
+    juce::MemoryOutputStream out (bytes, false);
+    juce::HeapBlock<char> chunk (chunkSize);
+    juce::int64 total = 0;
+    while (total <= limit)
+    {
+        const auto wanted = (int)juce::jmin ((juce::int64)chunkSize, limit + 1 - total);
+        const auto got = in.read (chunk.get(), wanted);
+        if (got <= 0)
+            break;
+        out.write (chunk.get(), (size_t)got);
+        total += got;
+    }
+    return total;
+}
+
 NativeFileInputStream::NativeFileInputStream (const std::filesystem::path& path) : in (path, std::ios::binary)
 {
     opened = in.is_open();

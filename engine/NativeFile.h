@@ -25,6 +25,12 @@ std::filesystem::path nativePath (const juce::String& fullPath);
 /** What a path names, following symbolic links; never throws. */
 std::filesystem::file_status statusOf (const std::filesystem::path& path);
 
+/** Reads `in` into `bytes` until it ends or has given one byte more than `limit`, so that a source
+    that claims one size and gives more (a growing file, a zip member that inflates beyond its
+    record) is judged by what it gives. Returns the number of bytes read.
+*/
+juce::int64 readAtMost (juce::InputStream& in, juce::int64 limit, juce::MemoryBlock& bytes);
+
 /** A juce::InputStream over a file opened by its platform path, for readers that take a stream
     (such as juce::ZipFile). openedOk is false when the file could not be opened.
 */

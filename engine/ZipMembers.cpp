@@ -28,7 +28,6 @@ constexpr juce::uint16 deflateMethod = 8;
     below this; one claimed larger is not read into memory.
 */
 constexpr juce::uint32 maxDirectoryBytes = 16 * 1024 * 1024;
-constexpr int inflateChunk = 64 * 1024;
 
 juce::uint16 le16 (const juce::uint8* p)
 {
@@ -70,27 +69,6 @@ bool readAt (juce::InputStream& in, juce::int64 position, juce::MemoryBlock& blo
 {
     block.setSize (size);
     return in.setPosition (position) && in.read (block.getData(), (int)size) == (int)size;
-}
-
-/** Inflates into `bytes` until the stream ends or it has given one byte more than `limit`: what the
-    member really inflates to is what counts, whatever the archive says its size is. Returns the
-    number of bytes inflated.
-*/
-juce::int64 inflateAtMost (juce::InputStream& in, juce::int64 limit, juce::MemoryBlock& bytes)
-{
-    juce::MemoryOutputStream out (bytes, false);
-    juce::HeapBlock<char> chunk (inflateChunk);
-    juce::int64 inflated = 0;
-    while (inflated <= limit)
-    {
-        const auto wanted = (int)juce::jmin ((juce::int64)inflateChunk, limit + 1 - inflated);
-        const auto got = in.read (chunk.get(), wanted);
-        if (got <= 0)
-            break;
-        out.write (chunk.get(), (size_t)got);
-        inflated += got;
-    }
-    return inflated;
 }
 
 juce::String memberKey (const juce::String& path)
@@ -241,7 +219,7 @@ DumpBytes ZipMembers::read (const juce::String& memberPath)
         return dump;
     }
 
-    const auto inflated = inflateAtMost (*in, limit, dump.bytes);
+    const auto inflated = nativefile::readAtMost (*in, limit, dump.bytes);
     inflatedInAll += inflated;
 
     if (inflated > maxSyxFileBytes)
