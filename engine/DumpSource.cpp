@@ -4,6 +4,9 @@
 #include "engine/StandardMidiFile.h"
 #include "engine/ZipMembers.h"
 
+#include <list>
+#include <mutex>
+
 namespace
 {
 DumpBytes failedDump (const juce::String& error, bool tooLarge = false)
@@ -66,6 +69,62 @@ bool readBounded (const std::filesystem::path& path, juce::MemoryBlock& bytes)
     nativefile::readAtMost (in, maxSyxFileBytes, bytes);
     return true;
 }
+/** The archives opened last, shared by every reader: the collection writer converts each member of
+    an archive as a source of its own, and reading an archive's directory for each of them again
+    would cost as much as the conversions. Any thread may open archives; `mutex` guards the list,
+    and the archives themselves are read-only once open. An archive whose size or modification
+    time changed is opened afresh.
+*/
+class OpenArchives
+{
+public:
+    std::shared_ptr<const ZipMembers> open (const juce::String& path)
+    {
+        const auto native = nativefile::nativePath (path);
+        std::error_code error;
+        const auto size = std::filesystem::file_size (native, error);
+        const auto modified = std::filesystem::last_write_time (native, error);
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (auto it = archives.begin(); it != archives.end(); ++it)
+        {
+            if (it->path != path)
+                continue;
+            if (it->size == size && it->modified == modified)
+            {
+                archives.splice (archives.begin(), archives, it);
+                return archives.front().members;
+            }
+            archives.erase (it);
+            break;
+        }
+
+        archives.push_front (
+            {path, size, modified, std::make_shared<const ZipMembers> (native, lastComponent (path))});
+        if (archives.size() > kept)
+            archives.pop_back();
+        return archives.front().members;
+    }
+
+private:
+    struct Opened
+    {
+        juce::String path;
+        std::uintmax_t size;
+        std::filesystem::file_time_type modified;
+        std::shared_ptr<const ZipMembers> members;
+    };
+
+    static constexpr std::size_t kept = 4;
+    std::mutex mutex;
+    std::list<Opened> archives;
+};
+
+OpenArchives& openArchives()
+{
+    static OpenArchives archives;
+    return archives;
+}
 } // namespace
 
 bool isDumpFileName (const juce::String& path)
@@ -115,13 +174,13 @@ bool splitArchiveMemberPath (const juce::String& path, juce::String& archivePath
 DumpReader::DumpReader() = default;
 DumpReader::~DumpReader() = default;
 
-ZipMembers& DumpReader::archive (const juce::String& path)
+const ZipMembers& DumpReader::archive (const juce::String& path)
 {
     if (openArchive == nullptr || path != archivePath)
     {
-        openArchive.reset(); // one archive open at a time
-        openArchive = std::make_unique<ZipMembers> (nativefile::nativePath (path), lastComponent (path));
+        openArchive = openArchives().open (path);
         archivePath = path;
+        inflatedInAll = 0;
     }
     return *openArchive;
 }
@@ -140,7 +199,7 @@ DumpBytes DumpReader::read (const juce::String& path)
         juce::String archivePathPart, memberPath;
         if (!splitArchiveMemberPath (fullPath, archivePathPart, memberPath))
             return failedDump ("file not found: " + path);
-        auto dump = archive (archivePathPart).read (memberPath);
+        auto dump = archive (archivePathPart).read (memberPath, inflatedInAll);
         if (dump.ok() && isMidiFileName (memberPath))
             turnMidiIntoMessages (dump);
         return dump;

@@ -68,8 +68,9 @@ juce::String archiveMemberPath (const juce::String& archivePath, const juce::Str
 */
 bool splitArchiveMemberPath (const juce::String& path, juce::String& archivePath, juce::String& memberPath);
 
-/** Reads dumps, keeping the last zip archive it opened, so that the members of one archive are
-    read from one opening and count together towards its limits. One reader belongs to one thread.
+/** Reads dumps. The members of the zip archive it read last count together towards the archive's
+    limit of bytes in all; an archive is opened once for all readers while it stays unchanged (a
+    few recently opened archives are kept). One reader belongs to one thread.
 */
 class DumpReader
 {
@@ -93,14 +94,15 @@ public:
     */
     DumpBytes read (const juce::String& path);
 
-    /** The archive at `archivePath` (a full path), opened once for as long as this reader reads
-        that archive.
+    /** The archive at `archivePath` (a full path); its total of inflated bytes starts again when
+        this reader turns to another archive.
     */
-    ZipMembers& archive (const juce::String& archivePath);
+    const ZipMembers& archive (const juce::String& archivePath);
 
 private:
     juce::String archivePath;
-    std::unique_ptr<ZipMembers> openArchive;
+    std::shared_ptr<const ZipMembers> openArchive;
+    juce::int64 inflatedInAll = 0;
 };
 
 /** Reads the dump at `path` as DumpReader::read does, with a reader of its own. */

@@ -71,6 +71,27 @@ bool readAt (juce::InputStream& in, juce::int64 position, juce::MemoryBlock& blo
     return in.setPosition (position) && in.read (block.getData(), (int)size) == (int)size;
 }
 
+/** Gives juce::ZipFile a stream of its own for every member it inflates, so that members can be
+    inflated on several threads at once.
+*/
+class NativeFileSource : public juce::InputSource
+{
+public:
+    explicit NativeFileSource (std::filesystem::path file) : file (std::move (file)) {}
+
+    juce::InputStream* createInputStream() override
+    {
+        auto stream = std::make_unique<nativefile::NativeFileInputStream> (file);
+        return stream->openedOk() ? stream.release() : nullptr;
+    }
+
+    juce::InputStream* createInputStreamFor (const juce::String&) override { return nullptr; }
+    juce::int64 hashCode() const override { return (juce::int64)std::hash<std::string>() (file.string()); }
+
+private:
+    std::filesystem::path file;
+};
+
 juce::String memberKey (const juce::String& path)
 {
     return path.replaceCharacter ('\\', '/');
@@ -150,7 +171,8 @@ ZipMembers::ZipMembers (const std::filesystem::path& file, const juce::String& n
     }
 
     // juce::ZipFile reads the same directory again; it must find the same members.
-    zip = std::make_unique<juce::ZipFile> (stream.release(), true);
+    stream.reset();
+    zip = std::make_unique<juce::ZipFile> (new NativeFileSource (file));
     if (zip->getNumEntries() != (int)listed.size())
         return;
     for (int i = 0; i < zip->getNumEntries(); ++i)
@@ -174,7 +196,7 @@ juce::StringArray ZipMembers::dumpMemberPaths() const
     return paths;
 }
 
-DumpBytes ZipMembers::read (const juce::String& memberPath)
+DumpBytes ZipMembers::read (const juce::String& memberPath, juce::int64& inflatedInAll) const
 {
     DumpBytes dump;
     const auto shown = archiveName + "/" + memberPath;

@@ -44,14 +44,15 @@ public:
     juce::StringArray dumpMemberPaths() const;
 
     /** Inflates the member at `memberPath` (a path as dumpMemberPaths gives it; "\" and "/" match
-        each other). Fails, naming archive and member as archiveName + "/" + memberPath, when it is
-        not in the archive, encrypted, stored with a method other than deflate or none, gives more
-        than maxSyxFileBytes (tooLarge; judged by the bytes inflated, not by the size the archive
-        records), would take the archive beyond maxArchiveBytes in all, or gives bytes other than
-        those the archive records (size or CRC-32). The bytes inflated count towards the archive's
-        total even when the member is refused.
+        each other), adding the number of bytes inflated to `inflatedInAll` (the archive's total so
+        far; they count even when the member is refused). Fails, naming archive and member as
+        archiveName + "/" + memberPath, when it is not in the archive, encrypted, stored with a
+        method other than deflate or none, gives more than maxSyxFileBytes (tooLarge; judged by the
+        bytes inflated, not by the size the archive records), takes the total beyond
+        maxArchiveBytes, or gives bytes other than those the archive records (size or CRC-32).
+        Members may be read from several threads at once.
     */
-    DumpBytes read (const juce::String& memberPath);
+    DumpBytes read (const juce::String& memberPath, juce::int64& inflatedInAll) const;
 
 private:
     struct Member
@@ -67,5 +68,4 @@ private:
     juce::String openError;
     std::vector<Member> members;
     std::unique_ptr<juce::ZipFile> zip;
-    juce::int64 inflatedInAll = 0;
 };

@@ -197,3 +197,37 @@ TEST (DumpSourceFiles, OpensOnlyRegularFilesAndFindsLatinOneNames)
     EXPECT_EQ (read.fileName, "B" + juce::String::charToString (0xf6) + "se.syx");
 }
 #endif
+
+TEST (DumpSourceArchives, AnOpenArchiveIsSharedUntilItChanges)
+{
+    SKIP_WITHOUT_ZIP_WRITER();
+    TempDir temp;
+    juce::StringArray arguments;
+    for (int i = 0; i < 40; ++i)
+        arguments.add ("m" + juce::String (i) + ".syx=" +
+                       temp.write ("src/" + juce::String (i) + ".syx", block (message ((std::uint8_t)i))));
+    const auto zip = writeZip (temp.file ("Shared.zip"), arguments);
+    ASSERT_TRUE (zip.isNotEmpty());
+
+    // Conversions of members run on several threads at once, each with a reader of its own.
+    std::vector<std::future<bool>> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.push_back (std::async (
+            std::launch::async,
+            [&zip]
+            {
+                bool allRead = true;
+                for (int i = 0; i < 40; ++i)
+                    allRead = allRead && readDumpFile (member (zip, "m" + juce::String (i) + ".syx")).bytes ==
+                                             block (message ((std::uint8_t)i));
+                return allRead;
+            }));
+    for (auto& reader : readers)
+        EXPECT_TRUE (reader.get());
+
+    // The same path with other contents is read afresh.
+    const auto other = temp.write ("src/other.syx", block (message (99, 50)));
+    ASSERT_EQ (writeZip (temp.file ("Shared.zip"), {"m0.syx=" + other}), zip);
+    EXPECT_EQ (readDumpFile (member (zip, "m0.syx")).bytes, block (message (99, 50)));
+    EXPECT_EQ (readDumpFile (member (zip, "m1.syx")).error, "file not found: Shared.zip/m1.syx");
+}
