@@ -9,13 +9,26 @@ juce::String pathText (const std::filesystem::path& path)
 #if JUCE_WINDOWS
     return juce::String (path.wstring().c_str());
 #else
+    // Component by component, so that a Latin-1 name leaves the UTF-8 names around it as they are.
     const auto& raw = path.native();
-    if (juce::CharPointer_UTF8::isValidString (raw.data(), (int)raw.size()))
-        return juce::String::fromUTF8 (raw.data(), (int)raw.size());
-
     juce::String text;
-    for (const auto byte : raw)
-        text << juce::String::charToString ((juce::juce_wchar) static_cast<unsigned char> (byte));
+    std::size_t start = 0;
+    while (start <= raw.size())
+    {
+        auto end = raw.find ('/', start);
+        if (end == std::string::npos)
+            end = raw.size();
+        const auto* part = raw.data() + start;
+        const auto length = (int)(end - start);
+        if (juce::CharPointer_UTF8::isValidString (part, length))
+            text << juce::String::fromUTF8 (part, length);
+        else
+            for (int i = 0; i < length; ++i)
+                text << juce::String::charToString ((juce::juce_wchar) static_cast<unsigned char> (part[i]));
+        if (end < raw.size())
+            text << "/";
+        start = end + 1;
+    }
     return text;
 #endif
 }

@@ -11,8 +11,8 @@
 */
 namespace nativefile
 {
-/** The text of a platform path: its UTF-8 reading, or its Latin-1 reading when the bytes are not
-    valid UTF-8.
+/** The text of a platform path: the UTF-8 reading of each component, or its Latin-1 reading when
+    the component's bytes are not valid UTF-8.
 */
 juce::String pathText (const std::filesystem::path& path);
 

@@ -441,6 +441,16 @@ TEST (PatchScannerProblems, NamesWhatCouldNotBeReadAndReadsLatinOneNames)
     const auto bose = "B" + juce::String::charToString (0xf6) + "se";
     EXPECT_EQ (entries[0].name, bose + "_04");
     EXPECT_EQ (entries[1].name, "GOOD");
+
+    // Below a folder with a UTF-8 name, only the Latin-1 component is read as Latin-1.
+    const auto jurgen = juce::String::fromUTF8 ("J\xc3\xbcrgen");
+    ASSERT_TRUE (temp.file (jurgen).createDirectory().wasOk());
+    std::filesystem::copy_file (raw,
+                                std::filesystem::path (temp.file (jurgen).getFullPathName().toStdString()) /
+                                    std::string ("B\xf6se.syx"));
+    const auto inFolder = collectSyxFiles ({temp.file (jurgen).getFullPathName()});
+    EXPECT_EQ (inFolder, juce::StringArray (temp.file (jurgen).getFullPathName() + "/" + bose + ".syx"));
+    EXPECT_EQ (scanSyxFiles (inFolder).size(), 1);
 }
 
 #endif

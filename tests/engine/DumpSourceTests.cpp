@@ -47,6 +47,7 @@ constexpr int mebibyte = 1024 * 1024;
 
 TEST (DumpSourceArchives, ListsDumpMembersAtAnyDepthOrderedIgnoringCase)
 {
+    SKIP_WITHOUT_ZIP_WRITER();
     TempDir temp;
     const auto a = temp.write ("a.syx", block (message (1)));
     const auto mid = temp.write (
@@ -82,6 +83,7 @@ TEST (DumpSourceArchives, ListsDumpMembersAtAnyDepthOrderedIgnoringCase)
 
 TEST (DumpSourceArchives, RefusesDamagedAndHostileArchivesNamingArchiveAndMember)
 {
+    SKIP_WITHOUT_ZIP_WRITER();
     TempDir temp;
     const auto dump = temp.write ("d.syx", block (message (3, 2000)));
     const auto good = writeZip (temp.file ("Good.zip"), {"d.syx=" + dump});
@@ -131,6 +133,7 @@ TEST (DumpSourceArchives, RefusesDamagedAndHostileArchivesNamingArchiveAndMember
 
 TEST (DumpSourceArchives, AZipBombIsJudgedByTheBytesItInflatesTo)
 {
+    SKIP_WITHOUT_ZIP_WRITER();
     TempDir temp;
     // 200 MiB of zeros deflate to about 200 KiB; the archive records 4000 bytes.
     const auto bomb =
@@ -153,6 +156,7 @@ TEST (DumpSourceArchives, AZipBombIsJudgedByTheBytesItInflatesTo)
 
 TEST (DumpSourceArchives, OneReaderHoldsAnArchiveToItsTotal)
 {
+    SKIP_WITHOUT_ZIP_WRITER();
     TempDir temp;
     juce::StringArray arguments;
     for (const auto* name : {"a.syx", "b.syx", "c.syx", "d.syx", "e.syx"})

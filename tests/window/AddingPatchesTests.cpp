@@ -397,6 +397,7 @@ TEST_F (PanelWithDumps, RowClicksOpenTheMenuOnlyOnTheMarkerOrWithTheRightButton)
 
 TEST_F (PanelWithDumps, MidiFilesAndArchivesAreListedLikeSyxFiles)
 {
+    SKIP_WITHOUT_ZIP_WRITER();
     TempDir folder;
     const auto single = folder.write ("src/one.syx", sysex::block (sysex::makeSingle (1, "IN ZIP")));
     const auto midi = testsupport::midiFile (
