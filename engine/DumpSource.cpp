@@ -4,6 +4,7 @@
 #include "engine/StandardMidiFile.h"
 #include "engine/ZipMembers.h"
 
+#include <cstdlib>
 #include <list>
 #include <mutex>
 
@@ -69,12 +70,16 @@ bool readBounded (const std::filesystem::path& path, juce::MemoryBlock& bytes)
     nativefile::readAtMost (in, maxSyxFileBytes, bytes);
     return true;
 }
+
 /** The archives opened last, shared by every reader: the collection writer converts each member of
     an archive as a source of its own, and reading an archive's directory for each of them again
     would cost as much as the conversions. Any thread may open archives; `mutex` guards the list,
     and the archives themselves are read-only once open. An archive whose size or modification
     time changed is opened afresh.
 */
+class OpenArchives;
+OpenArchives& openArchives();
+
 class OpenArchives
 {
 public:
@@ -101,9 +106,19 @@ public:
 
         archives.push_front (
             {path, size, modified, std::make_shared<const ZipMembers> (native, lastComponent (path))});
+        // JUCE counts its live objects in statics made with the first of them and reports those
+        // alive when the statics go; the archives held here go before, at exit.
+        static const bool emptiedAtExit = std::atexit ([] { openArchives().clear(); }) == 0;
+        juce::ignoreUnused (emptiedAtExit);
         if (archives.size() > kept)
             archives.pop_back();
         return archives.front().members;
+    }
+
+    void clear()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        archives.clear();
     }
 
 private:
