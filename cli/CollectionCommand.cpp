@@ -17,6 +17,7 @@ struct CollectionArguments
     bool quiet = false;
     bool strict = false;
     int jobs = 0;
+    bool recursive = false;
 };
 
 /** A --jobs value: a whole number of at least 1, digits only. 0 when it is anything else. */
@@ -67,6 +68,10 @@ bool parseArguments (const juce::StringArray& args, CollectionArguments& parsed)
         {
             parsed.strict = true;
         }
+        else if (isRecursiveFlag (arg))
+        {
+            parsed.recursive = true;
+        }
         else
         {
             parsed.positional.add (arg);
@@ -113,7 +118,7 @@ int runCollectionCommand (const juce::StringArray& args)
     juce::StringArray files;
     juce::Array<PatchEntry> entries;
     int damagedMessages = 0;
-    if (!findPatches (positional, files, entries, damagedMessages, false))
+    if (!findPatches (positional, files, entries, damagedMessages, false, parsed.recursive))
         return 1;
 
     // The engine warns about each damaged message as it converts; --strict stops before that.

@@ -24,9 +24,10 @@ juce::Array<Command> allCommands();
 */
 int printUsage (const char* commandName);
 
-/** syx2qvel xml FILE OUTDIR: converts one .syx file and writes each patch's XML as OUTDIR/<name>.xml.
-    Prints the conversion's log lines to standard output; on failure prints "error: " and the
-    failure text to standard error, writes nothing and returns 1.
+/** syx2qvel xml [-r] PATH OUTDIR: converts one dump (.syx, .mid, .smf), or every dump of a zip
+    archive or folder, and writes each patch's XML as OUTDIR/<name>.xml (names kept unique across
+    the dumps). Prints the conversions' log lines to standard output; on failure prints "error: "
+    and the failure text to standard error, writes nothing and returns 1.
 */
 int runXmlCommand (const juce::StringArray& args);
 
@@ -50,12 +51,19 @@ int runCollectionCommand (const juce::StringArray& args);
 /** syx2qvel inspect FILE.qvelCol: lists the patches of a collection file. */
 int runInspectCommand (const juce::StringArray& args);
 
-/** Collects the .syx files among `paths` (files or folders, relative to the working directory) and
-    scans them, as the converter window does with dropped files. Prints "No .syx files found." or
+/** True for "-r" and "--recursive", the flag that reads given folders at any depth. */
+bool isRecursiveFlag (const juce::String& arg);
+
+/** `args` without the recursive flags among them; `recursive` tells whether there was one. */
+juce::StringArray withoutRecursiveFlags (const juce::StringArray& args, bool& recursive);
+
+/** Collects the dumps among `paths` (.syx, .mid, .smf and .zip files or folders, relative to the
+    working directory; with `recursive`, folders at any depth) and scans them, as the converter
+    window does with dropped files. Prints "No .syx files found." or
     "No Matrix-12 / Xpander patches found in the files given." and a line for every file refused
-    for its size to standard error, and returns false when no patch was found. `damagedMessages`
+    or unreadable to standard error, and returns false when no patch was found. `damagedMessages`
     is set to the number of patch messages the scanner skipped as damaged; with `reportDamaged`
     that number is printed as "N damaged patch message(s) skipped" (when it is not 0).
 */
 bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries,
-                  int& damagedMessages, bool reportDamaged);
+                  int& damagedMessages, bool reportDamaged, bool recursive = false);

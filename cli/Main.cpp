@@ -7,13 +7,14 @@
 juce::Array<Command> allCommands()
 {
     return {
-        Command{"xml", "FILE OUTDIR",
-                "converts one .syx file and writes each patch's XML as OUTDIR/<name>.xml", runXmlCommand},
-        Command{"scan", "PATH...",
-                "lists the patches of .syx files and folders: name, model, kind, program, file",
-                runScanCommand},
-        Command{"collection", "OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]",
-                "writes the patches of .syx files and folders as one .qvelCol collection;\n"
+        Command{"xml", "[-r] PATH OUTDIR",
+                "converts one dump, or those of a .zip or folder, and writes each patch's XML as "
+                "OUTDIR/<name>.xml",
+                runXmlCommand},
+        Command{"scan", "[-r] PATH...",
+                "lists the patches of dumps and folders: name, model, kind, program, file", runScanCommand},
+        Command{"collection", "OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]",
+                "writes the patches of dumps and folders as one .qvelCol collection;\n"
                 "      tells on standard error which patches were left out and why (--quiet: not),\n"
                 "      --jobs N: N worker threads (default: one per hardware thread),\n"
                 "      --strict: writes nothing when a patch would be left out or a message is damaged",
@@ -37,6 +38,8 @@ static void printHelp (std::ostream& out)
            "usage: syx2qvel <command> [arguments]\n\ncommands:\n";
     for (const auto& command : allCommands())
         out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
+    out << "\ndumps: .syx, Standard MIDI Files (.mid, .smf) and .zip archives of them; a folder gives the\n"
+           "dumps directly inside it, or at any depth with -r (--recursive)\n";
     out << "\noptions:\n  --version\n      prints the version of syx2qvel\n";
 }
 

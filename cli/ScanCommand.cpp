@@ -17,15 +17,32 @@ juce::String kindName (PatchKind kind)
 }
 } // namespace
 
+bool isRecursiveFlag (const juce::String& arg)
+{
+    return arg == "-r" || arg == "--recursive";
+}
+
+juce::StringArray withoutRecursiveFlags (const juce::StringArray& args, bool& recursive)
+{
+    juce::StringArray rest;
+    recursive = false;
+    for (const auto& arg : args)
+        if (isRecursiveFlag (arg))
+            recursive = true;
+        else
+            rest.add (arg);
+    return rest;
+}
+
 bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries,
-                  int& damagedMessages, bool reportDamaged)
+                  int& damagedMessages, bool reportDamaged, bool recursive)
 {
     damagedMessages = 0;
     juce::StringArray fullPaths;
     for (const auto& path : paths)
         fullPaths.add (juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName());
 
-    files = collectSyxFiles (fullPaths);
+    files = collectSyxFiles (fullPaths, recursive);
     if (files.isEmpty())
     {
         std::cerr << "No .syx files found.\n";
@@ -49,13 +66,16 @@ bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce
 
 int runScanCommand (const juce::StringArray& args)
 {
-    if (args.isEmpty())
+    bool recursive = false;
+    const auto paths = withoutRecursiveFlags (args, recursive);
+
+    if (paths.isEmpty())
         return printUsage ("scan");
 
     juce::StringArray files;
     juce::Array<PatchEntry> entries;
     int damagedMessages = 0;
-    if (!findPatches (args, files, entries, damagedMessages, true))
+    if (!findPatches (paths, files, entries, damagedMessages, true, recursive))
         return 1;
 
     for (const auto& entry : entries)

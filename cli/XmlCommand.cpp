@@ -1,8 +1,10 @@
 #include "Commands.h"
 
+#include "../collection/PatchScanner.h"
 #include "engine/FileConversion.h"
 
 #include <iostream>
+#include <set>
 
 namespace
 {
@@ -20,27 +22,58 @@ int fail (const juce::String& error)
     std::cerr << "error: " << error.toRawUTF8() << "\n";
     return 1;
 }
+
+/** The dumps PATH stands for: itself when it is one dump file, else those of the archive or folder. */
+juce::StringArray dumpsOf (const juce::String& path, bool recursive)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    if (!file.isDirectory() && !isArchiveFileName (path))
+        return {path};
+    return collectSyxFiles ({file.getFullPathName()}, recursive);
+}
 } // namespace
 
 int runXmlCommand (const juce::StringArray& args)
 {
-    if (args.size() != 2 || args[0].isEmpty() || args[1].isEmpty())
+    bool recursive = false;
+    const auto positional = withoutRecursiveFlags (args, recursive);
+
+    if (positional.size() != 2 || positional[0].isEmpty() || positional[1].isEmpty())
         return printUsage ("xml");
 
-    const auto result = convertSysexFile (args[0]);
+    const auto dumps = dumpsOf (positional[0], recursive);
+    if (dumps.isEmpty())
+        return fail ("no .syx, .mid or .smf dump in " + positional[0]);
 
-    for (const auto& line : result.log)
-        printLine (std::cout, line);
+    // A name one dump wrote is taken for the dumps after it, so no file overwrites another.
+    std::set<juce::String> taken;
+    const NameTakenPredicate nameTaken = [&taken] (const juce::String& candidate)
+    { return taken.count (candidate.toLowerCase()) > 0; };
 
-    if (!result.success)
-        return fail (result.error);
+    std::vector<ConvertedPatch> patches;
+    for (const auto& dump : dumps)
+    {
+        const auto result = convertSysexFile (dump, nameTaken);
 
-    // Nothing is written before the whole file has converted, so a failure leaves OUTDIR untouched.
-    const auto outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
+        for (const auto& line : result.log)
+            printLine (std::cout, line);
+
+        if (!result.success)
+            return fail (dumps.size() > 1 ? dump + ": " + result.error : result.error);
+
+        for (const auto& patch : result.patches)
+        {
+            taken.insert ((patch.name + ".xml").toLowerCase());
+            patches.push_back (patch);
+        }
+    }
+
+    // Nothing is written before every dump has converted, so a failure leaves OUTDIR untouched.
+    const auto outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
     if (!outputDir.isDirectory() && !outputDir.createDirectory().wasOk())
-        return fail ("could not create directory: " + args[1]);
+        return fail ("could not create directory: " + positional[1]);
 
-    for (const auto& patch : result.patches)
+    for (const auto& patch : patches)
     {
         // Not getChildFile: it would read a name beginning with "~" (from a dump named ~Bank.syx)
         // as a path of its own and write the file outside OUTDIR.

@@ -1,6 +1,10 @@
 #include "PatchScanner.h"
 
+#include "../engine/NativeFile.h"
 #include "../engine/SysexReader.h"
+#include "../engine/ZipMembers.h"
+
+#include <set>
 
 namespace
 {
@@ -28,52 +32,6 @@ juce::String extensionOf (const juce::String& path)
 {
     const auto dot = path.lastIndexOfChar ('.');
     return dot > lastSeparatorIndex (path) ? path.substring (dot) : juce::String();
-}
-
-juce::File fileFor (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path)
-                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
-juce::String tooLargeMessage (const juce::File& file)
-{
-    return file.getFileName() + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024)) +
-           " MiB: not a patch dump";
-}
-
-/** Reads the whole file, refusing one larger than maxSyxFileBytes. The size the file system
-    reports is not trusted alone (devices and pipes report 0): at most one byte more than the limit
-    is ever read.
-*/
-bool loadSyxData (const juce::String& path, juce::MemoryBlock& data, juce::String& problem)
-{
-    if (path.isEmpty())
-        return false;
-
-    const auto file = fileFor (path);
-    if (!file.existsAsFile())
-        return false;
-
-    if (file.getSize() > maxSyxFileBytes)
-    {
-        problem = tooLargeMessage (file);
-        return false;
-    }
-
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-        return false;
-
-    data.reset();
-    in.readIntoMemoryBlock (data, maxSyxFileBytes + 1);
-    if ((juce::int64)data.getSize() > maxSyxFileBytes)
-    {
-        problem = tooLargeMessage (file);
-        data.reset();
-        return false;
-    }
-    return data.getSize() > 0;
 }
 
 /** Calls visit (start, size) for every message: from an F0 to the first F7 after it. An F0 without
@@ -146,7 +104,7 @@ juce::String decodeName (const juce::uint8* message, int size, int nameOffset)
     return name.trim().trimCharactersAtEnd ("_");
 }
 
-juce::Array<PatchEntry> scanData (const juce::String& path, const juce::MemoryBlock& data)
+juce::Array<PatchEntry> scanData (const juce::String& path, const juce::MemoryBlock& data, int& damaged)
 {
     juce::Array<PatchEntry> entries;
     const auto* bytes = static_cast<const juce::uint8*> (data.getData());
@@ -170,7 +128,10 @@ juce::Array<PatchEntry> scanData (const juce::String& path, const juce::MemoryBl
                 // Exactly 399 bytes: the message ends at its first F7, so an F7 at byte 398 is its end.
                 if (messageSize < singleLayout.keptSize ||
                     message[singleLayout.keptSize - 1] != sysex::endByte)
+                {
+                    ++damaged;
                     return;
+                }
                 layout = &singleLayout;
                 entry.kind = PatchKind::single;
                 entry.model = matrixTwelveFile ? SynthModel::matrixTwelve : SynthModel::xpander;
@@ -189,6 +150,9 @@ juce::Array<PatchEntry> scanData (const juce::String& path, const juce::MemoryBl
                 }
                 else
                 {
+                    // Too short for its device's layout; another device is no damage.
+                    if (device == sysex::matrixTwelveDevice || device == sysex::xpanderDevice)
+                        ++damaged;
                     return;
                 }
                 entry.kind = PatchKind::multi;
@@ -210,12 +174,74 @@ juce::Array<PatchEntry> scanData (const juce::String& path, const juce::MemoryBl
     return entries;
 }
 
-juce::Array<PatchEntry> scanOneFile (const juce::String& path, juce::String& problem)
+/** Scans one dump; `problem` gets why it could not be read (nothing for an empty one). */
+juce::Array<PatchEntry> scanOneFile (DumpReader& reader, const juce::String& path, juce::String& problem,
+                                     int& damaged)
 {
-    juce::MemoryBlock data;
-    if (!loadSyxData (path, data, problem))
+    const auto dump = reader.read (path);
+    if (!dump.ok())
+    {
+        if (!dump.empty)
+            problem = dump.error;
         return {};
-    return scanData (path, data);
+    }
+    return scanData (path, dump.bytes, damaged);
+}
+
+/** Adds the dumps of one folder entry, or of a path given, to `files`: a dump file as it is, a zip
+    archive as its dump members (or as itself when it cannot be listed, so that reading it names the
+    problem). FIFOs, sockets and devices with a dump's name are added too: reading refuses them
+    without opening them, and says so.
+*/
+void addDumpOrArchive (DumpReader& reader, const juce::String& path, juce::StringArray& files)
+{
+    if (isDumpFileName (path))
+    {
+        files.add (path);
+    }
+    else if (isArchiveFileName (path))
+    {
+        auto& archive = reader.archive (path);
+        if (archive.error().isNotEmpty())
+            files.add (path);
+        for (const auto& member : archive.dumpMemberPaths())
+            files.add (archiveMemberPath (path, member));
+    }
+}
+
+/** Adds the dumps inside `folder`; with `recursive`, those of its sub-folders at any depth as well,
+    each real folder (symbolic links resolved) once, so that a link back to a parent ends.
+*/
+void addFolder (DumpReader& reader, const std::filesystem::path& folder, bool recursive,
+                juce::StringArray& files)
+{
+    std::set<std::filesystem::path> visited;
+    std::vector<std::filesystem::path> pending{folder};
+    while (!pending.empty())
+    {
+        const auto current = pending.back();
+        pending.pop_back();
+
+        std::error_code error;
+        const auto real = std::filesystem::canonical (current, error);
+        if (error || !visited.insert (real).second)
+            continue;
+
+        for (std::filesystem::directory_iterator it (current, error), end; !error && it != end;
+             it.increment (error))
+        {
+            const auto status = nativefile::statusOf (it->path());
+            if (std::filesystem::is_directory (status))
+            {
+                if (recursive)
+                    pending.push_back (it->path());
+            }
+            else
+            {
+                addDumpOrArchive (reader, nativefile::pathText (it->path()), files);
+            }
+        }
+    }
 }
 } // namespace
 
@@ -223,71 +249,83 @@ juce::String checkSyxFileSize (const juce::String& path)
 {
     if (path.isEmpty())
         return {};
-    const auto file = fileFor (path);
-    return file.existsAsFile() && file.getSize() > maxSyxFileBytes ? tooLargeMessage (file) : juce::String();
+    const auto file = dumpFileFor (path);
+    return file.existsAsFile() && file.getSize() > maxSyxFileBytes
+               ? file.getFileName() + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024)) +
+                     " MiB: not a patch dump"
+               : juce::String();
 }
 
 bool isSyxFile (const juce::String& path)
 {
     if (path.isEmpty())
         return false;
-    const auto file = fileFor (path);
+    const auto file = dumpFileFor (path);
     return file.existsAsFile() && extensionOf (path).equalsIgnoreCase (".syx");
 }
 
-juce::StringArray collectSyxFiles (const juce::StringArray& paths)
+bool isDumpFile (const juce::String& path)
 {
-    juce::StringArray files;
-    const auto addOnce = [&files] (const juce::String& path)
-    {
-        if (!files.contains (path, true))
-            files.add (path);
-    };
+    if (path.isEmpty() || !(isDumpFileName (path) || isArchiveFileName (path)))
+        return false;
+    const auto full = dumpFileFor (path).getFullPathName();
+    const auto status = nativefile::statusOf (nativefile::nativePath (full));
+    if (std::filesystem::exists (status))
+        return !std::filesystem::is_directory (status);
+    juce::String archive, member;
+    return isDumpFileName (path) && splitArchiveMemberPath (full, archive, member);
+}
 
+juce::StringArray collectSyxFiles (const juce::StringArray& paths, bool recursive)
+{
+    DumpReader reader;
+    juce::StringArray found;
     for (const auto& path : paths)
     {
         if (path.isEmpty())
             continue;
 
-        const auto file = fileFor (path);
-        if (file.isDirectory())
-        {
-            // The extension is compared ignoring case, as on file systems that ignore it, so a
-            // folder's Bank.Syx is found as well as Bank.syx and BANK.SYX.
-            for (const auto& child : file.findChildFiles (juce::File::findFiles, false, "*"))
-                if (child.getFileExtension().equalsIgnoreCase (".syx"))
-                    addOnce (child.getFullPathName());
-        }
-        else if (isSyxFile (path))
-        {
-            addOnce (path);
-        }
+        const auto native = nativefile::nativePath (dumpFileFor (path).getFullPathName());
+        if (std::filesystem::is_directory (nativefile::statusOf (native)))
+            addFolder (reader, native, recursive, found);
+        else if (isDumpFile (path))
+            addDumpOrArchive (reader, path, found);
     }
 
+    // Paths are de-duplicated ignoring letter case, as the collection writer compares them.
+    juce::StringArray files;
+    for (const auto& path : found)
+        if (!files.contains (path, true))
+            files.add (path);
     files.sort (true);
     return files;
 }
 
 juce::Array<PatchEntry> scanSyxFile (const juce::String& path)
 {
+    DumpReader reader;
     juce::String problem;
-    return scanOneFile (path, problem);
+    int damaged = 0;
+    return scanOneFile (reader, path, problem, damaged);
 }
 
 juce::Array<PatchEntry> scanSyxFiles (const juce::StringArray& files, juce::StringArray* problems,
                                       int* damagedMessages)
 {
-    if (damagedMessages != nullptr)
-        *damagedMessages = 0;
-
+    // One reader for the whole list: the members of an archive are read from one opening of it,
+    // and count together towards its limits.
+    DumpReader reader;
+    int damaged = 0;
     juce::Array<PatchEntry> entries;
     for (const auto& path : files)
     {
         juce::String problem;
-        entries.addArray (scanOneFile (path, problem));
+        entries.addArray (scanOneFile (reader, path, problem, damaged));
         if (problems != nullptr && problem.isNotEmpty())
             problems->add (problem);
     }
+    if (damagedMessages != nullptr)
+        *damagedMessages = damaged;
     return entries;
 }
 

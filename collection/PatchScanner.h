@@ -24,7 +24,9 @@ struct PatchEntry
     /** The name shown in the list and written into the patch's metadata in the collection. */
     juce::String name;
 
-    /** The .syx file the patch was found in, exactly as the path was handed to the scanner. */
+    /** The dump the patch was found in, exactly as the path was handed to the scanner: a .syx file,
+        a Standard MIDI File, or a member of a zip archive (archiveMemberPath).
+    */
     juce::String sourceFile;
 
     /** The patch's message from F0 through F7: 399 bytes for a single patch, 243 for a Matrix-12
@@ -49,24 +51,36 @@ juce::String checkSyxFileSize (const juce::String& path);
 */
 bool isSyxFile (const juce::String& path);
 
-/** Collects the .syx files among `paths`: a directory contributes the .syx files directly inside
-    it (not those of its sub-directories), a file is taken when isSyxFile holds, anything else is
-    skipped. Paths are de-duplicated ignoring letter case and the result is sorted by path,
-    ignoring letter case.
+/** True when `path` names a dump the scanner reads: an existing entry that is not a directory
+    whose name ends in .syx, .mid, .smf or .zip (any letter case), or a .syx, .mid or .smf member of
+    a zip archive (archiveMemberPath).
 */
-juce::StringArray collectSyxFiles (const juce::StringArray& paths);
+bool isDumpFile (const juce::String& path);
 
-/** Finds the Xpander and Matrix-12 single and multi patch messages of one .syx file, in file
-    order, with their names, models and program numbers. A file that cannot be read, is empty, is
-    larger than maxSyxFileBytes or holds no acceptable message gives an empty list; the scanner
-    reports nothing itself (see checkSyxFileSize).
+/** Collects the dumps among `paths`: a directory contributes the dumps directly inside it (with
+    `recursive`, those of its sub-directories at any depth too, each real directory once), a path
+    is taken when isDumpFile holds, anything else is skipped. A zip archive contributes its .syx,
+    .mid and .smf members at any depth inside it, each as archiveMemberPath of the archive and the
+    member (nested archives are not opened), or itself when it cannot be read as an archive.
+    Entries with a dump's name that are not regular files are collected as well (reading them
+    refuses them without opening them). Paths are de-duplicated ignoring letter case and the result
+    is sorted by path, ignoring letter case.
+*/
+juce::StringArray collectSyxFiles (const juce::StringArray& paths, bool recursive = false);
+
+/** Finds the Xpander and Matrix-12 single and multi patch messages of one dump (DumpReader::read),
+    in file order, with their names, models and program numbers. A dump that cannot be read, is
+    empty, is larger than maxSyxFileBytes or holds no acceptable message gives an empty list; the
+    scanner reports nothing itself (see scanSyxFiles).
 */
 juce::Array<PatchEntry> scanSyxFile (const juce::String& path);
 
-/** scanSyxFile over `files`, concatenated in order. When `problems` is given, one message is
-    appended to it for every file refused because of its size (checkSyxFileSize) or that could not
-    be read. When `damagedMessages` is given, it is set to the number of patch messages skipped as
-    damaged (an Oberheim patch header on a message of the wrong length, such as a truncated single).
+/** scanSyxFile over `files`, concatenated in order, with one reader for all (the members of one
+    archive count together towards its limits). When `problems` is given, the reader's message is
+    appended to it for every file that could not be read: refused for its size, not a regular file,
+    unreadable or vanished, a damaged Standard MIDI File or archive, a refused archive member (an
+    empty file is no problem). When `damagedMessages` is given, it is set to the number of patch messages
+   skipped as damaged (an Oberheim patch header on a message of the wrong length, such as a truncated single).
 */
 juce::Array<PatchEntry> scanSyxFiles (const juce::StringArray& files, juce::StringArray* problems = nullptr,
                                       int* damagedMessages = nullptr);

@@ -1,7 +1,12 @@
 #include "engine/DumpSource.h"
 
-#include <filesystem>
-#include <system_error>
+#include "engine/NativeFile.h"
+#include "engine/StandardMidiFile.h"
+#include "engine/ZipMembers.h"
+
+#include <cstdlib>
+#include <list>
+#include <mutex>
 
 namespace
 {
@@ -13,22 +18,144 @@ DumpBytes failedDump (const juce::String& error, bool tooLarge = false)
     return dump;
 }
 
-juce::String tooLargeMessage (const juce::File& file)
+juce::String tooLargeMessage (const juce::String& name)
 {
-    return file.getFileName() + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024)) +
+    return name + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024)) +
            " MiB: not a patch dump";
 }
 
-/** True when `file` is a regular file (following links); false for a FIFO, socket, device or
-    directory, and when it does not exist.
-*/
-bool isRegularFile (const juce::File& file)
+juce::String lastComponent (const juce::String& path)
 {
-    std::error_code error;
-    return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toRawUTF8()),
-                                             error);
+    const auto separator = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
+    return path.substring (separator + 1);
+}
+
+bool hasExtension (const juce::String& path, std::initializer_list<const char*> extensions)
+{
+    const auto name = lastComponent (path);
+    const auto dot = name.lastIndexOfChar ('.');
+    if (dot < 0)
+        return false;
+    const auto extension = name.substring (dot);
+    for (const auto* candidate : extensions)
+        if (extension.equalsIgnoreCase (candidate))
+            return true;
+    return false;
+}
+
+/** A Standard MIDI File's bytes become its SysEx messages. */
+void turnMidiIntoMessages (DumpBytes& dump)
+{
+    auto sysex = readMidiFileSysex (dump.bytes, dump.sourceName);
+    dump.bytes.reset();
+    if (!sysex.ok())
+        dump.error = sysex.error;
+    else if (sysex.messages.isEmpty())
+    {
+        dump.error = dump.sourceName + " holds no SysEx message";
+        dump.empty = true;
+    }
+    else
+        dump.bytes = std::move (sysex.messages);
+}
+
+/** Reads at most maxSyxFileBytes + 1 bytes of a regular file: its size as the file system reports
+    it is not trusted alone (the file may grow meanwhile).
+*/
+bool readBounded (const std::filesystem::path& path, juce::MemoryBlock& bytes)
+{
+    nativefile::NativeFileInputStream in (path);
+    if (!in.openedOk())
+        return false;
+    nativefile::readAtMost (in, maxSyxFileBytes, bytes);
+    return true;
+}
+
+/** The archives opened last, shared by every reader: the collection writer converts each member of
+    an archive as a source of its own, and reading an archive's directory for each of them again
+    would cost as much as the conversions. Any thread may open archives; `mutex` guards the list,
+    and the archives themselves are read-only once open. An archive whose size or modification
+    time changed is opened afresh.
+*/
+class OpenArchives;
+OpenArchives& openArchives();
+
+class OpenArchives
+{
+public:
+    std::shared_ptr<const ZipMembers> open (const juce::String& path)
+    {
+        const auto native = nativefile::nativePath (path);
+        std::error_code error;
+        const auto size = std::filesystem::file_size (native, error);
+        const auto modified = std::filesystem::last_write_time (native, error);
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (auto it = archives.begin(); it != archives.end(); ++it)
+        {
+            if (it->path != path)
+                continue;
+            if (it->size == size && it->modified == modified)
+            {
+                archives.splice (archives.begin(), archives, it);
+                return archives.front().members;
+            }
+            archives.erase (it);
+            break;
+        }
+
+        archives.push_front (
+            {path, size, modified, std::make_shared<const ZipMembers> (native, lastComponent (path))});
+        // JUCE counts its live objects in statics made with the first of them and reports those
+        // alive when the statics go; the archives held here go before, at exit.
+        static const bool emptiedAtExit = std::atexit ([] { openArchives().clear(); }) == 0;
+        juce::ignoreUnused (emptiedAtExit);
+        if (archives.size() > kept)
+            archives.pop_back();
+        return archives.front().members;
+    }
+
+    void clear()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        archives.clear();
+    }
+
+private:
+    struct Opened
+    {
+        juce::String path;
+        std::uintmax_t size;
+        std::filesystem::file_time_type modified;
+        std::shared_ptr<const ZipMembers> members;
+    };
+
+    static constexpr std::size_t kept = 4;
+    std::mutex mutex;
+    std::list<Opened> archives;
+};
+
+OpenArchives& openArchives()
+{
+    static OpenArchives archives;
+    return archives;
 }
 } // namespace
+
+bool isDumpFileName (const juce::String& path)
+{
+    return hasExtension (path, {".syx", ".mid", ".smf"});
+}
+
+bool isMidiFileName (const juce::String& path)
+{
+    return hasExtension (path, {".mid", ".smf"});
+}
+
+bool isArchiveFileName (const juce::String& path)
+{
+    return hasExtension (path, {".zip"});
+}
 
 juce::File dumpFileFor (const juce::String& path)
 {
@@ -36,37 +163,103 @@ juce::File dumpFileFor (const juce::String& path)
                                              : juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-DumpBytes readDumpFile (const juce::String& path)
+juce::String archiveMemberPath (const juce::String& archivePath, const juce::String& memberPath)
+{
+    const auto separator = juce::File::getSeparatorChar();
+    return archivePath + juce::String::charToString (separator) +
+           memberPath.replaceCharacter ('/', separator);
+}
+
+bool splitArchiveMemberPath (const juce::String& path, juce::String& archivePath, juce::String& memberPath)
+{
+    const auto separator = juce::File::getSeparatorChar();
+    for (int i = path.indexOfChar (1, separator); i > 0; i = path.indexOfChar (i + 1, separator))
+    {
+        const auto prefix = path.substring (0, i);
+        if (!isArchiveFileName (prefix) ||
+            !std::filesystem::is_regular_file (nativefile::statusOf (nativefile::nativePath (prefix))))
+            continue;
+        archivePath = prefix;
+        memberPath = path.substring (i + 1).replaceCharacter (separator, '/');
+        return memberPath.isNotEmpty();
+    }
+    return false;
+}
+
+DumpReader::DumpReader() = default;
+DumpReader::~DumpReader() = default;
+
+const ZipMembers& DumpReader::archive (const juce::String& path)
+{
+    if (openArchive == nullptr || path != archivePath)
+    {
+        openArchive = openArchives().open (path);
+        archivePath = path;
+        inflatedInAll = 0;
+    }
+    return *openArchive;
+}
+
+DumpBytes DumpReader::read (const juce::String& path)
 {
     if (path.isEmpty())
         return failedDump ("file not found: " + path);
 
-    const auto file = dumpFileFor (path);
-    if (!file.existsAsFile())
+    const auto fullPath = dumpFileFor (path).getFullPathName();
+    const auto native = nativefile::nativePath (fullPath);
+    const auto status = nativefile::statusOf (native);
+
+    if (!std::filesystem::exists (status))
+    {
+        juce::String archivePathPart, memberPath;
+        if (!splitArchiveMemberPath (fullPath, archivePathPart, memberPath))
+            return failedDump ("file not found: " + path);
+        auto dump = archive (archivePathPart).read (memberPath, inflatedInAll);
+        if (dump.ok() && isMidiFileName (memberPath))
+            turnMidiIntoMessages (dump);
+        return dump;
+    }
+
+    if (std::filesystem::is_directory (status))
         return failedDump ("file not found: " + path);
 
     // Opening a FIFO blocks until a writer comes, and a device never ends.
-    if (!isRegularFile (file))
+    if (!std::filesystem::is_regular_file (status))
         return failedDump ("could not read: " + path);
 
-    if (file.getSize() > maxSyxFileBytes)
-        return failedDump (tooLargeMessage (file), true);
+    const auto name = lastComponent (fullPath);
+    if (isArchiveFileName (fullPath))
+    {
+        const auto& error = archive (fullPath).error();
+        return failedDump (error.isNotEmpty() ? error
+                                              : name + " is a zip archive: its members are read one by one");
+    }
 
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-        return failedDump ("could not read: " + path);
+    std::error_code sizeError;
+    if ((juce::int64)std::filesystem::file_size (native, sizeError) > maxSyxFileBytes && !sizeError)
+        return failedDump (tooLargeMessage (name), true);
 
-    // The size the file system reported is not trusted alone (the file may grow meanwhile): at
-    // most one byte more than the limit is ever read.
     DumpBytes dump;
-    in.readIntoMemoryBlock (dump.bytes, maxSyxFileBytes + 1);
-    if (in.getStatus().failed())
+    if (!readBounded (native, dump.bytes))
         return failedDump ("could not read: " + path);
     if ((juce::int64)dump.bytes.getSize() > maxSyxFileBytes)
-        return failedDump (tooLargeMessage (file), true);
+        return failedDump (tooLargeMessage (name), true);
     if (dump.bytes.isEmpty())
-        return failedDump ("file is empty: " + path);
+    {
+        auto empty = failedDump ("file is empty: " + path);
+        empty.empty = true;
+        return empty;
+    }
 
-    dump.fileName = file.getFileName();
+    dump.fileName = name;
+    dump.sourceName = name;
+    if (isMidiFileName (fullPath))
+        turnMidiIntoMessages (dump);
     return dump;
+}
+
+DumpBytes readDumpFile (const juce::String& path)
+{
+    DumpReader reader;
+    return reader.read (path);
 }

@@ -2,14 +2,19 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
+class ZipMembers;
+
 /** The largest dump file that is loaded. A full Matrix-12 dump (100 singles and 100 multis) is
     about 64 KiB; anything beyond 16 MiB is not a patch dump and is refused unread rather than
-    loaded whole into memory.
+    loaded whole into memory. A member of a zip archive is held to the same limit by the bytes it
+    inflates to.
 */
 constexpr juce::int64 maxSyxFileBytes = 16 * 1024 * 1024;
 
 /** The bytes of one dump as the SysEx reader takes them: its messages F0 ... F7 one after the
-    other, as a .syx file holds them.
+    other, as a .syx file holds them (a Standard MIDI File's SysEx events are turned into these).
 */
 struct DumpBytes
 {
@@ -19,24 +24,86 @@ struct DumpBytes
     /** True when the file was refused for its size (error then says so). */
     bool tooLarge = false;
 
+    /** True when the file was read but holds nothing to convert: no bytes, or a Standard MIDI File
+        without SysEx events (error then says so).
+    */
+    bool empty = false;
+
     /** The dump's bytes; empty unless the dump was read. */
     juce::MemoryBlock bytes;
 
-    /** The name of the file the dump came from, without directories. */
+    /** The name of the file the dump came from, without directories; for a member of an archive
+        the member's own file name (the names of its patches are made from it).
+    */
     juce::String fileName;
+
+    /** The dump as messages name it: the file name, or for a member of an archive the archive's
+        file name, "/" and the member's path inside it ("Bank.zip/Xpander/Strings.syx").
+    */
+    juce::String sourceName;
 
     bool ok() const { return error.isEmpty(); }
 };
 
+/** True when the last component of `path` ends in .syx, .mid or .smf, in any letter case. */
+bool isDumpFileName (const juce::String& path);
+
+/** True when the last component of `path` ends in .mid or .smf (a Standard MIDI File). */
+bool isMidiFileName (const juce::String& path);
+
+/** True when the last component of `path` ends in .zip, in any letter case. */
+bool isArchiveFileName (const juce::String& path);
+
 /** The file a path names: an absolute path as it is, a relative one from the working directory. */
 juce::File dumpFileFor (const juce::String& path);
 
-/** Reads the dump at `path`. Only a regular file is opened: a directory, FIFO, socket or device
-    is refused without opening it, so a pipe among the given paths cannot block the read.
-
-    Fails with "file not found: " + path when the path is empty or names nothing that is a file,
-    with "could not read: " + path when the file cannot be opened or read, with the file's name +
-    " is larger than 16 MiB: not a patch dump" (tooLarge set) when it holds more than
-    maxSyxFileBytes, and with "file is empty: " + path when it has no bytes.
+/** The path of a member of a zip archive, as a source of patches: the archive's full path, the
+    platform's separator and the member's path inside the archive with its "/" turned into that
+    separator ("/dumps/Bank.zip/Xpander/Strings.syx").
 */
+juce::String archiveMemberPath (const juce::String& archivePath, const juce::String& memberPath);
+
+/** Splits a path made by archiveMemberPath: true, with the archive's full path and the member's
+    path inside it (with "/"), when a leading part of `path` ending in ".zip" names a regular file.
+*/
+bool splitArchiveMemberPath (const juce::String& path, juce::String& archivePath, juce::String& memberPath);
+
+/** Reads dumps. The members of the zip archive it read last count together towards the archive's
+    limit of bytes in all; an archive is opened once for all readers while it stays unchanged (a
+    few recently opened archives are kept). One reader belongs to one thread.
+*/
+class DumpReader
+{
+public:
+    DumpReader();
+    ~DumpReader();
+
+    /** Reads the dump at `path`: a .syx file, a Standard MIDI File (.mid, .smf), or a member of a
+        zip archive (a path made by archiveMemberPath). Only a regular file is opened: a FIFO,
+        socket or device is refused without opening it, so a pipe among the given paths cannot
+        block the read. A file name that is not valid UTF-8 is found from its Latin-1 reading.
+
+        Fails with "file not found: " + path when the path is empty or names nothing that is a file
+        (a directory included), with "could not read: " + path when the file cannot be opened or
+        read, with the file's name + " is larger than 16 MiB: not a patch dump" (tooLarge set) when
+        it holds more than maxSyxFileBytes, and with "file is empty: " + path when it has no bytes
+        (empty set). A Standard MIDI File fails with the texts of readMidiFileSysex, or with its
+        name + " holds no SysEx message" (empty set); an archive member with the texts of
+        ZipMembers; a path naming an archive itself with the archive's error, or its name + " is a
+        zip archive: its members are read one by one".
+    */
+    DumpBytes read (const juce::String& path);
+
+    /** The archive at `archivePath` (a full path); its total of inflated bytes starts again when
+        this reader turns to another archive.
+    */
+    const ZipMembers& archive (const juce::String& archivePath);
+
+private:
+    juce::String archivePath;
+    std::shared_ptr<const ZipMembers> openArchive;
+    juce::int64 inflatedInAll = 0;
+};
+
+/** Reads the dump at `path` as DumpReader::read does, with a reader of its own. */
 DumpBytes readDumpFile (const juce::String& path);

@@ -203,7 +203,7 @@ void MainComponent::Content::mouseDown (const juce::MouseEvent& e)
 bool MainComponent::Content::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& path : files)
-        if (isSyxFile (path) || (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory()))
+        if (isDumpFile (path) || (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory()))
             return true;
 
     return false;
@@ -319,7 +319,7 @@ void MainComponent::Content::browseForFiles()
     ChooserRequest request;
     request.title = "Select .syx files";
     request.initialFileOrDirectory = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    request.filePatterns = "*.syx";
+    request.filePatterns = "*.syx;*.mid;*.smf;*.zip";
     request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
                     juce::FileBrowserComponent::canSelectDirectories |
                     juce::FileBrowserComponent::canSelectMultipleItems;

@@ -291,3 +291,19 @@ TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
     EXPECT_FALSE (temp.file ("Out.qvelCol").exists());
     EXPECT_FALSE (temp.dir.getSiblingFile (temp.dir.getFileName() + ".qvelCol").exists());
 }
+
+TEST (CollectionCommand, RecursiveTakesTheDumpsOfSubFoldersWhereverTheFlagStands)
+{
+    TempDir temp;
+    writeFile (temp.file ("dumps/Top.syx"), makeSingle (1, "TOP"));
+    writeFile (temp.file ("dumps/old/1994/Deep.syx"), makeSingle (2, "DEEP"));
+
+    EXPECT_EQ (cli::run (args ({"one.qvelCol", "dumps"}), temp.dir).out,
+               "Wrote 1 patch(es) to one.qvelCol\n");
+    EXPECT_EQ (cli::run (args ({"-r", "all.qvelCol", "dumps"}), temp.dir).out,
+               "Wrote 2 patch(es) to all.qvelCol\n");
+    const auto last = cli::run (args ({"last.qvelCol", "dumps", "--recursive"}), temp.dir);
+    EXPECT_EQ (last.out, "Wrote 2 patch(es) to last.qvelCol\n") << last.err;
+    EXPECT_EQ (patchNames (readCollectionFile (temp.file ("last.qvelCol")).tree),
+               juce::StringArray ("DEEP", "TOP"));
+}

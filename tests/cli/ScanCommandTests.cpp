@@ -1,5 +1,6 @@
 #include "CliTestSupport.h"
 #include "collection/PatchScanner.h"
+#include "support/ZipFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST (ScanCommand, TellsWhenThereIsNoSyxFileOrNoPatch)
     writeFile (temp.file ("nothing/short.syx"), resized (makeSingle (1, "SHORT"), -1));
 
     const cli::FailingRun cases[] = {
-        {"no path", {}, 2, "usage: syx2qvel scan PATH...\n"},
+        {"no path", {}, 2, "usage: syx2qvel scan [-r] PATH...\n"},
         {"no .syx file",
          {temp.file ("notes.txt").getFullPathName(), temp.file ("empty").getFullPathName(),
           temp.file ("gone.syx").getFullPathName()},
@@ -188,4 +189,32 @@ TEST (ScanCommand, TellsHowManyDamagedPatchMessagesItSkipped)
     EXPECT_EQ (cut.exitCode, 1);
     EXPECT_EQ (cut.err, "1 damaged patch message(s) skipped\n"
                         "No Matrix-12 / Xpander patches found in the files given.\n");
+}
+
+TEST (ScanCommand, RecursiveReadsFoldersAtAnyDepthAndArchivesShowTheirMembers)
+{
+    TempDir temp;
+    const auto top = writeFile (temp.file ("dumps/top.syx"), makeSingle (1, "TOP"));
+    const auto deep = writeFile (temp.file ("dumps/x/y/deep.syx"), makeSingle (2, "DEEP"));
+
+    for (const auto* flag : {"-r", "--recursive"})
+    {
+        const auto result = cli::run ({"scan", flag, "dumps"}, temp.dir);
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (cli::lines (result.out), juce::StringArray (line ("TOP", "Xpander", "Single", 1, top),
+                                                               line ("DEEP", "Xpander", "Single", 2, deep)))
+            << flag;
+    }
+    EXPECT_EQ (cli::lines (cli::run ({"scan", "dumps"}, temp.dir).out),
+               juce::StringArray (line ("TOP", "Xpander", "Single", 1, top)));
+
+#if !JUCE_WINDOWS
+    const auto zip =
+        testsupport::writeZip (temp.file ("Bank.zip"), {"Sub/Deep.SYX=" + deep.getFullPathName()});
+    writeFile (temp.file ("Broken.zip"), makeSingle (3, "NOPE"));
+    const auto result = cli::run ({"scan", "Bank.zip", "Broken.zip"}, temp.dir);
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.out, "DEEP\tXpander\tSingle\t2\t" + zip + "/Sub/Deep.SYX\n");
+    EXPECT_EQ (result.err, "Broken.zip is not a readable zip archive\n");
+#endif
 }

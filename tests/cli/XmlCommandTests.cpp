@@ -1,6 +1,7 @@
 #include "CliTestSupport.h"
 
 #include "engine/FileConversion.h"
+#include "support/ZipFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ using namespace sysex;
 
 namespace
 {
-const juce::String usageText = "usage: syx2qvel xml FILE OUTDIR\n";
+const juce::String usageText = "usage: syx2qvel xml [-r] PATH OUTDIR\n";
 
 /** An Xpander multi that is not erased: every voice on (pan 3) at volume 63. */
 Bytes programmedXpanderMulti (juce::uint8 program, const char* name)
@@ -136,6 +137,8 @@ TEST (XmlCommand, FailuresPrintTheErrorAndWriteNothing)
     const auto noPatch = writeFile (temp.file ("other.syx"), {0xf0, 0x43, 0x01, 0x02, 0xf7});
     const auto onlyCut = writeFile (temp.file ("cut.syx"), resized (makeSingle (3, "CUT"), -2));
     const auto missing = temp.file ("missing.syx").getFullPathName();
+    const auto emptyFolder = temp.file ("none").getFullPathName();
+    ASSERT_TRUE (temp.file ("none").createDirectory().wasOk());
 
     const struct
     {
@@ -144,7 +147,8 @@ TEST (XmlCommand, FailuresPrintTheErrorAndWriteNothing)
         juce::String err;
     } cases[] = {
         {missing, "", "error: file not found: " + missing + "\n"},
-        {temp.dir.getFullPathName(), "", "error: file not found: " + temp.dir.getFullPathName() + "\n"},
+        // A folder is read for its dumps; this one holds none.
+        {emptyFolder, "", "error: no .syx, .mid or .smf dump in " + emptyFolder + "\n"},
         {empty.getFullPathName(), "", "error: file is empty: " + empty.getFullPathName() + "\n"},
         {noF0.getFullPathName(), "",
          "error: no SysEx message found (no F0 start byte): not an Oberheim patch file\n"},
@@ -206,5 +210,32 @@ TEST (XmlCommand, HelpListsItFirst)
     const auto lines = cli::lines (run.out);
     const auto first = lines.indexOf ("commands:");
     ASSERT_GE (first, 0) << run.out;
-    EXPECT_EQ (lines[first + 1], "  xml FILE OUTDIR");
+    EXPECT_EQ (lines[first + 1], "  xml [-r] PATH OUTDIR");
+}
+
+TEST (XmlCommand, ConvertsEveryDumpOfAnArchiveOrFolderWithNamesKeptApart)
+{
+    TempDir temp;
+    writeFile (temp.file ("dumps/a/Strings.syx"), makeSingle (1, "ONE"));
+    writeFile (temp.file ("dumps/b/strings.syx"), makeSingle (2, "TWO"));
+
+    // Both dumps hold one single each and would write strings.xml ignoring case: the second becomes strings
+    // (2).
+    const auto folder = cli::run ({"xml", "-r", "dumps", "out"}, temp.dir);
+    EXPECT_EQ (folder.exitCode, 0) << folder.err;
+    EXPECT_EQ (fileNamesIn (temp.file ("out")), juce::StringArray ("Strings.xml", "strings (2).xml"));
+
+#if !JUCE_WINDOWS
+    const auto zip = testsupport::writeZip (
+        temp.file ("Two.zip"), {"x/Strings.syx=" + temp.file ("dumps/a/Strings.syx").getFullPathName(),
+                                "y/Other.syx=" + temp.file ("dumps/b/strings.syx").getFullPathName()});
+    const auto archive = cli::run ({"xml", "Two.zip", "zipped"}, temp.dir);
+    EXPECT_EQ (archive.exitCode, 0) << archive.err;
+    EXPECT_EQ (fileNamesIn (temp.file ("zipped")), juce::StringArray ("Other.xml", "Strings.xml"));
+
+    // One member alone, by its path inside the archive.
+    const auto one = cli::run ({"xml", zip + "/y/Other.syx", "one"}, temp.dir);
+    EXPECT_EQ (one.exitCode, 0) << one.err;
+    EXPECT_EQ (fileNamesIn (temp.file ("one")), juce::StringArray ("Other.xml"));
+#endif
 }

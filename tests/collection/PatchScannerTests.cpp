@@ -1,10 +1,16 @@
 #include "SysexBuilders.h"
 #include "collection/PatchScanner.h"
 #include "support/TestData.h"
+#include "support/ZipFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
 
 using namespace sysex;
 
@@ -343,4 +349,133 @@ TEST (PatchScannerRealDumps, ListsEveryPatchOfTheHardwareDumps)
     const auto weird = scanSyxFile (testdata::realDump ("rubidium_single_09_weirdlfo.syx").getFullPathName());
     ASSERT_EQ (weird.size(), 1);
     EXPECT_EQ (weird[0].program, 99);
+}
+
+TEST (PatchScannerFiles, CollectsMidiFilesAndTheDumpMembersOfArchives)
+{
+    SKIP_WITHOUT_ZIP_WRITER();
+    TempDir temp;
+    const auto single = writeFile (temp.file ("src/one.syx"), makeSingle (1, "ONE"));
+    for (const auto* name :
+         {"dumps/a.mid", "dumps/B.SMF", "dumps/c.Syx", "dumps/notes.txt", "dumps/sub/deep.syx"})
+        writeFile (temp.file (name), {0xf0, 0xf7});
+    const auto inner =
+        testsupport::writeZip (temp.file ("src/inner.zip"), {"x.syx=" + single.getFullPathName()});
+    const auto zip =
+        testsupport::writeZip (temp.file ("dumps/Bank.zip"),
+                               {"Sub/X.SYX=" + single.getFullPathName(), "a.mid=" + single.getFullPathName(),
+                                "nested.zip=" + inner, "notes.txt=" + single.getFullPathName()});
+    ASSERT_TRUE (zip.isNotEmpty());
+
+    const auto dumps = temp.file ("dumps").getFullPathName();
+    const auto sep = juce::File::getSeparatorString();
+    const juce::StringArray expected{
+        dumps + sep + "a.mid", dumps + sep + "B.SMF", dumps + sep + "Bank.zip" + sep + "a.mid",
+        dumps + sep + "Bank.zip" + sep + "Sub" + sep + "X.SYX", dumps + sep + "c.Syx"};
+    EXPECT_EQ (collectSyxFiles ({dumps}), expected);
+
+    // Given alone, an archive or one of its members stands for itself.
+    EXPECT_EQ (collectSyxFiles ({zip}), juce::StringArray (expected[2], expected[3]));
+    EXPECT_EQ (collectSyxFiles ({expected[3]}), juce::StringArray (expected[3]));
+    EXPECT_TRUE (isDumpFile (expected[3]));
+    EXPECT_FALSE (isDumpFile (dumps + sep + "Bank.zip" + sep + "notes.txt"));
+
+    const auto entries = scanSyxFiles ({expected[3]});
+    ASSERT_EQ (entries.size(), 1);
+    EXPECT_EQ (entries[0].name, "ONE");
+    EXPECT_EQ (entries[0].sourceFile, expected[3]);
+}
+
+// Symbolic links, FIFOs and names that are bytes: what the POSIX file systems have.
+#if !JUCE_WINDOWS
+TEST (PatchScannerFiles, RecursiveReadsEveryRealFolderOnce)
+{
+    TempDir temp;
+    for (const auto* name : {"top.syx", "a/one.syx", "a/b/two.mid", "c/three.syx"})
+        writeFile (temp.file (name), {0xf0, 0xf7});
+    // A link back to the top and a second way into a/b: each real folder is read once.
+    std::filesystem::create_directory_symlink (temp.dir.getFullPathName().toStdString(),
+                                               temp.file ("a/b/up").getFullPathName().toStdString());
+    std::filesystem::create_directory_symlink (temp.file ("a/b").getFullPathName().toStdString(),
+                                               temp.file ("c/b-again").getFullPathName().toStdString());
+
+    EXPECT_EQ (fileNames (collectSyxFiles ({temp.dir.getFullPathName()})), juce::StringArray ("top.syx"));
+
+    const auto all = collectSyxFiles ({temp.dir.getFullPathName()}, true);
+    auto names = fileNames (all);
+    names.sort (true);
+    EXPECT_EQ (names, juce::StringArray ({"one.syx", "three.syx", "top.syx", "two.mid"}));
+}
+
+TEST (PatchScannerProblems, NamesWhatCouldNotBeReadAndReadsLatinOneNames)
+{
+    SKIP_WITHOUT_ZIP_WRITER();
+    TempDir temp;
+    writeFile (temp.file ("dumps/good.syx"), makeSingle (1, "GOOD"));
+    writeFile (temp.file ("dumps/Noise.zip"), makeSingle (2, "NOISE"));
+    writeFile (temp.file ("dumps/Cut.mid"),
+               {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 1, 0});
+    writeFile (temp.file ("dumps/empty.syx"), {});
+    const auto pipe = temp.file ("dumps/pipe.syx").getFullPathName();
+    ASSERT_EQ (mkfifo (pipe.toRawUTF8(), 0600), 0);
+    // "B\xf6se.syx", a Latin-1 name that is not valid UTF-8, holding one unnamed single.
+    const auto raw = std::filesystem::path (temp.file ("dumps").getFullPathName().toStdString()) /
+                     std::string ("B\xf6se.syx");
+    const auto unnamed = makeSingle (4, "");
+    std::ofstream (raw, std::ios::binary)
+        .write (reinterpret_cast<const char*> (unnamed.data()), (std::streamsize)unnamed.size());
+
+    const auto files = collectSyxFiles ({temp.file ("dumps").getFullPathName()});
+    ASSERT_EQ (files.size(), 6) << files.joinIntoString ("\n");
+
+    juce::StringArray problems;
+    const auto entries = scanSyxFiles (files, &problems);
+    problems.sort (true);
+    EXPECT_EQ (problems,
+               juce::StringArray ("could not read: " + pipe,
+                                  "Cut.mid is a damaged Standard MIDI File: a chunk length of 256 runs past "
+                                  "the end of the file",
+                                  "Noise.zip is not a readable zip archive"));
+
+    ASSERT_EQ (entries.size(), 2);
+    const auto bose = "B" + juce::String::charToString (0xf6) + "se";
+    EXPECT_EQ (entries[0].name, bose + "_04");
+    EXPECT_EQ (entries[1].name, "GOOD");
+
+    // Below a folder with a UTF-8 name, only the Latin-1 component is read as Latin-1.
+    const auto jurgen = juce::String::fromUTF8 ("J\xc3\xbcrgen");
+    ASSERT_TRUE (temp.file (jurgen).createDirectory().wasOk());
+    std::filesystem::copy_file (raw,
+                                std::filesystem::path (temp.file (jurgen).getFullPathName().toStdString()) /
+                                    std::string ("B\xf6se.syx"));
+    const auto inFolder = collectSyxFiles ({temp.file (jurgen).getFullPathName()});
+    EXPECT_EQ (inFolder, juce::StringArray (temp.file (jurgen).getFullPathName() + "/" + bose + ".syx"));
+    EXPECT_EQ (scanSyxFiles (inFolder).size(), 1);
+}
+
+#endif
+
+TEST (PatchScannerProblems, CountsPatchMessagesSkippedAsDamaged)
+{
+    TempDir temp;
+    // A cut single, a long single, a short Matrix-12 and a short Xpander multi are damaged; a short
+    // multi of another device and a message of another type are not patches at all.
+    const auto dump = writeFile (
+        temp.file ("Odd.syx"),
+        concat ({makeSingle (1, "CUT"), resized (makeSingle (2, "SHORT"), -1),
+                 resized (makeSingle (3, "LONG"), 1), resized (makeMulti (matrixTwelve, 4, "M12"), -10),
+                 resized (makeMulti (xpander, 5, "XP"), -10),
+                 resized (makeMessage (0x03, 0x01, 6, std::vector<int> (58, 0)), -10),
+                 makeMessage (xpander, 0x02, 7, std::vector<int> (3, 0))}));
+    int damaged = -1;
+    EXPECT_EQ (scanSyxFiles ({dump.getFullPathName()}, nullptr, &damaged).size(), 1);
+    EXPECT_EQ (damaged, 4);
+
+    // The real dump with two cut-off singles (377 and 398 bytes), together with a clean one.
+    EXPECT_EQ (scanSyxFiles ({testdata::realDump ("rubidium_SANCHEZ.syx").getFullPathName(),
+                              testdata::realDump ("rubidium_XP_94.syx").getFullPathName()},
+                             nullptr, &damaged)
+                   .size(),
+               398);
+    EXPECT_EQ (damaged, 2);
 }

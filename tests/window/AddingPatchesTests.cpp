@@ -4,6 +4,8 @@
 #include "WindowTestSupport.h"
 
 #include "collection/SysexBuilders.h"
+#include "support/MidiFileWriter.h"
+#include "support/ZipFixture.h"
 
 #include <filesystem>
 
@@ -310,7 +312,7 @@ TEST_F (PanelWithDumps, TheOpenChooserTakesFilesAndFolders)
     EXPECT_EQ (request.title, "Select .syx files");
     EXPECT_EQ (request.initialFileOrDirectory,
                juce::File::getSpecialLocation (juce::File::userHomeDirectory));
-    EXPECT_EQ (request.filePatterns, "*.syx");
+    EXPECT_EQ (request.filePatterns, "*.syx;*.mid;*.smf;*.zip");
     EXPECT_EQ (request.flags, juce::FileBrowserComponent::openMode |
                                   juce::FileBrowserComponent::canSelectFiles |
                                   juce::FileBrowserComponent::canSelectDirectories |
@@ -354,4 +356,29 @@ TEST_F (PanelWithDumps, RowClicksOpenTheMenuOnlyOnTheMarkerOrWithTheRightButton)
         panel.listBoxItemClicked (2, mouseEventAt (list, c.x, 10.0f, c.mods));
         EXPECT_EQ (panel.menuLaunches.size(), c.opens ? 1u : 0u) << c.x;
     }
+}
+
+TEST_F (PanelWithDumps, MidiFilesAndArchivesAreListedLikeSyxFiles)
+{
+    SKIP_WITHOUT_ZIP_WRITER();
+    TempDir folder;
+    const auto single = folder.write ("src/one.syx", sysex::block (sysex::makeSingle (1, "IN ZIP")));
+    const auto midi = testsupport::midiFile (
+        1, {testsupport::MidiTrack().tempo().sysex (sysex::makeSingle (2, "IN MIDI")).note().endOfTrack()});
+    const auto mid = folder.write ("drop/Bank.MID", juce::MemoryBlock (midi.data(), midi.size()));
+    const auto zip = testsupport::writeZip (folder.file ("drop/Archive.zip"), {"Sub/ONE.SYX=" + single});
+    ASSERT_TRUE (zip.isNotEmpty());
+    folder.write ("drop/deeper/two.syx", sysex::block (sysex::makeSingle (3, "TOO DEEP")));
+
+    EXPECT_TRUE (panel.isInterestedInFileDrag ({mid}));
+    EXPECT_TRUE (panel.isInterestedInFileDrag ({zip}));
+
+    // A dropped folder is still read one level deep; the archive's members at any depth.
+    panel.addFiles ({folder.file ("drop").getFullPathName()});
+    juce::StringArray names;
+    for (const auto& e : panel.getEntries())
+        names.add (e.name);
+    EXPECT_EQ (names.joinIntoString ("|"), "IN ZIP|IN MIDI");
+    EXPECT_EQ (statusOf (panel), "Added 2 patch(es). Total: 2");
+    EXPECT_EQ (panel.getEntries()[0].sourceFile, archiveMemberPath (zip, "Sub/ONE.SYX"));
 }
