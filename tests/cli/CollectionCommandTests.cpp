@@ -187,7 +187,7 @@ TEST (CollectionCommand, JobsTakesAWholeNumberOfAtLeastOneAndDoesNotChangeTheFil
     TempDir temp;
     writeFile (temp.file ("Bank.syx"), sampleDump());
     const juce::String usage =
-        "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n";
+        "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n";
 
     for (const auto* bad : {"0", "-1", "two", "3x", "", " 2", "1.5", "99999999999"})
     {
@@ -266,13 +266,13 @@ TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
 
     const cli::FailingRun cases[] = {
         {"nothing", args ({}), 2,
-         "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"only OUT", args ({"Out"}), 2,
-         "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"--name without a value", args ({"Out", "Bank.syx", "--name"}), 2,
-         "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"empty OUT", args ({"", "Bank.syx"}), 2,
-         "usage: syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"no .syx file", args ({"Out", "notes.txt", "gone.syx"}), 1, "No .syx files found.\n"},
         {"blank name", args ({"Out", "Bank.syx", "--name", "   "}), 1, "Collection name is empty.\n"},
         {"engine finds nothing", args ({"Out", "Odd.syx"}), 1,

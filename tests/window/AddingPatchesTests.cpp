@@ -45,14 +45,16 @@ TEST_F (PanelWithDumps, RealDumpsListEveryPatchWithItsModelAndKind)
         int singles, multis;
         SynthModel model;
         const char* firstName;
+        const char* note; // after the status line's count
     };
 
     // Counts from the dumps' own description; models from the multis each file holds.
     const Case cases[] = {
-        {"rubidium_FACTORY1_XP.syx", 100, 0, SynthModel::xpander, "SYNCOM 8"},
-        {"rubidium_XP_94.syx", 100, 100, SynthModel::xpander, "BASIC"},
-        {"rubidium_SANCHEZ.syx", 98, 100, SynthModel::matrixTwelve, "MOGASAUR"}, // and two cut singles
-        {"rubidium_single_09_weirdlfo.syx", 1, 0, SynthModel::xpander, "WEIRDLFO"},
+        {"rubidium_FACTORY1_XP.syx", 100, 0, SynthModel::xpander, "SYNCOM 8", ""},
+        {"rubidium_XP_94.syx", 100, 100, SynthModel::xpander, "BASIC", ""},
+        {"rubidium_SANCHEZ.syx", 98, 100, SynthModel::matrixTwelve, "MOGASAUR",
+         "; 2 damaged patch message(s) skipped"}, // the two cut singles
+        {"rubidium_single_09_weirdlfo.syx", 1, 0, SynthModel::xpander, "WEIRDLFO", ""},
     };
 
     for (const auto& c : cases)
@@ -76,8 +78,8 @@ TEST_F (PanelWithDumps, RealDumpsListEveryPatchWithItsModelAndKind)
         EXPECT_EQ (multis, c.multis) << c.file;
         ASSERT_FALSE (entries.isEmpty());
         EXPECT_EQ (entries[0].name, c.firstName) << c.file;
-        EXPECT_EQ (statusOf (fresh), "Added " + juce::String (c.singles + c.multis) +
-                                         " patch(es). Total: " + juce::String (c.singles + c.multis));
+        EXPECT_EQ (statusOf (fresh), "Added " + juce::String (c.singles + c.multis) + " patch(es). Total: " +
+                                         juce::String (c.singles + c.multis) + c.note);
     }
 }
 
@@ -147,7 +149,8 @@ TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
         {{emptyFolder.dir.getFullPathName()}, "No .syx files found."},
         {{}, "No .syx files found."},
         {{empty}, "No Matrix-12 / Xpander patches found in the dropped files."},
-        {{randomBytes, shortSingle}, "No Matrix-12 / Xpander patches found in the dropped files."},
+        {{randomBytes, shortSingle},
+         "No Matrix-12 / Xpander patches found in the dropped files. 1 damaged patch message(s) skipped"},
         {{huge}, "Huge.syx is larger than 16 MiB: not a patch dump"},
         {{empty, huge}, "Huge.syx is larger than 16 MiB: not a patch dump"},
     };
@@ -327,7 +330,7 @@ TEST_F (PanelWithDumps, TheOpenChooserTakesFilesAndFolders)
     panel.browseForFiles();
     panel.answerChooser ({testdata::realDump ("rubidium_single_09_weirdlfo.syx"), testdata::realDumpsDir()});
     EXPECT_EQ (panel.getEntries().size(), 100 + 198 + 200 + 1);
-    EXPECT_EQ (statusOf (panel), "Added 499 patch(es). Total: 499");
+    EXPECT_EQ (statusOf (panel), "Added 499 patch(es). Total: 499; 2 damaged patch message(s) skipped");
 }
 
 TEST_F (PanelWithDumps, RowClicksOpenTheMenuOnlyOnTheMarkerOrWithTheRightButton)
