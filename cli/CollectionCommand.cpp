@@ -95,8 +95,8 @@ void printLeftOut (const CollectionResult& result, const juce::Array<PatchEntry>
         if (!juce::isPositiveAndBelow (left.entryIndex, entries.size()))
             continue;
         const auto& entry = entries.getReference (left.entryIndex);
-        printLine ("left out: " + entry.name + " (" + juce::File (entry.sourceFile).getFileName() +
-                   ", program " + juce::String (entry.program) + "): " + left.reason);
+        printLine ("left out: " + entry.name + " (" + dumpSourceName (entry.sourceFile) + ", program " +
+                   juce::String (entry.program) + "): " + left.reason);
     }
 }
 } // namespace

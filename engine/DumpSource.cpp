@@ -186,6 +186,14 @@ bool splitArchiveMemberPath (const juce::String& path, juce::String& archivePath
     return false;
 }
 
+juce::String dumpSourceName (const juce::String& path)
+{
+    juce::String archivePath, memberPath;
+    if (splitArchiveMemberPath (path, archivePath, memberPath))
+        return juce::File (archivePath).getFileName() + "/" + memberPath;
+    return path.substring (juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/')) + 1);
+}
+
 DumpReader::DumpReader() = default;
 DumpReader::~DumpReader() = default;
 

@@ -68,6 +68,11 @@ juce::String archiveMemberPath (const juce::String& archivePath, const juce::Str
 */
 bool splitArchiveMemberPath (const juce::String& path, juce::String& archivePath, juce::String& memberPath);
 
+/** The name a dump is shown by, as DumpBytes::sourceName gives it: the file name, or for a path
+    made by archiveMemberPath the archive's file name, "/" and the member's path inside it.
+*/
+juce::String dumpSourceName (const juce::String& path);
+
 /** Reads dumps. The members of the zip archive it read last count together towards the archive's
     limit of bytes in all; an archive is opened once for all readers while it stays unchanged (a
     few recently opened archives are kept). One reader belongs to one thread.
