@@ -92,12 +92,17 @@ class Display:
         return [int(line) for line in out.split() if line.isdigit()]
 
     def wait_for_window(self, title, timeout=10):
-        """Waits until a window titled `title` is mapped; returns its id."""
+        """Waits until a window titled `title` is mapped and stays so; returns its id."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             windows = self.find_windows(title)
             if windows:
-                return windows[-1]
+                # A starting program may map a window and replace it at once (JUCE makes a new
+                # native window when a component's peer is recreated), so the id must hold a moment.
+                time.sleep(0.2)
+                if windows[-1] in self.find_windows(title):
+                    return windows[-1]
+                continue
             time.sleep(0.05)
         raise DesktopError(f"no window titled '{title}' appeared within {timeout} s")
 
