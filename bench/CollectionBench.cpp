@@ -245,18 +245,6 @@ Converter converterFor (const juce::String& path)
     if (path == "plain")
         return [] (const juce::Array<PatchEntry>& list, const juce::File& out)
         { return buildCollectionPlain (list, "Bench", out); };
-    if (path == "stream")
-        // The streamed writer straight into the file, without buildCollection's checks.
-        return [] (const juce::Array<PatchEntry>& list, const juce::File& out)
-        {
-            CollectionResult r;
-            const auto prepared = prepareCollection (list);
-            out.deleteFile();
-            juce::FileOutputStream stream (out, 0x8000);
-            r.success = prepared.error.isEmpty() && writePreparedCollection (prepared, list, "Bench", stream);
-            r.message = "Wrote " + juce::String (prepared.childCount());
-            return r;
-        };
     return [] (const juce::Array<PatchEntry>& list, const juce::File& out)
     { return buildCollection (list, "Bench", out); };
 }

@@ -2,6 +2,7 @@
 
 #include "CollectionWriter.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,19 +57,40 @@ PreparedPatch preparePatch (const std::string& patchXml);
 void writePreparedPatch (const PreparedPatch& patch, const juce::String& collectionName,
                          const PatchEntry& entry, juce::OutputStream& out);
 
-/** The list's source files converted (each distinct file once, paths compared ignoring letter case,
-    in order of first appearance) and every entry matched to its converted patch.
-*/
-struct PreparedCollection
+/** One source file of the list converted, and its entries matched and their patches prepared. */
+struct PreparedFile
 {
-    /** "Failed converting " + file name + "\n" + the engine's error; empty when all converted. */
+    /** The engine's error when the file did not convert; empty when it did. */
     juce::String error;
 
-    /** The distinct converted patches that entries matched, each prepared once. */
+    /** The distinct converted patches that the file's entries matched, each prepared once. */
     std::vector<PreparedPatch> patches;
 
-    /** For every entry, the index of its patch in patches, or -1 when it matched none. */
+    /** For each of the file's entries, in list order: the index of its patch in patches, or -1. */
     std::vector<int> entryPatch;
+
+    /** For each of the file's entries: why it is left out; empty when it goes in. */
+    std::vector<juce::String> reasons;
+
+    /** The engine's warnings for the file, "FILE: text". */
+    juce::StringArray warnings;
+};
+
+/** Converts the file at `path` and prepares the patches of the entries `fileEntries` (indices into
+    `entries`, in list order, all of that file). The XML texts go once the patches are prepared.
+*/
+PreparedFile prepareFile (const juce::String& path, const juce::Array<PatchEntry>& entries,
+                          const std::vector<int>& fileEntries);
+
+class WorkerPool;
+
+/** The outcome of streaming a collection's children. */
+struct StreamedChildren
+{
+    /** "Failed converting " + file name + "\n" + the engine's error, for the first file in list
+        order that failed; empty when every file converted.
+    */
+    juce::String error;
 
     /** The entries that go not into the collection, in list order, with their reasons. */
     std::vector<LeftOutEntry> leftOut;
@@ -76,22 +98,29 @@ struct PreparedCollection
     /** The engine's warnings, "FILE: text", in conversion order. */
     juce::StringArray warnings;
 
-    /** The number of entries that go into the collection. */
-    int childCount() const;
+    /** The number of children written. */
+    int childCount = 0;
 };
 
-/** Converts and matches as buildCollection does: stops at the first file that fails to convert.
-    The XML texts of a file's patches are released once its patches are prepared.
+/** Converts the source files of `entries` on `pool` (each distinct file once, paths compared
+    ignoring letter case) and writes the children of the "VELKOR_COLLECTION" tree, every usable
+    matched entry's patch in list order, into `children`. Files are converted ahead of the writing
+    as far as a bounded amount of memory allows, and a file's prepared patches go as soon as no
+    later entry needs them. Stops at a file that fails to convert, once every file before it has
+    converted; nothing is written then but what went before. `progress` (may be empty) is called
+    on this thread with (entries done, entries in all), about once per file or piece and once
+    at the end. `shouldStop` (may be empty) ends the writing early when it returns true.
 */
-PreparedCollection prepareCollection (const juce::Array<PatchEntry>& entries);
+StreamedChildren streamCollectionChildren (const juce::Array<PatchEntry>& entries,
+                                           const juce::String& collectionName, WorkerPool& pool,
+                                           juce::OutputStream& children,
+                                           const std::function<void (int, int)>& progress,
+                                           const std::function<bool()>& shouldStop);
 
-/** Writes the "VELKOR_COLLECTION" tree of `entries` (its "name" and "instrument" properties, then
-    every usable matched entry's patch in list order) through a zlib compressor (level -1, default
-    window) into `destination`, and finishes the zlib stream. Returns false when a write into
-    `destination` failed.
+/** The root node's head: its type, its "name" and "instrument" properties and the child count;
+    the children follow it.
 */
-bool writePreparedCollection (const PreparedCollection& prepared, const juce::Array<PatchEntry>& entries,
-                              const juce::String& collectionName, juce::OutputStream& destination);
+juce::MemoryBlock collectionRootHead (const juce::String& collectionName, int childCount);
 
 /** The reference path, kept for comparison: the whole collection tree built in memory from parsed
     XML (XmlDocument::parse, setPatchMetadata, ValueTree::fromXml), then written as writeCollectionTree

@@ -41,6 +41,12 @@ struct CollectionResult
     juce::StringArray warnings;
 };
 
+/** Lets a caller put a stream between the compressor and the file, e.g. to simulate a disk that
+    fills up. It receives the file's stream and returns the stream to write into.
+*/
+using CollectionStreamFilter =
+    std::function<std::unique_ptr<juce::OutputStream> (juce::OutputStream& fileStream)>;
+
 /** How buildCollection runs; the defaults are what the window uses. */
 struct CollectionOptions
 {
@@ -49,9 +55,11 @@ struct CollectionOptions
     */
     int jobs = 0;
 
-    /** Called with (patches done, patches in all) while the collection is written, from the
-        thread that called buildCollection or from a worker; it must be cheap and thread-safe.
-        May be empty.
+    /** Called with (entries done, entries in all) while the collection is written: `total` is the
+        number of list entries, `done` the number whose patches are written or left out. Called
+        from the thread that called buildCollection or from a worker, about once per source file
+        or per compressed piece (some 256 KiB of the collection), and with (total, total) at the
+        end of a successful write; it must be cheap and thread-safe. May be empty.
     */
     std::function<void (int done, int total)> progress;
 
@@ -59,6 +67,11 @@ struct CollectionOptions
         "N patch(es) would be left out; nothing written" (leftOut says which).
     */
     bool refuseLeftOut = false;
+
+    /** For tests: put between every file stream the writer opens (its scratch file and the
+        collection's temporary file) and the data. Leave it empty.
+    */
+    CollectionStreamFilter fileFilter;
 };
 
 /** Converts the source files of `entries` (each distinct file once, paths compared ignoring letter
@@ -87,12 +100,6 @@ void setPatchMetadata (juce::XmlElement& patchElement, const juce::String& colle
     `destination` failed; flushing `destination` itself is the caller's part.
 */
 bool writeCollectionStream (const juce::ValueTree& tree, juce::OutputStream& destination);
-
-/** Lets a caller put a stream between the compressor and the file, e.g. to simulate a disk that
-    fills up. It receives the file's stream and returns the stream to write into.
-*/
-using CollectionStreamFilter =
-    std::function<std::unique_ptr<juce::OutputStream> (juce::OutputStream& fileStream)>;
 
 /** Writes `tree` compressed to `file`, creating its parent directory when missing. The data goes
     to a temporary file beside `file`, which replaces `file` only once every write and the final
