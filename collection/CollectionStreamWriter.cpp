@@ -5,11 +5,17 @@
 #include "ParallelDeflate.h"
 #include "WorkerPool.h"
 
+#include "../engine/DumpSource.h"
 #include "../engine/FileConversion.h"
+#include "../engine/PatchXmlWriter.h"
+
+#include <zlib.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -38,8 +44,8 @@ int findPatchIndex (const FileConversionResult& result, const PatchEntry& entry)
     return -1;
 }
 
-/** The number of distinct messages among the entries: about the patches that converting their
-    file holds in memory at once.
+/** The number of distinct messages among the entries: about the patches their file holds while
+    it is converted and written.
 */
 int distinctMessages (const juce::Array<PatchEntry>& entries, const std::vector<int>& indices)
 {
@@ -52,32 +58,119 @@ int distinctMessages (const juce::Array<PatchEntry>& entries, const std::vector<
     return static_cast<int> (messages.size());
 }
 
-/** How many patches may be converted or held prepared ahead of the writing: a patch takes about
-    120 KiB as XML and as prepared bytes, so this bounds the memory of the conversions, whatever
+/** How many patches the files converting at one time may hold, packed: a few tens of MiB, whatever
     the size of the list. A file with more patches is still converted, alone.
 */
-constexpr int patchesAhead = 384;
+constexpr int patchesAhead = 1024;
 
-/** The conversion of a list's files on a pool, ahead of the writing of its children in list order
-    on the calling thread.
+/** A prepared patch held compressed (zlib level 1) until its entries are written: a converted
+    patch takes some 120 KiB as text or prepared bytes, and about a tenth of that packed.
+*/
+struct PackedPatch
+{
+    /** The prepared patch without its bytes or XML text. */
+    PreparedPatch patch;
+    std::string packed;
+    std::size_t size = 0;
+};
+
+/** The part of a prepared patch that is packed: its bytes, or the text of a parsed one. */
+std::string& bulkOf (PreparedPatch& patch)
+{
+    return patch.form == PreparedPatch::Form::parsed ? patch.xml : patch.bytes;
+}
+
+PackedPatch packPatch (PreparedPatch patch)
+{
+    PackedPatch packed;
+    auto& bulk = bulkOf (patch);
+    packed.size = bulk.size();
+    auto length = compressBound (static_cast<uLong> (bulk.size()));
+    packed.packed.resize (length);
+    if (compress2 (reinterpret_cast<Bytef*> (packed.packed.data()), &length,
+                   reinterpret_cast<const Bytef*> (bulk.data()), static_cast<uLong> (bulk.size()), 1) == Z_OK)
+    {
+        packed.packed.resize (length);
+        packed.packed.shrink_to_fit(); // the bound was reserved and filled; keep only what is used
+        std::string().swap (bulk);
+    }
+    else
+    {
+        packed.packed.clear(); // kept as it is
+    }
+    packed.patch = std::move (patch);
+    return packed;
+}
+
+PreparedPatch unpackPatch (const PackedPatch& packed)
+{
+    auto patch = packed.patch;
+    if (packed.packed.empty())
+        return patch;
+    auto& bulk = bulkOf (patch);
+    bulk.resize (packed.size);
+    auto length = static_cast<uLongf> (packed.size);
+    if (uncompress (reinterpret_cast<Bytef*> (bulk.data()), &length,
+                    reinterpret_cast<const Bytef*> (packed.packed.data()),
+                    static_cast<uLong> (packed.packed.size())) != Z_OK ||
+        length != packed.size)
+        return PreparedPatch{}; // cannot happen for data packed here; leaves the entry out rather than write
+                                // garbage
+    return patch;
+}
+
+/** convertSysexFile, with every patch prepared and packed as the engine writes it, by output
+    name, so that a file's XML texts are never all in memory at once: the result's XML texts are
+    left empty.
+*/
+FileConversionResult convertPacked (const juce::String& path, std::map<juce::String, PackedPatch>& packed)
+{
+    const auto dump = readDumpFile (path);
+    if (!dump.ok())
+    {
+        FileConversionResult failed;
+        failed.error = dump.error;
+        return failed;
+    }
+    return convertSysexData (
+        dump.bytes, dump.fileName, {},
+        [&packed] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
+        {
+            auto written = writePatchXml (parameterSet, name, notes);
+            if (written.ok)
+            {
+                packed[name] = packPatch (preparePatch (written.xml));
+                std::string().swap (written.xml);
+            }
+            return written;
+        });
+}
+
+/** The list's files converted on a pool, each writing its own entries' children as segments of
+    the compressed data (a segment: a run of consecutive entries of one file).
 */
 class ChildrenStreamer
 {
 public:
     ChildrenStreamer (const juce::Array<PatchEntry>& entriesToWrite, const juce::String& name,
-                      WorkerPool& poolToUse)
-        : entries (entriesToWrite), collectionName (name), pool (poolToUse),
-          files (distinctSourceFiles (entries))
+                      WorkerPool& poolToUse, juce::OutputStream& scratch,
+                      const std::function<void (int, int)>& progressToCall)
+        : entries (entriesToWrite), collectionName (name), pool (poolToUse), progress (progressToCall),
+          files (distinctSourceFiles (entries)), deflate (scratch, poolToUse)
     {
         fileEntries.resize (static_cast<std::size_t> (files.size()));
         for (int e = 0; e < entries.size(); ++e)
         {
             const auto f = files.indexOf (entries.getReference (e).sourceFile, true);
+            if (e == 0 || f != entryFile.back())
+                ++segmentCount;
             entryFile.push_back (f);
+            entrySegment.push_back (segmentCount - 1);
             fileEntries[static_cast<std::size_t> (f)].push_back (e);
         }
         for (const auto& indices : fileEntries)
             weight.push_back (distinctMessages (entries, indices));
+        reasons.resize (static_cast<std::size_t> (entries.size()));
         slots.resize (fileEntries.size());
     }
 
@@ -88,176 +181,202 @@ public:
         changed.wait (guard, [this] { return running == 0; });
     }
 
-    StreamedChildren run (juce::OutputStream& children, const std::function<void (int, int)>& progress,
-                          const std::function<bool()>& shouldStop)
+    StreamedChildren run()
     {
         StreamedChildren result;
-        std::vector<std::size_t> cursor (fileEntries.size(), 0);
-        const auto total = entries.size();
-        auto reportedPiece = children.getPosition() / static_cast<juce::int64> (deflatePieceBytes);
-
-        for (int e = 0; e < total; ++e)
         {
-            const auto f = static_cast<std::size_t> (entryFile[static_cast<std::size_t> (e)]);
-            if ((shouldStop && shouldStop()) || !waitFor (static_cast<int> (f)))
-                break;
-
-            // Written by its worker before it was marked ready, read here only afterwards.
-            const auto& prepared = slots[f].prepared;
-            const auto k = cursor[f]++;
-
-            const auto p = prepared.entryPatch[k];
-            if (p >= 0)
-            {
-                writePreparedPatch (prepared.patches[static_cast<std::size_t> (p)], collectionName,
-                                    entries.getReference (e), children);
-                ++result.childCount;
-            }
-            else
-            {
-                result.leftOut.push_back ({e, prepared.reasons[k]});
-            }
-
-            const auto fileDone = k + 1 == fileEntries[f].size();
-            if (fileDone)
-                release (f);
-
-            const auto piece = children.getPosition() / static_cast<juce::int64> (deflatePieceBytes);
-            if (progress && e + 1 < total && (fileDone || piece != reportedPiece))
-                progress (e + 1, total);
-            reportedPiece = piece;
+            std::unique_lock<std::mutex> guard (lock);
+            startConversions();
+            changed.wait (guard,
+                          [this] {
+                              return running == 0 && (nextStart == files.size() || failure.load() != none ||
+                                                      deflate.failed());
+                          });
         }
 
-        const auto failed = firstFailedFile();
-        if (failed >= 0)
-        {
+        const auto failed = failure.load();
+        if (failed != none)
             result.error = "Failed converting " + fileNameOf (files[failed]) + "\n" +
-                           slots[static_cast<std::size_t> (failed)].prepared.error;
-            result.leftOut.clear();
-        }
+                           slots[static_cast<std::size_t> (failed)].error;
+        else if (!deflate.finish (segmentCount))
+            result.scratchFailed = true;
 
         // The warnings of every file converted, up to the one that failed.
-        for (std::size_t f = 0; f < slots.size() && (failed < 0 || f < static_cast<std::size_t> (failed));
-             ++f)
+        for (std::size_t f = 0; f < slots.size() && static_cast<int> (f) < failed; ++f)
+        {
             result.warnings.addArray (slots[f].warnings);
+            result.childCount += slots[f].children;
+        }
+        if (failed != none || result.scratchFailed)
+            return result;
+
+        for (int e = 0; e < entries.size(); ++e)
+            if (reasons[static_cast<std::size_t> (e)].isNotEmpty())
+                result.leftOut.push_back ({e, reasons[static_cast<std::size_t> (e)]});
+        result.pieces = deflate.pieces();
+        result.adler = deflate.adler();
+        result.length = deflate.length();
         return result;
     }
 
 private:
     struct Slot
     {
-        bool ready = false;
-        /** Not converted: a file before it failed, or the writing stopped. */
-        bool skipped = false;
-        PreparedFile prepared;
-        /** The file's warnings, kept when its patches go. */
+        juce::String error;
         juce::StringArray warnings;
+        int children = 0;
     };
 
     static constexpr int none = std::numeric_limits<int>::max();
 
-    /** Starts the conversions that memory allows, and file `needed` in any case. Calling thread. */
-    void startConversions (int needed)
+    /** Starts the conversions that memory and the pool allow, at least one. Under `lock`. */
+    void startConversions()
     {
-        while (nextStart < files.size() && failure.load() == none)
+        while (nextStart < files.size() && failure.load() == none && !deflate.failed())
         {
             const auto w = weight[static_cast<std::size_t> (nextStart)];
-            if (nextStart > needed && (held + w > patchesAhead || nextStart - released >= 4 * pool.size()))
+            if (running > 0 && (held + w > patchesAhead || running >= pool.size()))
                 return;
             held += w;
+            ++running;
             const auto f = nextStart++;
-            {
-                std::lock_guard<std::mutex> guard (lock);
-                ++running;
-            }
             pool.submit ([this, f] { convert (f); });
         }
     }
 
-    /** Converts file f. On the pool. */
+    /** True when the file's work is no longer needed: a file before it failed, or the scratch
+        stream did.
+    */
+    bool abandoned (int f) const { return failure.load() < f || deflate.failed(); }
+
+    /** Converts file f and writes its entries. On the pool. */
     void convert (int f)
     {
-        const auto skip = failure.load() < f || stopping.load();
-        auto prepared = skip ? PreparedFile{}
-                             : prepareFile (files[f], entries, fileEntries[static_cast<std::size_t> (f)]);
-        const auto failed = !skip && prepared.error.isNotEmpty();
+        if (!abandoned (f))
+            writeFile (f);
 
         std::lock_guard<std::mutex> guard (lock);
-        auto& slot = slots[static_cast<std::size_t> (f)];
-        slot.warnings = prepared.warnings;
-        slot.prepared = std::move (prepared);
-        slot.skipped = skip;
-        slot.ready = true;
-        if (failed && f < failure.load())
-            failure = f;
+        held -= weight[static_cast<std::size_t> (f)];
         --running;
+        startConversions();
         changed.notify_all();
     }
 
-    /** Waits until file f is prepared; false when a file failed to convert or f was skipped. */
-    bool waitFor (int f)
+    void writeFile (int f)
     {
-        startConversions (f);
-        std::unique_lock<std::mutex> guard (lock);
-        const auto& slot = slots[static_cast<std::size_t> (f)];
-        changed.wait (guard, [&] { return slot.ready || failure.load() != none; });
-        return failure.load() == none && !slot.skipped;
-    }
-
-    /** Frees the prepared patches of file f, whose entries are all written. */
-    void release (std::size_t f)
-    {
+        auto& slot = slots[static_cast<std::size_t> (f)];
+        const auto& indices = fileEntries[static_cast<std::size_t> (f)];
+        std::map<juce::String, PackedPatch> packed;
+        auto converted = convertPacked (files[f], packed);
+        if (!converted.success)
         {
+            // A failure must read as one even when the engine gives no text.
+            slot.error = converted.error.isNotEmpty() ? converted.error : juce::String ("conversion failed");
             std::lock_guard<std::mutex> guard (lock);
-            slots[f].prepared = PreparedFile{};
+            if (f < failure.load())
+                failure = f;
+            return;
         }
-        held -= weight[f];
-        ++released;
+        slot.warnings = fileWarnings (converted, fileNameOf (files[f]));
+
+        // Each converted patch is prepared once, as it is written, and goes after its last entry.
+        std::vector<int> patchOf;
+        std::vector<int> uses (converted.patches.size(), 0);
+        for (const auto e : indices)
+        {
+            const auto& entry = entries.getReference (e);
+            patchOf.push_back (findPatchIndex (converted, entry));
+            if (patchOf.back() < 0)
+                reasons[static_cast<std::size_t> (e)] = leftOutReason (converted, entry);
+            else
+                ++uses[static_cast<std::size_t> (patchOf.back())];
+        }
+
+        std::unique_ptr<ParallelDeflate::Segment> segment;
+        int reportedPieces = 0;
+        for (std::size_t k = 0; k < indices.size(); ++k)
+        {
+            if (abandoned (f))
+                return; // its segments stay open: nothing after them is finished any more
+            const auto e = indices[k];
+            if (segment == nullptr || entrySegment[static_cast<std::size_t> (e)] !=
+                                          entrySegment[static_cast<std::size_t> (indices[k - 1])])
+            {
+                if (segment != nullptr)
+                    segment->end();
+                segment = std::make_unique<ParallelDeflate::Segment> (
+                    deflate, entrySegment[static_cast<std::size_t> (e)]);
+            }
+
+            if (const auto p = static_cast<std::size_t> (patchOf[k]); patchOf[k] >= 0)
+            {
+                auto& held = packed[converted.patches[p].name];
+                if (held.patch.isUsable())
+                {
+                    writePreparedPatch (unpackPatch (held), collectionName, entries.getReference (e),
+                                        *segment);
+                    ++slot.children;
+                }
+                else
+                {
+                    reasons[static_cast<std::size_t> (e)] = unreadablePatchReason;
+                }
+                if (--uses[p] == 0)
+                    held = PackedPatch{};
+            }
+
+            ++done;
+            if (segment->piecesCut() != reportedPieces || k + 1 == indices.size())
+            {
+                reportedPieces = segment->piecesCut();
+                reportProgress();
+            }
+        }
+        if (segment != nullptr)
+            segment->end();
     }
 
-    /** The first file in list order that failed to convert, once every file before it converted;
-        -1 when none failed. Stops the conversions not yet begun.
-    */
-    int firstFailedFile()
+    /** Calls `progress` with the entries done so far, one thread at a time, so the counts rise. */
+    void reportProgress()
     {
-        stopping = true;
-        std::unique_lock<std::mutex> guard (lock);
-        // Every file before a failed one was started before it, so each of them gets ready.
-        changed.wait (guard,
-                      [this]
-                      {
-                          for (int f = 0; f < failure.load() && f < nextStart; ++f)
-                              if (!slots[static_cast<std::size_t> (f)].ready)
-                                  return false;
-                          return true;
-                      });
-        return failure.load() == none ? -1 : failure.load();
+        if (!progress)
+            return;
+        std::lock_guard<std::mutex> guard (progressLock);
+        if (const auto count = done.load(); count < entries.size())
+            progress (count, entries.size());
     }
 
     const juce::Array<PatchEntry>& entries;
     const juce::String& collectionName;
     WorkerPool& pool;
+    const std::function<void (int, int)>& progress;
 
-    // Fixed at the start: the distinct files, each entry's file, each file's entries and the
-    // number of patches converting it holds.
+    // Fixed at the start: the distinct files, each entry's file and segment, each file's entries
+    // and the number of patches converting it holds.
     const juce::StringArray files;
     std::vector<int> entryFile;
+    std::vector<int> entrySegment;
     std::vector<std::vector<int>> fileEntries;
     std::vector<int> weight;
+    int segmentCount = 0;
 
-    // The calling thread's own: the next file to start, the files released, the patches held.
-    int nextStart = 0;
-    int released = 0;
-    int held = 0;
+    ParallelDeflate deflate;
 
-    // Shared with the pool: the slots and `running` (conversions not yet done) under `lock`; a
-    // slot's prepared file is its worker's until ready, then the calling thread's.
+    // Each written only by the worker of the entry's or slot's file, read by the calling thread
+    // once every worker is done.
+    std::vector<juce::String> reasons;
+    std::vector<Slot> slots;
+
+    // Shared, under `lock`: the next file to start, conversions running, patches held by them.
     std::mutex lock;
     std::condition_variable changed;
-    std::vector<Slot> slots;
+    int nextStart = 0;
     int running = 0;
+    int held = 0;
     std::atomic<int> failure{none};
-    std::atomic<bool> stopping{false};
+
+    std::atomic<int> done{0};
+    std::mutex progressLock;
 };
 } // namespace
 
@@ -276,55 +395,13 @@ juce::MemoryBlock collectionRootHead (const juce::String& collectionName, int ch
     return head.getMemoryBlock();
 }
 
-PreparedFile prepareFile (const juce::String& path, const juce::Array<PatchEntry>& entries,
-                          const std::vector<int>& fileEntries)
+StreamedChildren compressCollectionChildren (const juce::Array<PatchEntry>& entries,
+                                             const juce::String& collectionName, WorkerPool& pool,
+                                             juce::OutputStream& scratch,
+                                             const std::function<void (int, int)>& progress)
 {
-    PreparedFile prepared;
-    auto converted = convertSysexFile (path, {});
-    if (!converted.success)
-    {
-        // A failure must read as one even when the engine gives no text.
-        prepared.error = converted.error.isNotEmpty() ? converted.error : juce::String ("conversion failed");
-        return prepared;
-    }
-    prepared.warnings = fileWarnings (converted, fileNameOf (path));
-
-    // Each converted patch is prepared once, however many entries use it; its XML text goes then.
-    std::vector<int> preparedIndex (converted.patches.size(), -1);
-    for (const auto e : fileEntries)
-    {
-        const auto& entry = entries.getReference (e);
-        const auto p = findPatchIndex (converted, entry);
-        if (p < 0)
-        {
-            prepared.entryPatch.push_back (-1);
-            prepared.reasons.push_back (leftOutReason (converted, entry));
-            continue;
-        }
-
-        auto& index = preparedIndex[static_cast<std::size_t> (p)];
-        if (index < 0)
-        {
-            index = static_cast<int> (prepared.patches.size());
-            auto& xml = converted.patches[static_cast<std::size_t> (p)].xml;
-            prepared.patches.push_back (preparePatch (xml));
-            std::string().swap (xml);
-        }
-        const auto usable = prepared.patches[static_cast<std::size_t> (index)].isUsable();
-        prepared.entryPatch.push_back (usable ? index : -1);
-        prepared.reasons.push_back (usable ? juce::String() : juce::String (unreadablePatchReason));
-    }
-    return prepared;
-}
-
-StreamedChildren streamCollectionChildren (const juce::Array<PatchEntry>& entries,
-                                           const juce::String& collectionName, WorkerPool& pool,
-                                           juce::OutputStream& children,
-                                           const std::function<void (int, int)>& progress,
-                                           const std::function<bool()>& shouldStop)
-{
-    ChildrenStreamer streamer (entries, collectionName, pool);
-    return streamer.run (children, progress, shouldStop);
+    ChildrenStreamer streamer (entries, collectionName, pool, scratch, progress);
+    return streamer.run();
 }
 
 CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::String collectionName,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "CollectionWriter.h"
+#include "ParallelDeflate.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,40 +59,18 @@ PreparedPatch preparePatch (const std::string& patchXml);
 void writePreparedPatch (const PreparedPatch& patch, const juce::String& collectionName,
                          const PatchEntry& entry, juce::OutputStream& out);
 
-/** One source file of the list converted, and its entries matched and their patches prepared. */
-struct PreparedFile
-{
-    /** The engine's error when the file did not convert; empty when it did. */
-    juce::String error;
-
-    /** The distinct converted patches that the file's entries matched, each prepared once. */
-    std::vector<PreparedPatch> patches;
-
-    /** For each of the file's entries, in list order: the index of its patch in patches, or -1. */
-    std::vector<int> entryPatch;
-
-    /** For each of the file's entries: why it is left out; empty when it goes in. */
-    std::vector<juce::String> reasons;
-
-    /** The engine's warnings for the file, "FILE: text". */
-    juce::StringArray warnings;
-};
-
-/** Converts the file at `path` and prepares the patches of the entries `fileEntries` (indices into
-    `entries`, in list order, all of that file). The XML texts go once the patches are prepared.
-*/
-PreparedFile prepareFile (const juce::String& path, const juce::Array<PatchEntry>& entries,
-                          const std::vector<int>& fileEntries);
-
 class WorkerPool;
 
-/** The outcome of streaming a collection's children. */
+/** A collection's children compressed: raw deflate pieces in a scratch stream, and the outcome. */
 struct StreamedChildren
 {
     /** "Failed converting " + file name + "\n" + the engine's error, for the first file in list
         order that failed; empty when every file converted.
     */
     juce::String error;
+
+    /** True when a write into the scratch stream failed; the writing stopped there. */
+    bool scratchFailed = false;
 
     /** The entries that go not into the collection, in list order, with their reasons. */
     std::vector<LeftOutEntry> leftOut;
@@ -100,22 +80,28 @@ struct StreamedChildren
 
     /** The number of children written. */
     int childCount = 0;
+
+    /** Where the compressed pieces are in the scratch stream, in the order of the data; then the
+        Adler-32 and the length of the uncompressed children.
+    */
+    std::vector<StoredPiece> pieces;
+    std::uint32_t adler = 1;
+    std::uint64_t length = 0;
 };
 
 /** Converts the source files of `entries` on `pool` (each distinct file once, paths compared
-    ignoring letter case) and writes the children of the "VELKOR_COLLECTION" tree, every usable
-    matched entry's patch in list order, into `children`. Files are converted ahead of the writing
-    as far as a bounded amount of memory allows, and a file's prepared patches go as soon as no
-    later entry needs them. Stops at a file that fails to convert, once every file before it has
-    converted; nothing is written then but what went before. `progress` (may be empty) is called
-    on this thread with (entries done, entries in all), about once per file or piece and once
-    at the end. `shouldStop` (may be empty) ends the writing early when it returns true.
+    ignoring letter case) and compresses the children of the "VELKOR_COLLECTION" tree, every
+    usable matched entry's patch in list order, as pieces into `scratch` (ParallelDeflate). Files
+    convert at the same time as far as a bounded amount of memory allows; each one writes its own
+    entries, and a patch goes as soon as its file's last entry using it is written. A file that
+    fails to convert stops the conversions not yet begun; the error names the first file in list
+    order that failed. `progress` (may be empty) gets (entries done, entries in all) from the
+    pool's threads, about once per file or piece, one call at a time.
 */
-StreamedChildren streamCollectionChildren (const juce::Array<PatchEntry>& entries,
-                                           const juce::String& collectionName, WorkerPool& pool,
-                                           juce::OutputStream& children,
-                                           const std::function<void (int, int)>& progress,
-                                           const std::function<bool()>& shouldStop);
+StreamedChildren compressCollectionChildren (const juce::Array<PatchEntry>& entries,
+                                             const juce::String& collectionName, WorkerPool& pool,
+                                             juce::OutputStream& scratch,
+                                             const std::function<void (int, int)>& progress);
 
 /** The root node's head: its type, its "name" and "instrument" properties and the child count;
     the children follow it.

@@ -151,18 +151,6 @@ CollectionResult collectionwriter::writeMatchedCollection (int matched, const ju
 
 namespace
 {
-/** The collection's children compressed as raw deflate pieces into a scratch file. */
-struct CompressedChildren
-{
-    StreamedChildren streamed;
-    /** True when every piece is in the scratch file. */
-    bool written = false;
-    /** True when a write into the scratch file failed: the writing stopped there. */
-    bool failedPartWay = false;
-    std::uint32_t adler = 1;
-    juce::int64 length = 0;
-};
-
 /** Takes every write and keeps nothing. */
 class DiscardingStream : public juce::OutputStream
 {
@@ -171,6 +159,14 @@ public:
     bool setPosition (juce::int64) override { return false; }
     juce::int64 getPosition() override { return 0; }
     bool write (const void*, size_t) override { return true; }
+};
+
+/** The collection's children compressed into a scratch file. */
+struct CompressedChildren
+{
+    StreamedChildren streamed;
+    /** True when every piece is in the scratch file. */
+    bool written = false;
 };
 
 CompressedChildren compressChildren (const juce::Array<PatchEntry>& entries,
@@ -186,49 +182,42 @@ CompressedChildren compressChildren (const juce::Array<PatchEntry>& entries,
     // a failed conversion or an empty result is reported before a failed write.
     DiscardingStream nowhere;
     const auto opened = scratchStream.openedOk() && filtered.get() != nullptr;
-    CheckedOutputStream checked (opened ? *filtered.get() : nowhere);
-
-    {
-        ParallelDeflater deflater (checked, pool);
-        children.streamed =
-            streamCollectionChildren (entries, collectionName, pool, deflater, options.progress,
-                                      [&deflater] { return deflater.failed(); });
-        if (children.streamed.error.isNotEmpty())
-            return children;
-        const auto finished = deflater.finish();
-        children.failedPartWay = !finished;
-        children.adler = deflater.adler();
-        children.length = deflater.getPosition();
-    }
+    children.streamed = compressCollectionChildren (entries, collectionName, pool,
+                                                    opened ? *filtered.get() : nowhere, options.progress);
     scratchStream.flush();
-    children.failedPartWay =
-        children.failedPartWay || checked.failed() || (opened && !scratchStream.getStatus().wasOk());
-    children.written = opened && !children.failedPartWay;
+    children.streamed.scratchFailed =
+        children.streamed.scratchFailed || (opened && !scratchStream.getStatus().wasOk());
+    children.written = opened && !children.streamed.scratchFailed;
     return children;
 }
 
 /** The zlib stream of the collection: its header, the root's head as a piece of its own (its child
-    count is known only now), the children's pieces copied from the scratch file, and the Adler-32
-    of it all.
+    count is known only now), the children's pieces copied from the scratch file in order, the
+    final block and the Adler-32 of it all.
 */
 bool writeCollectionData (juce::OutputStream& destination, const juce::String& collectionName,
-                          const CompressedChildren& children, const juce::File& scratch)
+                          const StreamedChildren& children, const juce::File& scratch)
 {
     CheckedOutputStream out (destination);
     const unsigned char header[] = {0x78, 0x9c}; // deflate, 32 KiB window, default level, no dictionary
     out.write (header, sizeof (header));
 
-    const auto head = collectionRootHead (collectionName, children.streamed.childCount);
+    const auto head = collectionRootHead (collectionName, children.childCount);
     const auto headPiece =
         deflatePiece ({static_cast<const char*> (head.getData()), head.getSize()}, {}, false);
     out.write (headPiece.bytes.data(), headPiece.bytes.size());
 
     juce::FileInputStream pieces (scratch);
-    if (!pieces.openedOk() || out.writeFromInputStream (pieces, -1) != scratch.getSize())
+    if (!pieces.openedOk())
         return false;
+    for (const auto& piece : children.pieces)
+        if (!pieces.setPosition (piece.offset) || out.writeFromInputStream (pieces, piece.size) != piece.size)
+            return false;
 
-    const auto adler =
-        combineAdler (headPiece.adler, children.adler, static_cast<std::uint64_t> (children.length));
+    const auto end = ParallelDeflate::finalBlock();
+    out.write (end.data(), end.size());
+
+    const auto adler = combineAdler (headPiece.adler, children.adler, children.length);
     const unsigned char trailer[] = {
         static_cast<unsigned char> (adler >> 24), static_cast<unsigned char> (adler >> 16),
         static_cast<unsigned char> (adler >> 8), static_cast<unsigned char> (adler)};
@@ -263,7 +252,7 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
         return result;
     }
 
-    if (children.failedPartWay)
+    if (streamed.scratchFailed)
     {
         // The disk is full or gone: the entries after the failure were not even looked at.
         auto result =
@@ -279,7 +268,7 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
                             streamed.childCount, outputFile,
                             [&] (juce::OutputStream& out) {
                                 return children.written &&
-                                       writeCollectionData (out, collectionName, children, scratch.getFile());
+                                       writeCollectionData (out, collectionName, streamed, scratch.getFile());
                             },
                             options.fileFilter);
     if (result.success && options.progress)

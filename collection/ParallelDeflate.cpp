@@ -14,6 +14,16 @@ std::string_view windowOf (std::string_view text)
 {
     return text.substr (text.size() - std::min (text.size(), deflateWindowBytes));
 }
+
+/** The last 32 KiB of `before` followed by `after`. */
+std::string windowAfter (const std::string& before, std::string_view after)
+{
+    if (after.size() >= deflateWindowBytes)
+        return std::string (windowOf (after));
+    std::string joined (windowOf (before));
+    joined.append (after);
+    return std::string (windowOf (joined));
+}
 } // namespace
 
 DeflatedPiece deflatePiece (std::string_view data, std::string_view dictionary, bool last)
@@ -46,8 +56,8 @@ DeflatedPiece deflatePiece (std::string_view data, std::string_view dictionary, 
         stream.avail_out = static_cast<uInt> (piece.bytes.size() - used);
         const auto status = deflate (&stream, flush);
         used = piece.bytes.size() - stream.avail_out;
-        const auto done = last ? status == Z_STREAM_END : stream.avail_out > 0;
-        if (done || (status != Z_OK && status != Z_BUF_ERROR))
+        const auto complete = last ? status == Z_STREAM_END : stream.avail_out > 0;
+        if (complete || (status != Z_OK && status != Z_BUF_ERROR))
             break;
         piece.bytes.resize (piece.bytes.size() * 2);
     }
@@ -64,99 +74,155 @@ std::uint32_t combineAdler (std::uint32_t first, std::uint32_t second, std::uint
         adler32_combine (first, second, static_cast<z_off_t> (secondLength % adlerBase)));
 }
 
-ParallelDeflater::ParallelDeflater (juce::OutputStream& destinationToUse, WorkerPool& poolToUse,
-                                    std::size_t bytesPerPiece)
-    : destination (destinationToUse), pool (poolToUse),
-      pieceBytes (std::max (bytesPerPiece, deflateWindowBytes)),
-      // Enough pieces to keep every thread busy while finished ones wait for their turn.
-      maxInFlight (2 * poolToUse.size() + 2)
+ParallelDeflate::ParallelDeflate (juce::OutputStream& scratchToUse, WorkerPool& poolToUse,
+                                  std::size_t bytesPerPiece)
+    : scratch (scratchToUse), pool (poolToUse), pieceBytes (std::max (bytesPerPiece, deflateWindowBytes)),
+      // Enough pieces queued to keep every thread busy; more are compressed by their writer.
+      maxInFlight (poolToUse.size() + 2)
 {
-    current.reserve (pieceBytes);
 }
 
-ParallelDeflater::~ParallelDeflater()
+ParallelDeflate::~ParallelDeflate()
 {
-    cancel();
-    waitUntilInFlightBelow (1);
+    std::unique_lock<std::mutex> guard (lock);
+    changed.wait (guard, [this] { return inFlight == 0 && handing == 0; });
 }
 
-void ParallelDeflater::cancel()
+std::string ParallelDeflate::finalBlock()
 {
-    writeFailed = true;
+    return deflatePiece ({}, {}, true).bytes;
+}
+
+void ParallelDeflate::compress (Key key, std::string data, std::string dictionary)
+{
+    if (failed())
+        return;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (inFlight < maxInFlight)
+        {
+            ++inFlight;
+            pool.submit (
+                [this, key, data = std::move (data), dictionary = std::move (dictionary)]
+                {
+                    if (!failed())
+                        store (key, deflatePiece (data, dictionary, false));
+                    std::lock_guard<std::mutex> done (lock);
+                    --inFlight;
+                    changed.notify_all();
+                });
+            return;
+        }
+    }
+    // Every thread is busy: the writer compresses the piece itself, which also holds it back.
+    store (key, deflatePiece (data, dictionary, false));
+}
+
+void ParallelDeflate::store (Key key, const DeflatedPiece& piece)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    if (!scratchFailed && !scratch.write (piece.bytes.data(), piece.bytes.size()))
+        scratchFailed = true;
+    done[key] = {{position, static_cast<juce::int64> (piece.bytes.size())}, piece.adler, piece.length};
+    position += static_cast<juce::int64> (piece.bytes.size());
     changed.notify_all();
 }
 
-bool ParallelDeflater::write (const void* data, std::size_t numBytes)
+void ParallelDeflate::segmentEnded (int index, Ended ended)
+{
+    std::vector<std::pair<int, std::string>> ready; // first pieces with their dictionaries
+    std::vector<std::string> firsts;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        waiting.emplace (index, std::move (ended));
+        // Segments end in any order; each one's first piece starts once all before it have ended.
+        for (auto next = waiting.find (nextSegment); next != waiting.end(); next = waiting.find (nextSegment))
+        {
+            if (!next->second.first.empty())
+            {
+                ready.emplace_back (nextSegment, window);
+                firsts.push_back (std::move (next->second.first));
+            }
+            window = windowAfter (window, next->second.tail);
+            waiting.erase (next);
+            ++nextSegment;
+        }
+        handing += static_cast<int> (ready.size());
+    }
+    // Compressed outside the lock; `handing` keeps finish() waiting for them meanwhile.
+    for (std::size_t i = 0; i < ready.size(); ++i)
+    {
+        compress ({ready[i].first, 0}, std::move (firsts[i]), std::move (ready[i].second));
+        std::lock_guard<std::mutex> guard (lock);
+        --handing;
+        changed.notify_all();
+    }
+}
+
+bool ParallelDeflate::finish (int segmentCount)
+{
+    std::unique_lock<std::mutex> guard (lock);
+    changed.wait (guard,
+                  [&] { return failed() || (nextSegment >= segmentCount && inFlight == 0 && handing == 0); });
+    for (const auto& [key, piece] : done)
+    {
+        checksum = combineAdler (checksum, piece.adler, piece.length);
+        total += piece.length;
+    }
+    return !failed();
+}
+
+std::vector<StoredPiece> ParallelDeflate::pieces() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    std::vector<StoredPiece> inOrder;
+    for (const auto& [key, piece] : done)
+        inOrder.push_back (piece.stored);
+    return inOrder;
+}
+
+ParallelDeflate::Segment::Segment (ParallelDeflate& ownerToUse, int segmentIndex)
+    : owner (ownerToUse), index (segmentIndex)
+{
+}
+
+bool ParallelDeflate::Segment::write (const void* data, std::size_t numBytes)
 {
     const auto* bytes = static_cast<const char*> (data);
-    while (numBytes > 0 && !failed())
+    while (numBytes > 0)
     {
-        const auto taken = std::min (numBytes, pieceBytes - current.size());
+        if (current.capacity() < owner.pieceBytes)
+            current.reserve (owner.pieceBytes);
+        const auto taken = std::min (numBytes, owner.pieceBytes - current.size());
         current.append (bytes, taken);
         bytes += taken;
         numBytes -= taken;
-        written += taken;
-        if (current.size() == pieceBytes)
-            startPiece (false);
+        length += taken;
+        if (current.size() == owner.pieceBytes)
+            cutPiece();
     }
-    return !failed();
+    return !owner.failed();
 }
 
-bool ParallelDeflater::finish()
+void ParallelDeflate::Segment::cutPiece()
 {
-    startPiece (true);
-    waitUntilInFlightBelow (1);
-    return !failed();
-}
-
-void ParallelDeflater::waitUntilInFlightBelow (int count)
-{
-    std::unique_lock<std::mutex> guard (lock);
-    changed.wait (guard, [&] { return inFlight < count; });
-}
-
-void ParallelDeflater::startPiece (bool last)
-{
-    {
-        // Pieces dropped after a failure still leave the pool; wait for them only to bound memory.
-        std::unique_lock<std::mutex> guard (lock);
-        changed.wait (guard, [this] { return inFlight < maxInFlight; });
-        ++inFlight;
-    }
-
     std::string data;
     data.swap (current);
-    current.reserve (pieceBytes);
-
-    // The piece's dictionary is the window before it; the window after it ends with its own data.
-    std::string dictionary = window;
-    if (data.size() >= deflateWindowBytes)
-        window.assign (windowOf (data));
+    auto dictionary = tail;
+    tail = windowAfter (tail, data);
+    if (cut++ == 0)
+        first = std::move (data); // its dictionary is the data before the segment, not known yet
     else
-        window = std::string (windowOf (window + data));
-
-    const auto index = started++;
-    pool.submit ([this, index, last, data = std::move (data), dictionary = std::move (dictionary)]
-                 { store (index, failed() ? DeflatedPiece{} : deflatePiece (data, dictionary, last)); });
+        owner.compress ({index, cut - 1}, std::move (data), std::move (dictionary));
 }
 
-void ParallelDeflater::store (int index, DeflatedPiece piece)
+void ParallelDeflate::Segment::end()
 {
-    std::lock_guard<std::mutex> guard (lock);
-    waiting.emplace (index, std::move (piece));
-    // Whichever thread finishes the next piece in order writes it and every one after it that is done.
-    for (auto next = waiting.find (nextToWrite); next != waiting.end(); next = waiting.find (nextToWrite))
-    {
-        auto& ready = next->second;
-        if (!failed())
-        {
-            if (!destination.write (ready.bytes.data(), ready.bytes.size()))
-                writeFailed = true;
-            checksum = combineAdler (checksum, ready.adler, ready.length);
-        }
-        waiting.erase (next);
-        ++nextToWrite;
-        --inFlight;
-    }
-    changed.notify_all();
+    if (!current.empty())
+        cutPiece();
+    Ended ended;
+    ended.first = std::move (first);
+    ended.tail = tail;
+    ended.length = length;
+    owner.segmentEnded (index, std::move (ended));
 }
