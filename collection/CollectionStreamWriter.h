@@ -10,9 +10,10 @@
 #include <vector>
 
 // The collection streamed: every patch is turned into its bytes of the binary value-tree form
-// once, straight from its patch XML, and the collection is written patch by patch into the zlib
-// stream. No XmlElement or ValueTree of a whole patch is built, and the tree of the whole
-// collection never exists in memory. The bytes are those that ValueTree::writeToStream gives for
+// once, straight from its patch XML, and the collection's children are written patch by patch,
+// each file's by its own worker, into the pieces of one deflate stream (ParallelDeflate). No
+// XmlElement or ValueTree of a whole patch is built, and the tree of the whole collection never
+// exists in memory. The bytes are those that ValueTree::writeToStream gives for
 // the tree that XmlDocument::parse and ValueTree::fromXml make of the same texts; a patch XML
 // outside the plain layout the engine writes (comments, entities, text, CDATA, non-ASCII outside
 // the metadata, ...) goes through XmlDocument and ValueTree for that patch alone.

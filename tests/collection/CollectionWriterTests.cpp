@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <filesystem>
 
 using namespace sysex;
@@ -54,25 +52,9 @@ juce::Array<PatchEntry> scanFile (const juce::File& file)
 /** Inflates with zlib itself, independently of the project's reader. */
 juce::MemoryBlock inflateWithZlib (const juce::MemoryBlock& compressed)
 {
-    z_stream stream{};
-    EXPECT_EQ (inflateInit (&stream), Z_OK);
-    stream.next_in = (Bytef*)compressed.getData();
-    stream.avail_in = (uInt)compressed.getSize();
-
-    juce::MemoryOutputStream out;
-    std::vector<Bytef> chunk (65536);
-    int status = Z_OK;
-    while (status == Z_OK)
-    {
-        stream.next_out = chunk.data();
-        stream.avail_out = (uInt)chunk.size();
-        status = inflate (&stream, Z_NO_FLUSH);
-        out.write (chunk.data(), chunk.size() - stream.avail_out);
-    }
-    EXPECT_EQ (status, Z_STREAM_END);
-    EXPECT_EQ (stream.avail_in, 0u) << "bytes after the zlib stream";
-    inflateEnd (&stream);
-    return out.getMemoryBlock();
+    auto data = testsupport::inflate (compressed);
+    EXPECT_FALSE (data.isEmpty()) << "not exactly one whole zlib stream";
+    return data;
 }
 
 /** Reads a written collection back through zlib and ValueTree::readFromStream. */

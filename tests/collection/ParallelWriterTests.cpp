@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <mutex>
 #include <thread>
