@@ -11,6 +11,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <limits>
@@ -61,7 +62,16 @@ int distinctMessages (const juce::Array<PatchEntry>& entries, const std::vector<
 /** How many patches the files converting at one time may hold, packed: a few tens of MiB, whatever
     the size of the list. A file with more patches is still converted, alone.
 */
-constexpr int patchesAhead = 1024;
+constexpr int patchesAhead = 2048;
+
+/** The most files converting at one time on a pool of `threads`: two in three threads convert,
+    the rest compress. Conversions scale badly beyond that (they share the template's texts), and
+    the pieces of the files converted must keep up.
+*/
+int conversionsFor (int threads)
+{
+    return std::max (1, 2 * threads / 3);
+}
 
 /** A prepared patch held compressed (zlib level 1) until its entries are written: a converted
     patch takes some 120 KiB as text or prepared bytes, and about a tenth of that packed.
@@ -235,7 +245,7 @@ private:
         while (nextStart < files.size() && failure.load() == none && !deflate.failed())
         {
             const auto w = weight[static_cast<std::size_t> (nextStart)];
-            if (running > 0 && (held + w > patchesAhead || running >= pool.size()))
+            if (running > 0 && (held + w > patchesAhead || running >= conversionsFor (pool.size())))
                 return;
             held += w;
             ++running;
