@@ -124,8 +124,7 @@ PreparedPatch unpackPatch (const PackedPatch& packed)
                     reinterpret_cast<const Bytef*> (packed.packed.data()),
                     static_cast<uLong> (packed.packed.size())) != Z_OK ||
         length != packed.size)
-        return PreparedPatch{}; // cannot happen for data packed here; leaves the entry out rather than write
-                                // garbage
+        return PreparedPatch{}; // cannot happen for data packed here; the entry is left out then
     return patch;
 }
 
@@ -321,10 +320,10 @@ private:
             if (const auto p = static_cast<std::size_t> (patchOf[k]); patchOf[k] >= 0)
             {
                 auto& held = packed[converted.patches[p].name];
-                if (held.patch.isUsable())
+                const auto patch = held.patch.isUsable() ? unpackPatch (held) : PreparedPatch{};
+                if (patch.isUsable())
                 {
-                    writePreparedPatch (unpackPatch (held), collectionName, entries.getReference (e),
-                                        *segment);
+                    writePreparedPatch (patch, collectionName, entries.getReference (e), *segment);
                     ++slot.children;
                 }
                 else
