@@ -65,8 +65,8 @@ int distinctMessages (const juce::Array<PatchEntry>& entries, const std::vector<
 constexpr int patchesAhead = 2048;
 
 /** The most files converting at one time on a pool of `threads`: two in three threads convert,
-    the rest compress. Conversions scale badly beyond that (they share the template's texts), and
-    the pieces of the files converted must keep up.
+    the rest compress. Each conversion runs slower the more run beside it (on 15 threads, 15 at
+    once took several times as long each as 10 at once), and the pieces must keep up.
 */
 int conversionsFor (int threads)
 {

@@ -57,9 +57,10 @@ struct CollectionOptions
 
     /** Called with (entries done, entries in all) while the collection is written: `total` is the
         number of list entries, `done` the number whose patches are written or left out. Called
-        from the thread that called buildCollection or from a worker, about once per source file
-        or per compressed piece (some 256 KiB of the collection), and with (total, total) at the
-        end of a successful write; it must be cheap and thread-safe. May be empty.
+        from the worker threads, one call at a time and with `done` never falling, about once per
+        source file or per compressed piece (some 256 KiB of the collection), then once with
+        (total, total) from the calling thread when the file is written; it must be cheap. May be
+        empty.
     */
     std::function<void (int done, int total)> progress;
 
@@ -80,6 +81,11 @@ struct CollectionOptions
     metadata and writes all matched patches as one compressed "VELKOR_COLLECTION" tree to
     `outputFile` (".qvelCol" appended when the path has no extension; a missing directory is
     created).
+
+    The files are converted and the collection is compressed on options.jobs threads; the file
+    written is the same for any number. The compressed patches go through a hidden scratch file
+    beside the output (in the temporary folder while its folder does not exist), removed before
+    the call returns. "Failed converting" names the first file in list order that failed.
 
     Fails with "No patches to convert.", "Collection name is empty.", "Failed converting " + file
     name + "\n" + the engine's error, "No patches could be matched after conversion." or
