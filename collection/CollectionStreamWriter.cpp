@@ -19,20 +19,40 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace
 {
 using namespace collectionwriter;
 
-/** The distinct source files of the entries (ignoring letter case, the first spelling kept). */
-juce::StringArray distinctSourceFiles (const juce::Array<PatchEntry>& entries)
+/** The distinct source files of a list and each entry's file among them. */
+struct SourceFiles
 {
+    /** Each file once, in order of first appearance, in its first spelling. */
     juce::StringArray files;
+
+    /** For each entry, the index of its file in files. */
+    std::vector<int> entryFile;
+};
+
+/** The entries' source files, paths compared ignoring letter case. Two paths are equal ignoring
+    case exactly when their upper-case forms are equal (juce::String compares character by
+    character through toUpperCase), so a map of those finds them without comparing every pair.
+*/
+SourceFiles sourceFilesOf (const juce::Array<PatchEntry>& entries)
+{
+    SourceFiles source;
+    std::unordered_map<std::string, int> index;
     for (const auto& entry : entries)
-        if (!files.contains (entry.sourceFile, true))
-            files.add (entry.sourceFile);
-    return files;
+    {
+        const auto [at, added] =
+            index.emplace (entry.sourceFile.toUpperCase().toStdString(), source.files.size());
+        if (added)
+            source.files.add (entry.sourceFile);
+        source.entryFile.push_back (at->second);
+    }
+    return source;
 }
 
 /** The first converted patch of the entry's kind with the entry's message bytes, or -1. */
@@ -165,15 +185,14 @@ public:
                       WorkerPool& poolToUse, juce::OutputStream& scratch,
                       const std::function<void (int, int)>& progressToCall)
         : entries (entriesToWrite), collectionName (name), pool (poolToUse), progress (progressToCall),
-          files (distinctSourceFiles (entries)), deflate (scratch, poolToUse)
+          source (sourceFilesOf (entries)), files (source.files), deflate (scratch, poolToUse)
     {
         fileEntries.resize (static_cast<std::size_t> (files.size()));
         for (int e = 0; e < entries.size(); ++e)
         {
-            const auto f = files.indexOf (entries.getReference (e).sourceFile, true);
-            if (e == 0 || f != entryFile.back())
+            const auto f = source.entryFile[static_cast<std::size_t> (e)];
+            if (e == 0 || f != source.entryFile[static_cast<std::size_t> (e) - 1])
                 ++segmentCount;
-            entryFile.push_back (f);
             entrySegment.push_back (segmentCount - 1);
             fileEntries[static_cast<std::size_t> (f)].push_back (e);
         }
@@ -360,10 +379,10 @@ private:
     WorkerPool& pool;
     const std::function<void (int, int)>& progress;
 
-    // Fixed at the start: the distinct files, each entry's file and segment, each file's entries
-    // and the number of patches converting it holds.
-    const juce::StringArray files;
-    std::vector<int> entryFile;
+    // Fixed at the start: the distinct files and each entry's file, each entry's segment, each
+    // file's entries and the number of patches converting it holds.
+    const SourceFiles source;
+    const juce::StringArray& files;
     std::vector<int> entrySegment;
     std::vector<std::vector<int>> fileEntries;
     std::vector<int> weight;
@@ -420,7 +439,7 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
         return failedCollection (error);
 
     std::vector<std::pair<juce::String, FileConversionResult>> conversions;
-    for (const auto& path : distinctSourceFiles (entries))
+    for (const auto& path : sourceFilesOf (entries).files)
     {
         auto converted = convertSysexFile (path, {});
         if (!converted.success)
