@@ -1,22 +1,25 @@
-// Converts a folder of dumps the way the Convert button does and compares the time with the part
-// that cannot be avoided: deflating the same uncompressed value-tree bytes with zlib at the
-// collection's settings (level -1, window bits 15, memory level 8, default strategy).
+// Converts archives of distinct dumps the way the Convert button and syx2qvel do, and compares the
+// time with the part that cannot be avoided on one thread: deflating the same uncompressed
+// value-tree bytes with zlib at the collection's settings (level -1, window bits 15, memory
+// level 8, default strategy) as one stream.
 //
-// For every size (copies of the folder's entries, as a user listing the folder several times) it
-// prints the time per patch of the conversion, the zlib time on the bytes that conversion wrote,
-// their ratio, the peak resident memory during the conversion and its growth per patch. Every
-// path and size runs in a fresh child process, so that memory freed by one run does not hide the
-// growth of the next.
+// Cases: the folder's dumps as 1 and as 10 distinct sets (copies in their own folders, each copy's
+// single patches renamed by one name character, so every file is a different dump that is really
+// converted), and the folder's entries listed 16 times (the same files again, converted once).
+// For each it prints, from one run: threads, time, single-thread zlib time and the ratio, peak
+// resident memory and its growth per patch, and the compressed size against single-stream zlib.
+// Each case runs in a fresh child process, so that memory freed by one case does not hide the
+// growth of the next. The targets are checked on the 10-set archive.
 //
-//   collection_bench [--dir FOLDER] [--sizes 1,4,16] [--repeats N] [--plain | --paths LIST]
+//   collection_bench [--dir FOLDER] [--jobs N] [--plain]
 //
-// Paths: button (buildCollection, what the Convert button and syx2qvel call), plain (the reference:
-// the whole value tree built from parsed XML, then written), stream (the streamed writer alone).
-// --plain is --paths button,plain; the files of all paths of one size are compared byte for byte.
+// --jobs: the writer's threads (default: the hardware's). --plain also writes every case with the
+// plain reference writer (slow, about 1 MiB per patch) and compares the uncompressed data.
 
 #include "collection/CollectionStreamWriter.h"
 #include "collection/CollectionWriter.h"
 #include "collection/PatchScanner.h"
+#include "collection/WorkerPool.h"
 
 #include <zlib.h>
 
@@ -24,8 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+constexpr int distinctSets = 10;
+constexpr int repeatedCopies = 16;
 
 double secondsSince (Clock::time_point start)
 {
@@ -53,38 +57,55 @@ long long statusKiB (const std::string& field)
     return 0;
 }
 
-/** Resets the peak resident size (VmHWM) to the current one; Linux only, harmless elsewhere. */
+/** Resets the peak resident size (VmHWM) to the current one; Linux only. */
 void resetPeakMemory()
 {
     std::ofstream clear ("/proc/self/clear_refs");
     clear << "5";
 }
 
-struct Run
+/** The dump with the last name character of every 399-byte single patch message set to `code`
+    (its value byte pair: low seven bits, then bit 7), every message otherwise as it was.
+*/
+juce::MemoryBlock renamedDump (const juce::MemoryBlock& dump, char code)
 {
-    bool ok = false;
-    juce::String message;
-    int patches = 0;
-    double seconds = 0.0;
-    long long rssBeforeKiB = 0;
-    long long peakKiB = 0;
-};
+    constexpr std::size_t singleSize = 399, lastNameValue = 195, headerSize = 6;
+    auto bytes = dump;
+    auto* data = static_cast<unsigned char*> (bytes.getData());
+    for (std::size_t start = 0; start < bytes.getSize(); ++start)
+    {
+        if (data[start] != 0xf0 || start + singleSize > bytes.getSize())
+            continue;
+        const auto* end = std::find (data + start + 1, data + bytes.getSize(), 0xf7);
+        if (static_cast<std::size_t> (end - (data + start)) + 1 == singleSize && data[start + 4] == 0x00)
+        {
+            data[start + headerSize + 2 * lastNameValue] = static_cast<unsigned char> (code);
+            data[start + headerSize + 2 * lastNameValue + 1] = 0;
+        }
+    }
+    return bytes;
+}
 
-using Converter = std::function<CollectionResult (const juce::Array<PatchEntry>&, const juce::File&)>;
-
-Run timeConversion (const Converter& convert, const juce::Array<PatchEntry>& entries, const juce::File& out)
+/** `sets` folders under `root`, each with every dump of `dir`; set k > 0 renamed with ('A' + k). */
+juce::StringArray makeDistinctSets (const juce::File& dir, const juce::File& root, int sets)
 {
-    Run run;
-    run.rssBeforeKiB = statusKiB ("VmRSS");
-    resetPeakMemory();
-    const auto start = Clock::now();
-    const auto result = convert (entries, out);
-    run.seconds = secondsSince (start);
-    run.peakKiB = statusKiB ("VmHWM");
-    run.ok = result.success;
-    run.message = result.message;
-    run.patches = result.message.fromFirstOccurrenceOf ("Wrote ", false, false).getIntValue();
-    return run;
+    juce::StringArray folders;
+    const auto dumps = collectSyxFiles ({dir.getFullPathName()});
+    for (int k = 0; k < sets; ++k)
+    {
+        const auto folder = root.getChildFile ("set" + juce::String (k + 1).paddedLeft ('0', 2));
+        folder.createDirectory();
+        for (const auto& path : dumps)
+        {
+            juce::MemoryBlock dump;
+            juce::File (path).loadFileAsData (dump);
+            const auto bytes = k == 0 ? dump : renamedDump (dump, static_cast<char> ('A' + k));
+            folder.getChildFile (juce::File (path).getFileName())
+                .replaceWithData (bytes.getData(), bytes.getSize());
+        }
+        folders.add (folder.getFullPathName());
+    }
+    return folders;
 }
 
 struct ZlibRun
@@ -92,202 +113,137 @@ struct ZlibRun
     bool ok = false;
     double seconds = 0.0;
     long long uncompressedBytes = 0;
-    bool sameBytes = false;
+    long long compressedBytes = 0;
+    juce::MemoryBlock data;
 };
 
-/** Inflates `file` in pieces and times only the deflating of every piece with a fresh zlib
-    stream at the collection's settings; checks that the result equals the file.
-*/
+/** Inflates the collection file, then times deflating its data with one zlib stream. */
 ZlibRun timeZlib (const juce::File& file)
 {
     ZlibRun run;
     juce::MemoryBlock compressed;
     if (!file.loadFileAsData (compressed))
         return run;
+    {
+        juce::MemoryInputStream source (compressed, false);
+        juce::GZIPDecompressorInputStream inflater (source);
+        juce::MemoryOutputStream out;
+        out.writeFromInputStream (inflater, -1);
+        run.data = out.getMemoryBlock();
+    }
+    run.uncompressedBytes = static_cast<long long> (run.data.getSize());
 
-    z_stream inflater{};
     z_stream deflater{};
-    if (inflateInit (&inflater) != Z_OK)
-        return run;
     if (deflateInit2 (&deflater, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    {
-        inflateEnd (&inflater);
         return run;
-    }
-
-    std::vector<unsigned char> piece (8 << 20);
     std::vector<unsigned char> output (1 << 20);
-    std::string recompressed;
-    inflater.next_in = static_cast<Bytef*> (compressed.getData());
-    inflater.avail_in = static_cast<uInt> (compressed.getSize());
-
-    auto inflated = Z_OK;
-    auto deflated = Z_OK;
-    while (inflated == Z_OK)
+    const auto start = Clock::now();
+    deflater.next_in = static_cast<Bytef*> (run.data.getData());
+    deflater.avail_in = static_cast<uInt> (run.data.getSize());
+    auto status = Z_OK;
+    while (status == Z_OK)
     {
-        inflater.next_out = piece.data();
-        inflater.avail_out = static_cast<uInt> (piece.size());
-        inflated = inflate (&inflater, Z_NO_FLUSH);
-        if (inflated != Z_OK && inflated != Z_STREAM_END)
-            break;
-
-        const auto pieceSize = piece.size() - inflater.avail_out;
-        run.uncompressedBytes += static_cast<long long> (pieceSize);
-        const auto flush = inflated == Z_STREAM_END ? Z_FINISH : Z_NO_FLUSH;
-
-        const auto start = Clock::now();
-        deflater.next_in = piece.data();
-        deflater.avail_in = static_cast<uInt> (pieceSize);
-        do
-        {
-            deflater.next_out = output.data();
-            deflater.avail_out = static_cast<uInt> (output.size());
-            deflated = deflate (&deflater, flush);
-            recompressed.append (reinterpret_cast<const char*> (output.data()),
-                                 output.size() - deflater.avail_out);
-        } while (deflater.avail_out == 0 || (flush == Z_FINISH && deflated == Z_OK));
-        run.seconds += secondsSince (start);
+        deflater.next_out = output.data();
+        deflater.avail_out = static_cast<uInt> (output.size());
+        status = deflate (&deflater, Z_FINISH);
+        run.compressedBytes += static_cast<long long> (output.size() - deflater.avail_out);
     }
-
-    run.ok = inflated == Z_STREAM_END && deflated == Z_STREAM_END;
-    run.sameBytes = recompressed.size() == compressed.getSize() &&
-                    std::equal (recompressed.begin(), recompressed.end(),
-                                static_cast<const char*> (compressed.getData()));
-    inflateEnd (&inflater);
+    run.seconds = secondsSince (start);
+    run.ok = status == Z_STREAM_END;
     deflateEnd (&deflater);
     return run;
 }
 
-juce::Array<PatchEntry> repeated (const juce::Array<PatchEntry>& entries, int copies)
+/** The list of a case: the entries of the folders' dumps, the repeated case's listed 16 times. */
+juce::Array<PatchEntry> listFor (const juce::StringArray& folders, int copies)
 {
+    const auto entries = scanSyxFiles (collectSyxFiles (folders));
     juce::Array<PatchEntry> all;
-    all.ensureStorageAllocated (entries.size() * copies);
     for (int i = 0; i < copies; ++i)
         all.addArray (entries);
     return all;
 }
 
-struct Measured
+int distinctFiles (const juce::Array<PatchEntry>& entries)
 {
-    Run convert;
-    ZlibRun zlib;
-};
-
-/** The best of `repeats` conversions (by time; memory of the first) and the zlib time on the
-    bytes the last one wrote.
-*/
-Measured measure (const Converter& convert, const juce::Array<PatchEntry>& entries, const juce::File& out,
-                  int repeats)
-{
-    Measured m;
-    for (int i = 0; i < repeats; ++i)
-    {
-        auto run = timeConversion (convert, entries, out);
-        if (i == 0 || run.seconds < m.convert.seconds)
-        {
-            const auto firstPeak = m.convert.peakKiB, firstRss = m.convert.rssBeforeKiB;
-            m.convert = run;
-            if (i > 0)
-            {
-                m.convert.peakKiB = firstPeak;
-                m.convert.rssBeforeKiB = firstRss;
-            }
-        }
-        if (!run.ok)
-            return m;
-    }
-
-    for (int i = 0; i < repeats; ++i)
-    {
-        auto run = timeZlib (out);
-        if (i == 0 || run.seconds < m.zlib.seconds)
-            m.zlib = run;
-    }
-    return m;
+    juce::StringArray files;
+    for (const auto& entry : entries)
+        files.addIfNotAlreadyThere (entry.sourceFile, true);
+    return files.size();
 }
 
-void printRow (const char* path, int copies, const Measured& m, double treeBytesPerPatch)
+/** One case, in this (fresh) process; prints its lines and "@ targets" for the 10-set case. */
+int runCase (const juce::String& label, const juce::StringArray& folders, int copies, int jobs, bool plain,
+             const juce::File& out)
 {
-    const auto& c = m.convert;
-    if (!c.ok || c.patches <= 0 || !m.zlib.ok)
-    {
-        std::printf ("%-6s %3dx  FAILED: %s\n", path, copies, c.message.toRawUTF8());
-        return;
-    }
-
-    const auto growthKiB = static_cast<double> (c.peakKiB - c.rssBeforeKiB);
-    std::printf ("%-6s %3dx %6d patches  %8.1f us/patch  zlib %8.1f us/patch  ratio %5.2f  "
-                 "peak RSS %8.1f MiB  growth %8.1f MiB = %7.1f KiB/patch (%4.2f trees)  recompressed %s\n",
-                 path, copies, c.patches, 1e6 * c.seconds / c.patches, 1e6 * m.zlib.seconds / c.patches,
-                 c.seconds / m.zlib.seconds, static_cast<double> (c.peakKiB) / 1024.0, growthKiB / 1024.0,
-                 growthKiB / c.patches, 1024.0 * growthKiB / c.patches / treeBytesPerPatch,
-                 m.zlib.sameBytes ? "identical" : "DIFFERENT");
-    std::fflush (stdout);
-}
-
-std::vector<int> parseSizes (const juce::String& text)
-{
-    std::vector<int> sizes;
-    for (const auto& token : juce::StringArray::fromTokens (text, ",", ""))
-        if (token.getIntValue() > 0)
-            sizes.push_back (token.getIntValue());
-    return sizes;
-}
-
-bool sameFileBytes (const juce::File& a, const juce::File& b)
-{
-    juce::MemoryBlock x, y;
-    return a.loadFileAsData (x) && b.loadFileAsData (y) && x == y;
-}
-
-Converter converterFor (const juce::String& path)
-{
-    if (path == "plain")
-        return [] (const juce::Array<PatchEntry>& list, const juce::File& out)
-        { return buildCollectionPlain (list, "Bench", out); };
-    if (path == "stream")
-        // The streamed writer straight into the file, without buildCollection's checks.
-        return [] (const juce::Array<PatchEntry>& list, const juce::File& out)
-        {
-            CollectionResult r;
-            const auto prepared = prepareCollection (list);
-            out.deleteFile();
-            juce::FileOutputStream stream (out, 0x8000);
-            r.success = prepared.error.isEmpty() && writePreparedCollection (prepared, list, "Bench", stream);
-            r.message = "Wrote " + juce::String (prepared.childCount());
-            return r;
-        };
-    return [] (const juce::Array<PatchEntry>& list, const juce::File& out)
-    { return buildCollection (list, "Bench", out); };
-}
-
-/** One measurement in this process (fresh, so that its memory figures are its own). */
-int runOne (const juce::File& dir, const juce::String& path, int copies, int repeats, const juce::File& out)
-{
-    const auto entries = repeated (scanSyxFiles (collectSyxFiles ({dir.getFullPathName()})), copies);
+    const auto entries = listFor (folders, copies);
     if (entries.isEmpty())
     {
-        std::printf ("no patches found in %s\n", dir.getFullPathName().toRawUTF8());
+        std::printf ("%s: no patches found\n", label.toRawUTF8());
         return 1;
     }
-    const auto m = measure (converterFor (path), entries, out, repeats);
-    const auto treeBytes =
-        m.convert.patches > 0 ? static_cast<double> (m.zlib.uncompressedBytes) / m.convert.patches : 1.0;
-    printRow (path.toRawUTF8(), copies, m, treeBytes);
-    // For the parent: patches, growth in KiB, tree bytes per patch.
-    std::printf ("@ %d %lld %.1f\n", m.convert.patches, m.convert.peakKiB - m.convert.rssBeforeKiB,
-                 treeBytes);
-    return m.convert.ok ? 0 : 1;
+
+    CollectionOptions options;
+    options.jobs = jobs;
+    const auto rssBefore = statusKiB ("VmRSS");
+    resetPeakMemory();
+    const auto start = Clock::now();
+    const auto result = buildCollection (entries, "Bench", out, options);
+    const auto seconds = secondsSince (start);
+    const auto peak = statusKiB ("VmHWM");
+    if (!result.success)
+    {
+        std::printf ("%s: FAILED: %s\n", label.toRawUTF8(), result.message.toRawUTF8());
+        return 1;
+    }
+
+    const auto zlib = timeZlib (out);
+    const auto patches = result.message.fromFirstOccurrenceOf ("Wrote ", false, false).getIntValue();
+    const auto written = out.getSize();
+    const auto growthKiB = static_cast<double> (peak - rssBefore);
+    const auto ratio = seconds / zlib.seconds;
+    const auto sizeRatio = static_cast<double> (written) / static_cast<double> (zlib.compressedBytes);
+    std::printf ("%-14s %2d files %5d patches %7.1f MiB  threads %2d  time %6.2f s  zlib %6.2f s  "
+                 "ratio %5.2f  peak RSS %6.1f MiB  growth %6.1f MiB = %5.1f KiB/patch  size %9lld / %9lld "
+                 "= %6.4f\n",
+                 label.toRawUTF8(), distinctFiles (entries), patches,
+                 static_cast<double> (zlib.uncompressedBytes) / (1024.0 * 1024.0),
+                 WorkerPool::threadCountFor (jobs), seconds, zlib.seconds, ratio,
+                 static_cast<double> (peak) / 1024.0, growthKiB / 1024.0, growthKiB / patches,
+                 static_cast<long long> (written), zlib.compressedBytes, sizeRatio);
+    if (patches != entries.size() || !zlib.ok)
+        std::printf ("%s: only %d of %d entries written\n", label.toRawUTF8(), patches, entries.size());
+
+    auto ok = patches == entries.size() && zlib.ok;
+    if (plain)
+    {
+        const auto plainFile = out.getSiblingFile ("plain.qvelCol");
+        const auto plainResult = buildCollectionPlain (entries, "Bench", plainFile);
+        const auto same = plainResult.success && timeZlib (plainFile).data == zlib.data;
+        std::printf ("%-14s uncompressed data %s the plain writer's\n", label.toRawUTF8(),
+                     same ? "identical to" : "DIFFERENT from");
+        plainFile.deleteFile();
+        ok = ok && same;
+    }
+    std::printf ("@ %.4f %.2f %.2f %.5f\n", ratio, growthKiB / patches, static_cast<double> (peak) / 1024.0,
+                 sizeRatio);
+    return ok ? 0 : 1;
+}
+
+void printTarget (const char* what, double value, const char* comparison, double limit, bool met)
+{
+    std::printf ("target %-28s %9.3f %s %7.3f  %s\n", what, value, comparison, limit,
+                 met ? "met" : "NOT MET");
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     auto dir = juce::File (QUORVELL_TESTDATA_DIR).getChildFile ("real");
-    std::vector<int> sizes{1, 4, 16};
-    int repeats = 3;
-    juce::StringArray paths{"button"};
+    int jobs = 0;
+    bool plain = false;
     juce::String only;
+    juce::StringArray onlyFolders;
     juce::File out;
 
     for (int i = 1; i < argc; ++i)
@@ -295,99 +251,91 @@ int main (int argc, char** argv)
         const juce::String arg (argv[i]);
         if (arg == "--dir" && i + 1 < argc)
             dir = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
-        else if (arg == "--sizes" && i + 1 < argc)
-            sizes = parseSizes (argv[++i]);
-        else if (arg == "--repeats" && i + 1 < argc)
-            repeats = juce::jmax (1, juce::String (argv[++i]).getIntValue());
+        else if (arg == "--jobs" && i + 1 < argc)
+            jobs = juce::String (argv[++i]).getIntValue();
         else if (arg == "--plain")
-            paths = {"button", "plain"};
-        else if (arg == "--paths" && i + 1 < argc)
-            paths = juce::StringArray::fromTokens (argv[++i], ",", "");
-        else if (arg == "--only" && i + 2 < argc) // internal: one measurement, in a child process
-            only = argv[++i], out = juce::File (argv[++i]);
+            plain = true;
+        else if (arg == "--case" && i + 3 < argc) // internal: one case, in a child process
+            only = argv[++i], out = juce::File (argv[++i]),
+            onlyFolders = juce::StringArray::fromTokens (argv[++i], "|", "");
         else
         {
-            std::fprintf (stderr, "usage: collection_bench [--dir FOLDER] [--sizes 1,4,16] [--repeats N] "
-                                  "[--plain | --paths button,plain,stream]\n");
+            std::fprintf (stderr, "usage: collection_bench [--dir FOLDER] [--jobs N] [--plain]\n");
             return 2;
         }
     }
 
     if (only.isNotEmpty())
-        return runOne (dir, only.upToFirstOccurrenceOf (":", false, false),
-                       only.fromFirstOccurrenceOf (":", false, false).getIntValue(), repeats, out);
+        return runCase (only, onlyFolders, only.startsWith ("repeated") ? repeatedCopies : 1, jobs, plain,
+                        out);
 
-    const auto entryCount = scanSyxFiles (collectSyxFiles ({dir.getFullPathName()})).size();
-    std::printf ("%d entries in %s; best of %d runs, each path and size in a fresh process; zlib = deflate "
-                 "level -1, window 15, memLevel 8 on the bytes written\n"
-                 "ratio = conversion time / zlib time; growth = peak RSS during the conversion - RSS before, "
-                 "per patch and in uncompressed trees of one patch\n",
-                 entryCount, dir.getFullPathName().toRawUTF8(), repeats);
+    const auto cores = static_cast<int> (std::thread::hardware_concurrency());
+    std::printf (
+        "dumps of %s; %d cores; time = buildCollection; zlib = one deflate stream, level -1, window 15, "
+        "memLevel 8, one thread, on the same uncompressed bytes; ratio = time / zlib; growth = peak RSS "
+        "during the conversion - RSS before; size = file / single-stream zlib\n",
+        dir.getFullPathName().toRawUTF8(), cores);
     std::fflush (stdout);
 
-    struct Growth
+    const juce::TemporaryFile scratch ("bench");
+    const auto root = scratch.getFile();
+    root.createDirectory();
+    const auto oneSet = juce::StringArray (dir.getFullPathName());
+    const auto tenSets = makeDistinctSets (dir, root.getChildFile ("archive"), distinctSets);
+
+    struct Case
     {
-        int copies;
-        juce::StringArray fields; // "@", patches, growth KiB, tree bytes per patch
-        int patches() const { return fields[1].getIntValue(); }
-        double growthKiB() const { return fields[2].getDoubleValue(); }
-        double treeBytes() const { return fields[3].getDoubleValue(); }
+        juce::String label;
+        juce::StringArray folders;
     };
-    std::map<juce::String, std::vector<Growth>> growth;
+    const Case cases[] = {{"1 set", oneSet},
+                          {juce::String (distinctSets) + " sets", tenSets},
+                          {"repeated " + juce::String (repeatedCopies) + "x", oneSet}};
 
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     int failures = 0;
-    for (const auto copies : sizes)
+    juce::StringArray targets;
+    for (const auto& c : cases)
     {
-        std::vector<juce::File> outputs;
-        for (const auto& path : paths)
+        juce::StringArray args{self, "--jobs", juce::String (jobs)};
+        if (plain)
+            args.add ("--plain");
+        args.addArray ({"--case", c.label, root.getChildFile ("out.qvelCol").getFullPathName(),
+                        c.folders.joinIntoString ("|")});
+        juce::ChildProcess child;
+        if (!child.start (args, juce::ChildProcess::wantStdOut))
         {
-            outputs.push_back (juce::File::createTempFile (".qvelCol"));
-            juce::ChildProcess child;
-            const juce::StringArray args{self,
-                                         "--dir",
-                                         dir.getFullPathName(),
-                                         "--repeats",
-                                         juce::String (repeats),
-                                         "--only",
-                                         path + ":" + juce::String (copies),
-                                         outputs.back().getFullPathName()};
-            if (!child.start (args, juce::ChildProcess::wantStdOut))
-            {
-                std::printf ("could not start %s\n", self.toRawUTF8());
-                return 1;
-            }
-            for (const auto& line : juce::StringArray::fromLines (child.readAllProcessOutput()))
-            {
-                if (line.startsWith ("@ "))
-                    growth[path].push_back (Growth{copies, juce::StringArray::fromTokens (line, false)});
-                else if (line.isNotEmpty())
-                    std::printf ("%s\n", line.toRawUTF8());
-            }
-            std::fflush (stdout);
-            failures += child.getExitCode() != 0 ? 1 : 0;
+            std::printf ("could not start %s\n", self.toRawUTF8());
+            return 1;
         }
-        for (std::size_t i = 1; i < outputs.size(); ++i)
-            std::printf ("       %3dx  %s and %s files %s\n", copies, paths[0].toRawUTF8(),
-                         paths[(int)i].toRawUTF8(),
-                         sameFileBytes (outputs[0], outputs[i]) ? "identical" : "DIFFERENT");
-        for (auto& file : outputs)
-            file.deleteFile();
+        for (const auto& line : juce::StringArray::fromLines (child.readAllProcessOutput()))
+        {
+            if (line.startsWith ("@ "))
+            {
+                if (c.folders == tenSets)
+                    targets = juce::StringArray::fromTokens (line.substring (2), false);
+            }
+            else if (line.isNotEmpty())
+            {
+                std::printf ("%s\n", line.toRawUTF8());
+            }
+        }
+        std::fflush (stdout);
+        failures += child.getExitCode() != 0 ? 1 : 0;
     }
+    root.deleteRecursively();
 
-    // How memory grows with the list: the slope between successive sizes.
-    for (const auto& path : paths)
+    if (targets.size() == 4)
     {
-        const auto& runs = growth[path];
-        for (std::size_t i = 1; i < runs.size(); ++i)
-        {
-            const auto patches = runs[i].patches() - runs[i - 1].patches();
-            const auto kib = runs[i].growthKiB() - runs[i - 1].growthKiB();
-            if (patches > 0)
-                std::printf ("%-6s %3dx -> %3dx: memory grows %7.1f KiB per added patch (%5.2f trees)\n",
-                             path.toRawUTF8(), runs[i - 1].copies, runs[i].copies, kib / patches,
-                             1024.0 * kib / patches / runs[i].treeBytes());
-        }
+        const auto ratioLimit = std::max (0.3, 2.0 / std::min (std::max (cores, 1), 8));
+        const auto ratio = targets[0].getDoubleValue(), growth = targets[1].getDoubleValue();
+        const auto peak = targets[2].getDoubleValue(), size = targets[3].getDoubleValue();
+        std::printf ("targets on the %d-set archive, %d cores:\n", distinctSets, cores);
+        printTarget ("ratio", ratio, "<=", ratioLimit, ratio <= ratioLimit);
+        printTarget ("growth KiB per patch", growth, "<=", 16.0, growth <= 16.0);
+        printTarget ("peak RSS MiB", peak, "<=", 256.0, peak <= 256.0);
+        printTarget ("size / single-stream zlib", size, "<=", 1.01, size <= 1.01);
+        failures += ratio <= ratioLimit && growth <= 16.0 && peak <= 256.0 && size <= 1.01 ? 0 : 1;
     }
     return failures == 0 ? 0 : 1;
 }

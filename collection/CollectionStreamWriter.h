@@ -1,15 +1,19 @@
 #pragma once
 
 #include "CollectionWriter.h"
+#include "ParallelDeflate.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 // The collection streamed: every patch is turned into its bytes of the binary value-tree form
-// once, straight from its patch XML, and the collection is written patch by patch into the zlib
-// stream. No XmlElement or ValueTree of a whole patch is built, and the tree of the whole
-// collection never exists in memory. The bytes are those that ValueTree::writeToStream gives for
+// once, straight from its patch XML, and the collection's children are written patch by patch,
+// each file's by its own worker, into the pieces of one deflate stream (ParallelDeflate). No
+// XmlElement or ValueTree of a whole patch is built, and the tree of the whole collection never
+// exists in memory. The bytes are those that ValueTree::writeToStream gives for
 // the tree that XmlDocument::parse and ValueTree::fromXml make of the same texts; a patch XML
 // outside the plain layout the engine writes (comments, entities, text, CDATA, non-ASCII outside
 // the metadata, ...) goes through XmlDocument and ValueTree for that patch alone.
@@ -56,19 +60,18 @@ PreparedPatch preparePatch (const std::string& patchXml);
 void writePreparedPatch (const PreparedPatch& patch, const juce::String& collectionName,
                          const PatchEntry& entry, juce::OutputStream& out);
 
-/** The list's source files converted (each distinct file once, paths compared ignoring letter case,
-    in order of first appearance) and every entry matched to its converted patch.
-*/
-struct PreparedCollection
+class WorkerPool;
+
+/** A collection's children compressed: raw deflate pieces in a scratch stream, and the outcome. */
+struct StreamedChildren
 {
-    /** "Failed converting " + file name + "\n" + the engine's error; empty when all converted. */
+    /** "Failed converting " + file name + "\n" + the engine's error, for the first file in list
+        order that failed; empty when every file converted.
+    */
     juce::String error;
 
-    /** The distinct converted patches that entries matched, each prepared once. */
-    std::vector<PreparedPatch> patches;
-
-    /** For every entry, the index of its patch in patches, or -1 when it matched none. */
-    std::vector<int> entryPatch;
+    /** True when a write into the scratch stream failed; the writing stopped there. */
+    bool scratchFailed = false;
 
     /** The entries that go not into the collection, in list order, with their reasons. */
     std::vector<LeftOutEntry> leftOut;
@@ -76,22 +79,35 @@ struct PreparedCollection
     /** The engine's warnings, "FILE: text", in conversion order. */
     juce::StringArray warnings;
 
-    /** The number of entries that go into the collection. */
-    int childCount() const;
+    /** The number of children written. */
+    int childCount = 0;
+
+    /** Where the compressed pieces are in the scratch stream, in the order of the data; then the
+        Adler-32 and the length of the uncompressed children.
+    */
+    std::vector<StoredPiece> pieces;
+    std::uint32_t adler = 1;
+    std::uint64_t length = 0;
 };
 
-/** Converts and matches as buildCollection does: stops at the first file that fails to convert.
-    The XML texts of a file's patches are released once its patches are prepared.
+/** Converts the source files of `entries` on `pool` (each distinct file once, paths compared
+    ignoring letter case) and compresses the children of the "VELKOR_COLLECTION" tree, every
+    usable matched entry's patch in list order, as pieces into `scratch` (ParallelDeflate). Files
+    convert at the same time as far as a bounded amount of memory allows; each one writes its own
+    entries, and a patch goes as soon as its file's last entry using it is written. A file that
+    fails to convert stops the conversions not yet begun; the error names the first file in list
+    order that failed. `progress` (may be empty) gets (entries done, entries in all) from the
+    pool's threads, about once per file or piece, one call at a time.
 */
-PreparedCollection prepareCollection (const juce::Array<PatchEntry>& entries);
+StreamedChildren compressCollectionChildren (const juce::Array<PatchEntry>& entries,
+                                             const juce::String& collectionName, WorkerPool& pool,
+                                             juce::OutputStream& scratch,
+                                             const std::function<void (int, int)>& progress);
 
-/** Writes the "VELKOR_COLLECTION" tree of `entries` (its "name" and "instrument" properties, then
-    every usable matched entry's patch in list order) through a zlib compressor (level -1, default
-    window) into `destination`, and finishes the zlib stream. Returns false when a write into
-    `destination` failed.
+/** The root node's head: its type, its "name" and "instrument" properties and the child count;
+    the children follow it.
 */
-bool writePreparedCollection (const PreparedCollection& prepared, const juce::Array<PatchEntry>& entries,
-                              const juce::String& collectionName, juce::OutputStream& destination);
+juce::MemoryBlock collectionRootHead (const juce::String& collectionName, int childCount);
 
 /** The reference path, kept for comparison: the whole collection tree built in memory from parsed
     XML (XmlDocument::parse, setPatchMetadata, ValueTree::fromXml), then written as writeCollectionTree

@@ -2,6 +2,8 @@
 
 #include "CollectionStreamWriter.h"
 #include "CollectionWriterParts.h"
+#include "ParallelDeflate.h"
+#include "WorkerPool.h"
 
 #include <filesystem>
 #include <system_error>
@@ -30,17 +32,8 @@ bool writeToFile (const CollectionDataWriter& writeData, const juce::File& file,
     if (!fileStream.openedOk())
         return false;
 
-    bool written = false;
-    if (filter)
-    {
-        if (auto filtered = filter (fileStream))
-            written = writeData (*filtered);
-    }
-    else
-    {
-        written = writeData (fileStream);
-    }
-
+    const FilteredStream out (fileStream, filter);
+    const auto written = out.get() != nullptr && writeData (*out.get());
     fileStream.flush();
     return written && fileStream.getStatus().wasOk();
 }
@@ -129,18 +122,24 @@ juce::String collectionwriter::collectionInputError (const juce::Array<PatchEntr
     return {};
 }
 
+juce::File collectionwriter::collectionFileFor (const juce::File& outputFile)
+{
+    return hasExtension (outputFile.getFullPathName()) ? outputFile
+                                                       : outputFile.withFileExtension ("qvelCol");
+}
+
 CollectionResult collectionwriter::writeMatchedCollection (int matched, const juce::File& outputFile,
-                                                           const CollectionDataWriter& writeData)
+                                                           const CollectionDataWriter& writeData,
+                                                           const CollectionStreamFilter& filter)
 {
     if (matched == 0)
         return failedCollection ("No patches could be matched after conversion.");
 
-    const auto file =
-        hasExtension (outputFile.getFullPathName()) ? outputFile : outputFile.withFileExtension ("qvelCol");
+    const auto file = collectionFileFor (outputFile);
     const auto path = file.getFullPathName();
 
     // writeCollectionFile creates the parent directory of the file it writes.
-    if (path.isEmpty() || !writeCollectionFile (writeData, file, {}) || !file.existsAsFile())
+    if (path.isEmpty() || !writeCollectionFile (writeData, file, filter) || !file.existsAsFile())
         return failedCollection ("Failed to write " + path);
 
     CollectionResult result;
@@ -150,26 +149,131 @@ CollectionResult collectionwriter::writeMatchedCollection (int matched, const ju
     return result;
 }
 
+namespace
+{
+/** Takes every write and keeps nothing. */
+class DiscardingStream : public juce::OutputStream
+{
+public:
+    void flush() override {}
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return 0; }
+    bool write (const void*, size_t) override { return true; }
+};
+
+/** The collection's children compressed into a scratch file. */
+struct CompressedChildren
+{
+    StreamedChildren streamed;
+    /** True when every piece is in the scratch file. */
+    bool written = false;
+};
+
+CompressedChildren compressChildren (const juce::Array<PatchEntry>& entries,
+                                     const juce::String& collectionName, const CollectionOptions& options,
+                                     const juce::File& scratch)
+{
+    CompressedChildren children;
+    WorkerPool pool (WorkerPool::threadCountFor (options.jobs));
+    juce::FileOutputStream scratchStream (scratch, fileBufferSize);
+    const FilteredStream filtered (scratchStream, options.fileFilter);
+
+    // Without a scratch file there is no collection to write, but the files are still converted:
+    // a failed conversion or an empty result is reported before a failed write.
+    DiscardingStream nowhere;
+    const auto opened = scratchStream.openedOk() && filtered.get() != nullptr;
+    children.streamed = compressCollectionChildren (entries, collectionName, pool,
+                                                    opened ? *filtered.get() : nowhere, options.progress);
+    scratchStream.flush();
+    children.streamed.scratchFailed =
+        children.streamed.scratchFailed || (opened && !scratchStream.getStatus().wasOk());
+    children.written = opened && !children.streamed.scratchFailed;
+    return children;
+}
+
+/** The zlib stream of the collection: its header, the root's head as a piece of its own (its child
+    count is known only now), the children's pieces copied from the scratch file in order, the
+    final block and the Adler-32 of it all.
+*/
+bool writeCollectionData (juce::OutputStream& destination, const juce::String& collectionName,
+                          const StreamedChildren& children, const juce::File& scratch)
+{
+    CheckedOutputStream out (destination);
+    const unsigned char header[] = {0x78, 0x9c}; // deflate, 32 KiB window, default level, no dictionary
+    out.write (header, sizeof (header));
+
+    const auto head = collectionRootHead (collectionName, children.childCount);
+    const auto headPiece =
+        deflatePiece ({static_cast<const char*> (head.getData()), head.getSize()}, {}, false);
+    out.write (headPiece.bytes.data(), headPiece.bytes.size());
+
+    juce::FileInputStream pieces (scratch);
+    if (!pieces.openedOk())
+        return false;
+    for (const auto& piece : children.pieces)
+        if (!pieces.setPosition (piece.offset) || out.writeFromInputStream (pieces, piece.size) != piece.size)
+            return false;
+
+    const auto end = ParallelDeflate::finalBlock();
+    out.write (end.data(), end.size());
+
+    const auto adler = combineAdler (headPiece.adler, children.adler, children.length);
+    const unsigned char trailer[] = {
+        static_cast<unsigned char> (adler >> 24), static_cast<unsigned char> (adler >> 16),
+        static_cast<unsigned char> (adler >> 8), static_cast<unsigned char> (adler)};
+    out.write (trailer, sizeof (trailer));
+    return !out.failed();
+}
+} // namespace
+
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
                                   juce::File outputFile, const CollectionOptions& options)
 {
     if (const auto error = collectionInputError (entries, collectionName); error.isNotEmpty())
         return failedCollection (error);
 
-    // Each patch goes into the file as the bytes of its value tree, made once from its XML; the
-    // tree of the whole collection is never built (prepareCollection, writePreparedCollection).
-    const auto prepared = prepareCollection (entries);
-    if (prepared.error.isNotEmpty())
-        return failedCollection (prepared.error);
+    // The root's child count comes before the children, and is known only once every file is
+    // converted. The children are therefore compressed first, into a scratch file beside the
+    // collection (on the same disk; in the temporary folder while the collection's folder does
+    // not exist yet), and the collection's temporary file is written from it at the end. No
+    // patch is held in memory longer than it takes to compress it.
+    const auto folder = outputFile.getParentDirectory();
+    const auto scratchFolder =
+        folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    juce::TemporaryFile scratch (scratchFolder.getChildFile (outputFile.getFileName() + ".pieces"),
+                                 juce::TemporaryFile::useHiddenFile);
 
-    auto result = options.refuseLeftOut && !prepared.leftOut.empty()
-                      ? failedCollection (juce::String (prepared.leftOut.size()) +
+    const auto children = compressChildren (entries, collectionName, options, scratch.getFile());
+    const auto& streamed = children.streamed;
+    if (streamed.error.isNotEmpty())
+    {
+        auto result = failedCollection (streamed.error);
+        result.warnings = streamed.warnings;
+        return result;
+    }
+
+    if (streamed.scratchFailed)
+    {
+        // The disk is full or gone: the entries after the failure were not even looked at.
+        auto result =
+            failedCollection ("Failed to write " + collectionFileFor (outputFile).getFullPathName());
+        result.warnings = streamed.warnings;
+        return result;
+    }
+
+    auto result = options.refuseLeftOut && !streamed.leftOut.empty()
+                      ? failedCollection (juce::String (streamed.leftOut.size()) +
                                           " patch(es) would be left out; nothing written")
                       : writeMatchedCollection (
-                            prepared.childCount(), outputFile,
-                            [&] (juce::OutputStream& out)
-                            { return writePreparedCollection (prepared, entries, collectionName, out); });
-    result.leftOut = prepared.leftOut;
-    result.warnings = prepared.warnings;
+                            streamed.childCount, outputFile,
+                            [&] (juce::OutputStream& out) {
+                                return children.written &&
+                                       writeCollectionData (out, collectionName, streamed, scratch.getFile());
+                            },
+                            options.fileFilter);
+    if (result.success && options.progress)
+        options.progress (entries.size(), entries.size());
+    result.leftOut = streamed.leftOut;
+    result.warnings = streamed.warnings;
     return result;
 }

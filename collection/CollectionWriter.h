@@ -41,6 +41,12 @@ struct CollectionResult
     juce::StringArray warnings;
 };
 
+/** Lets a caller put a stream between the compressor and the file, e.g. to simulate a disk that
+    fills up. It receives the file's stream and returns the stream to write into.
+*/
+using CollectionStreamFilter =
+    std::function<std::unique_ptr<juce::OutputStream> (juce::OutputStream& fileStream)>;
+
 /** How buildCollection runs; the defaults are what the window uses. */
 struct CollectionOptions
 {
@@ -49,9 +55,12 @@ struct CollectionOptions
     */
     int jobs = 0;
 
-    /** Called with (patches done, patches in all) while the collection is written, from the
-        thread that called buildCollection or from a worker; it must be cheap and thread-safe.
-        May be empty.
+    /** Called with (entries done, entries in all) while the collection is written: `total` is the
+        number of list entries, `done` the number whose patches are written or left out. Called
+        from the worker threads, one call at a time and with `done` never falling, about once per
+        source file or per compressed piece (some 256 KiB of the collection), then once with
+        (total, total) from the calling thread when the file is written; it must be cheap. May be
+        empty.
     */
     std::function<void (int done, int total)> progress;
 
@@ -59,6 +68,11 @@ struct CollectionOptions
         "N patch(es) would be left out; nothing written" (leftOut says which).
     */
     bool refuseLeftOut = false;
+
+    /** For tests: put between every file stream the writer opens (its scratch file and the
+        collection's temporary file) and the data. Leave it empty.
+    */
+    CollectionStreamFilter fileFilter;
 };
 
 /** Converts the source files of `entries` (each distinct file once, paths compared ignoring letter
@@ -67,6 +81,11 @@ struct CollectionOptions
     metadata and writes all matched patches as one compressed "VELKOR_COLLECTION" tree to
     `outputFile` (".qvelCol" appended when the path has no extension; a missing directory is
     created).
+
+    The files are converted and the collection is compressed on options.jobs threads; the file
+    written is the same for any number. The compressed patches go through a hidden scratch file
+    beside the output (in the temporary folder while its folder does not exist), removed before
+    the call returns. "Failed converting" names the first file in list order that failed.
 
     Fails with "No patches to convert.", "Collection name is empty.", "Failed converting " + file
     name + "\n" + the engine's error, "No patches could be matched after conversion." or
@@ -87,12 +106,6 @@ void setPatchMetadata (juce::XmlElement& patchElement, const juce::String& colle
     `destination` failed; flushing `destination` itself is the caller's part.
 */
 bool writeCollectionStream (const juce::ValueTree& tree, juce::OutputStream& destination);
-
-/** Lets a caller put a stream between the compressor and the file, e.g. to simulate a disk that
-    fills up. It receives the file's stream and returns the stream to write into.
-*/
-using CollectionStreamFilter =
-    std::function<std::unique_ptr<juce::OutputStream> (juce::OutputStream& fileStream)>;
 
 /** Writes `tree` compressed to `file`, creating its parent directory when missing. The data goes
     to a temporary file beside `file`, which replaces `file` only once every write and the final

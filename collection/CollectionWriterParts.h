@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 // Pieces the streamed writer and the plain reference writer share: the root's texts, the rules for
 // the output path, a stream that remembers failed writes, and the checks and output step around
@@ -82,11 +83,36 @@ constexpr const char* unreadablePatchReason = "its converted patch could not be 
 /** The engine's "WARNING: " log lines of one file, each as "FILE: text". */
 juce::StringArray fileWarnings (const FileConversionResult& conversion, const juce::String& fileName);
 
+/** The file a collection chosen as `outputFile` is written to: ".qvelCol" appended when the path
+    has no extension.
+*/
+juce::File collectionFileFor (const juce::File& outputFile);
+
 /** Writes the collection of `matched` patches with `writeData` to `outputFile` (".qvelCol"
-    appended when the path has no extension) as writeCollectionTree writes a tree. Fails with
+    appended when the path has no extension) as writeCollectionTree writes a tree, `filter` (for
+    tests; may be empty) between the data and the file. Fails with
     "No patches could be matched after conversion." when `matched` is 0, or "Failed to write " +
     full path; on success the message is "Wrote N patch(es) to " + the file name.
 */
 CollectionResult writeMatchedCollection (int matched, const juce::File& outputFile,
-                                         const CollectionDataWriter& writeData);
+                                         const CollectionDataWriter& writeData,
+                                         const CollectionStreamFilter& filter = {});
+
+/** `fileStream`, or the stream that `filter` (may be empty) puts before it; null when the filter
+    gives none.
+*/
+class FilteredStream
+{
+public:
+    FilteredStream (juce::OutputStream& fileStream, const CollectionStreamFilter& filter)
+        : owned (filter ? filter (fileStream) : nullptr), stream (filter ? owned.get() : &fileStream)
+    {
+    }
+
+    juce::OutputStream* get() const { return stream; }
+
+private:
+    std::unique_ptr<juce::OutputStream> owned;
+    juce::OutputStream* stream;
+};
 } // namespace collectionwriter

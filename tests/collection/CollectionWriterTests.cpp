@@ -3,11 +3,10 @@
 #include "collection/CollectionWriter.h"
 #include "collection/PatchScanner.h"
 #include "support/CollectionData.h"
+#include "support/FillingStream.h"
 #include "support/TestData.h"
 
 #include <gtest/gtest.h>
-
-#include <zlib.h>
 
 #include <filesystem>
 
@@ -53,25 +52,9 @@ juce::Array<PatchEntry> scanFile (const juce::File& file)
 /** Inflates with zlib itself, independently of the project's reader. */
 juce::MemoryBlock inflateWithZlib (const juce::MemoryBlock& compressed)
 {
-    z_stream stream{};
-    EXPECT_EQ (inflateInit (&stream), Z_OK);
-    stream.next_in = (Bytef*)compressed.getData();
-    stream.avail_in = (uInt)compressed.getSize();
-
-    juce::MemoryOutputStream out;
-    std::vector<Bytef> chunk (65536);
-    int status = Z_OK;
-    while (status == Z_OK)
-    {
-        stream.next_out = chunk.data();
-        stream.avail_out = (uInt)chunk.size();
-        status = inflate (&stream, Z_NO_FLUSH);
-        out.write (chunk.data(), chunk.size() - stream.avail_out);
-    }
-    EXPECT_EQ (status, Z_STREAM_END);
-    EXPECT_EQ (stream.avail_in, 0u) << "bytes after the zlib stream";
-    inflateEnd (&stream);
-    return out.getMemoryBlock();
+    auto data = testsupport::inflate (compressed);
+    EXPECT_FALSE (data.isEmpty()) << "not exactly one whole zlib stream";
+    return data;
 }
 
 /** Reads a written collection back through zlib and ValueTree::readFromStream. */
@@ -97,37 +80,7 @@ juce::StringArray filesIn (const juce::File& dir)
     return names;
 }
 
-/** A stream that takes `capacity` bytes and then refuses every write, like a disk that fills up. */
-class FillingStream : public juce::OutputStream
-{
-public:
-    FillingStream (juce::OutputStream& destination, size_t capacity)
-        : destination (destination), room (capacity)
-    {
-    }
-
-    void flush() override { destination.flush(); }
-    bool setPosition (juce::int64) override { return false; }
-    juce::int64 getPosition() override { return destination.getPosition(); }
-
-    bool write (const void* data, size_t numBytes) override
-    {
-        const auto taken = juce::jmin (numBytes, room);
-        room -= taken;
-        destination.write (data, taken);
-        return taken == numBytes;
-    }
-
-private:
-    juce::OutputStream& destination;
-    size_t room;
-};
-
-CollectionStreamFilter fillsAfter (size_t capacity)
-{
-    return [capacity] (juce::OutputStream& fileStream) -> std::unique_ptr<juce::OutputStream>
-    { return std::make_unique<FillingStream> (fileStream, capacity); };
-}
+using testsupport::fillsAfter;
 
 juce::ValueTree smallCollection()
 {

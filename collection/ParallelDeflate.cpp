@@ -1,0 +1,228 @@
+#include "ParallelDeflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace
+{
+/** The modulus of Adler-32. */
+constexpr std::uint64_t adlerBase = 65521;
+
+/** The last `deflateWindowBytes` of `text`. */
+std::string_view windowOf (std::string_view text)
+{
+    return text.substr (text.size() - std::min (text.size(), deflateWindowBytes));
+}
+
+/** The last 32 KiB of `before` followed by `after`. */
+std::string windowAfter (const std::string& before, std::string_view after)
+{
+    if (after.size() >= deflateWindowBytes)
+        return std::string (windowOf (after));
+    std::string joined (windowOf (before));
+    joined.append (after);
+    return std::string (windowOf (joined));
+}
+} // namespace
+
+DeflatedPiece deflatePiece (std::string_view data, std::string_view dictionary, bool last)
+{
+    DeflatedPiece piece;
+    piece.length = data.size();
+    piece.adler = static_cast<std::uint32_t> (adler32 (adler32 (0, nullptr, 0),
+                                                       reinterpret_cast<const Bytef*> (data.data()),
+                                                       static_cast<uInt> (data.size())));
+
+    z_stream stream{};
+    // Negative window bits: raw deflate, the header and trailer are the caller's.
+    if (deflateInit2 (&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return piece;
+
+    const auto primer = windowOf (dictionary);
+    if (!primer.empty())
+        deflateSetDictionary (&stream, reinterpret_cast<const Bytef*> (primer.data()),
+                              static_cast<uInt> (primer.size()));
+
+    stream.next_in = reinterpret_cast<Bytef*> (const_cast<char*> (data.data()));
+    stream.avail_in = static_cast<uInt> (data.size());
+    // The bound covers the data; the flush marker or the final block come on top.
+    piece.bytes.resize (deflateBound (&stream, static_cast<uLong> (data.size())) + 16);
+    std::size_t used = 0;
+    const auto flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;)
+    {
+        stream.next_out = reinterpret_cast<Bytef*> (&piece.bytes[used]);
+        stream.avail_out = static_cast<uInt> (piece.bytes.size() - used);
+        const auto status = deflate (&stream, flush);
+        used = piece.bytes.size() - stream.avail_out;
+        const auto complete = last ? status == Z_STREAM_END : stream.avail_out > 0;
+        if (complete || (status != Z_OK && status != Z_BUF_ERROR))
+            break;
+        piece.bytes.resize (piece.bytes.size() * 2);
+    }
+    piece.bytes.resize (used);
+    deflateEnd (&stream);
+    return piece;
+}
+
+std::uint32_t combineAdler (std::uint32_t first, std::uint32_t second, std::uint64_t secondLength)
+{
+    // The combination depends on the length only modulo the Adler base; passing the remainder keeps
+    // it right where z_off_t is 32 bits wide.
+    return static_cast<std::uint32_t> (
+        adler32_combine (first, second, static_cast<z_off_t> (secondLength % adlerBase)));
+}
+
+ParallelDeflate::ParallelDeflate (juce::OutputStream& scratchToUse, WorkerPool& poolToUse,
+                                  std::size_t bytesPerPiece)
+    : scratch (scratchToUse), pool (poolToUse), pieceBytes (std::max (bytesPerPiece, deflateWindowBytes)),
+      // Enough pieces queued to keep every thread busy; more are compressed by their writer.
+      maxInFlight (poolToUse.size() + 2)
+{
+}
+
+ParallelDeflate::~ParallelDeflate()
+{
+    std::unique_lock<std::mutex> guard (lock);
+    changed.wait (guard, [this] { return inFlight == 0 && handing == 0; });
+}
+
+std::string ParallelDeflate::finalBlock()
+{
+    return deflatePiece ({}, {}, true).bytes;
+}
+
+void ParallelDeflate::compress (Key key, std::string data, std::string dictionary)
+{
+    if (failed())
+        return;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (inFlight < maxInFlight)
+        {
+            ++inFlight;
+            pool.submit (
+                [this, key, data = std::move (data), dictionary = std::move (dictionary)]
+                {
+                    if (!failed())
+                        store (key, deflatePiece (data, dictionary, false));
+                    std::lock_guard<std::mutex> done (lock);
+                    --inFlight;
+                    changed.notify_all();
+                });
+            return;
+        }
+    }
+    // Every thread is busy: the writer compresses the piece itself, which also holds it back.
+    store (key, deflatePiece (data, dictionary, false));
+}
+
+void ParallelDeflate::store (Key key, const DeflatedPiece& piece)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    if (!scratchFailed && !scratch.write (piece.bytes.data(), piece.bytes.size()))
+        scratchFailed = true;
+    done[key] = {{position, static_cast<juce::int64> (piece.bytes.size())}, piece.adler, piece.length};
+    position += static_cast<juce::int64> (piece.bytes.size());
+    changed.notify_all();
+}
+
+void ParallelDeflate::segmentEnded (int index, Ended ended)
+{
+    std::vector<std::pair<int, std::string>> ready; // first pieces with their dictionaries
+    std::vector<std::string> firsts;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        waiting.emplace (index, std::move (ended));
+        // Segments end in any order; each one's first piece starts once all before it have ended.
+        for (auto next = waiting.find (nextSegment); next != waiting.end(); next = waiting.find (nextSegment))
+        {
+            if (!next->second.first.empty())
+            {
+                ready.emplace_back (nextSegment, window);
+                firsts.push_back (std::move (next->second.first));
+            }
+            window = windowAfter (window, next->second.tail);
+            waiting.erase (next);
+            ++nextSegment;
+        }
+        handing += static_cast<int> (ready.size());
+    }
+    // Compressed outside the lock; `handing` keeps finish() waiting for them meanwhile.
+    for (std::size_t i = 0; i < ready.size(); ++i)
+    {
+        compress ({ready[i].first, 0}, std::move (firsts[i]), std::move (ready[i].second));
+        std::lock_guard<std::mutex> guard (lock);
+        --handing;
+        changed.notify_all();
+    }
+}
+
+bool ParallelDeflate::finish (int segmentCount)
+{
+    std::unique_lock<std::mutex> guard (lock);
+    changed.wait (guard,
+                  [&] { return failed() || (nextSegment >= segmentCount && inFlight == 0 && handing == 0); });
+    for (const auto& [key, piece] : done)
+    {
+        checksum = combineAdler (checksum, piece.adler, piece.length);
+        total += piece.length;
+    }
+    return !failed();
+}
+
+std::vector<StoredPiece> ParallelDeflate::pieces() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    std::vector<StoredPiece> inOrder;
+    for (const auto& [key, piece] : done)
+        inOrder.push_back (piece.stored);
+    return inOrder;
+}
+
+ParallelDeflate::Segment::Segment (ParallelDeflate& ownerToUse, int segmentIndex)
+    : owner (ownerToUse), index (segmentIndex)
+{
+}
+
+bool ParallelDeflate::Segment::write (const void* data, std::size_t numBytes)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    while (numBytes > 0)
+    {
+        if (current.capacity() < owner.pieceBytes)
+            current.reserve (owner.pieceBytes);
+        const auto taken = std::min (numBytes, owner.pieceBytes - current.size());
+        current.append (bytes, taken);
+        bytes += taken;
+        numBytes -= taken;
+        length += taken;
+        if (current.size() == owner.pieceBytes)
+            cutPiece();
+    }
+    return !owner.failed();
+}
+
+void ParallelDeflate::Segment::cutPiece()
+{
+    std::string data;
+    data.swap (current);
+    auto dictionary = tail;
+    tail = windowAfter (tail, data);
+    if (cut++ == 0)
+        first = std::move (data); // its dictionary is the data before the segment, not known yet
+    else
+        owner.compress ({index, cut - 1}, std::move (data), std::move (dictionary));
+}
+
+void ParallelDeflate::Segment::end()
+{
+    if (!current.empty())
+        cutPiece();
+    Ended ended;
+    ended.first = std::move (first);
+    ended.tail = tail;
+    ended.length = length;
+    owner.segmentEnded (index, std::move (ended));
+}
