@@ -154,15 +154,8 @@ PreparedPatch unpackPatch (const PackedPatch& packed)
 */
 FileConversionResult convertPacked (const juce::String& path, std::map<juce::String, PackedPatch>& packed)
 {
-    const auto dump = readDumpFile (path);
-    if (!dump.ok())
-    {
-        FileConversionResult failed;
-        failed.error = dump.error;
-        return failed;
-    }
-    return convertSysexData (
-        dump.bytes, dump.fileName, {},
+    return convertSysexFile (
+        path, {},
         [&packed] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
         {
             auto written = writePatchXml (parameterSet, name, notes);
@@ -224,7 +217,7 @@ public:
 
         const auto failed = failure.load();
         if (failed != none)
-            result.error = "Failed converting " + fileNameOf (files[failed]) + "\n" +
+            result.error = "Failed converting " + dumpSourceName (files[failed]) + "\n" +
                            slots[static_cast<std::size_t> (failed)].error;
         else if (!deflate.finish (segmentCount))
             result.scratchFailed = true;
@@ -305,7 +298,7 @@ private:
                 failure = f;
             return;
         }
-        slot.warnings = fileWarnings (converted, fileNameOf (files[f]));
+        slot.warnings = fileWarnings (converted, dumpSourceName (files[f]));
 
         // Each converted patch is prepared once, as it is written, and goes after its last entry.
         std::vector<int> patchOf;
@@ -443,7 +436,7 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
     {
         auto converted = convertSysexFile (path, {});
         if (!converted.success)
-            return failedCollection ("Failed converting " + fileNameOf (path) + "\n" + converted.error);
+            return failedCollection ("Failed converting " + dumpSourceName (path) + "\n" + converted.error);
         conversions.emplace_back (path, std::move (converted));
     }
 

@@ -124,11 +124,20 @@ bool isMatrixTwelveMessage (const SysexMessage& message)
 
 FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken)
 {
+    return convertSysexFile (
+        path, nameTaken,
+        [] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
+        { return writePatchXml (parameterSet, name, notes); });
+}
+
+FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken,
+                                       const PatchWriter& writer)
+{
     const auto dump = readDumpFile (path);
     if (!dump.ok())
         return failure (dump.error);
 
-    return convertSysexData (dump.bytes, dump.fileName, nameTaken);
+    return convertSysexData (dump.bytes, dump.fileName, nameTaken, writer);
 }
 
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,

@@ -102,6 +102,12 @@ using PatchWriter = std::function<PatchXmlResult (const ParameterSet& parameterS
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,
                                        const NameTakenPredicate& nameTaken, const PatchWriter& writer);
 
+/** convertSysexFile with another patch writer than writePatchXml on the embedded template (the
+    collection writer packs each patch as it is written).
+*/
+FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken,
+                                       const PatchWriter& writer);
+
 /** The stem of every output name of a file: the file name without its extension (a last "." that
     is neither the first character nor preceded only by dots), with every "." and every white-space
     character replaced by "_". Bank.A.syx gives Bank_A; .syx gives _syx.
