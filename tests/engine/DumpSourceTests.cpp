@@ -70,6 +70,8 @@ TEST (DumpSourceArchives, ListsDumpMembersAtAnyDepthOrderedIgnoringCase)
     EXPECT_EQ (deep.bytes, block (message (1)));
     EXPECT_EQ (deep.fileName, "BANK.SYX");
     EXPECT_EQ (deep.sourceName, "Bank.zip/Sub/Deep/BANK.SYX");
+    EXPECT_EQ (dumpSourceName (member (zip, "Sub/Deep/BANK.SYX")), deep.sourceName);
+    EXPECT_EQ (dumpSourceName (a), "a.syx");
 
     // A Standard MIDI File inside the archive gives its SysEx messages.
     const auto midi = readDumpFile (member (zip, "alpha.Mid"));
