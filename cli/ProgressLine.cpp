@@ -1,5 +1,7 @@
 #include "ProgressLine.h"
 
+#include "../collection/CollectionWriter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
@@ -9,22 +11,6 @@
 #else
 #include <unistd.h>
 #endif
-
-namespace
-{
-std::string withThousands (int number)
-{
-    auto digits = std::to_string (number < 0 ? -(long long)number : (long long)number);
-    for (auto i = (int)digits.size() - 3; i > 0; i -= 3)
-        digits.insert ((std::size_t)i, ",");
-    return number < 0 ? "-" + digits : digits;
-}
-} // namespace
-
-std::string progressText (int done, int total)
-{
-    return "Converting... " + withThousands (done) + " of " + withThousands (total) + " patch(es)";
-}
 
 ProgressLine::ProgressLine (bool isEnabled, Writer textWriter, Clock timeSource)
     : enabled (isEnabled), writer (std::move (textWriter)), clock (std::move (timeSource))
@@ -64,7 +50,7 @@ void ProgressLine::update (int done, int total)
     const std::lock_guard<std::mutex> guard (lock);
     if (finished || (drawnOnce && clock() - lastDraw < redrawInterval))
         return;
-    draw (progressText (done, total));
+    draw (progressText (done, total).toStdString());
 }
 
 void ProgressLine::finish()

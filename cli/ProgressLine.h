@@ -4,13 +4,8 @@
 #include <mutex>
 #include <string>
 
-/** "Converting... 3,120 of 10,990 patch(es)": the text of the progress line after `done` of
-    `total` patches, the numbers with a comma between groups of three digits.
-*/
-std::string progressText (int done, int total);
-
-/** A one-line progress indicator for a terminal: redrawn in place with a carriage return, at most
-    once per redrawInterval, and wiped again before the command prints its result.
+/** A one-line progress indicator for a terminal (progressText): redrawn in place with a carriage return, at
+   most once per redrawInterval, and wiped again before the command prints its result.
 
     update may be called from any thread (the collection writer reports from its workers); the
     lock serialises the drawing and guards the state below, which only this object touches.

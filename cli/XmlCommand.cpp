@@ -53,7 +53,7 @@ int runXmlCommand (const juce::StringArray& args)
     std::vector<ConvertedPatch> patches;
     for (const auto& dump : dumps)
     {
-        const auto result = convertSysexFile (dump, nameTaken);
+        auto result = convertSysexFile (dump, nameTaken);
 
         for (const auto& line : result.log)
             printLine (std::cout, line);
@@ -61,10 +61,10 @@ int runXmlCommand (const juce::StringArray& args)
         if (!result.success)
             return fail (dumps.size() > 1 ? dump + ": " + result.error : result.error);
 
-        for (const auto& patch : result.patches)
+        for (auto& patch : result.patches)
         {
             taken.insert ((patch.name + ".xml").toLowerCase());
-            patches.push_back (patch);
+            patches.push_back (std::move (patch));
         }
     }
 

@@ -122,10 +122,30 @@ juce::String collectionwriter::collectionInputError (const juce::Array<PatchEntr
     return {};
 }
 
-juce::File collectionwriter::collectionFileFor (const juce::File& outputFile)
+juce::File collectionFileFor (const juce::File& outputFile)
 {
     return hasExtension (outputFile.getFullPathName()) ? outputFile
                                                        : outputFile.withFileExtension ("qvelCol");
+}
+
+juce::String withThousands (int value)
+{
+    const auto digits = juce::String (std::abs ((juce::int64)value));
+    juce::String grouped;
+    for (int i = 0; i < digits.length(); ++i)
+    {
+        if (i > 0 && (digits.length() - i) % 3 == 0)
+            grouped << ",";
+        grouped << digits[i];
+    }
+    return value < 0 ? "-" + grouped : grouped;
+}
+
+juce::String progressText (int done, int total)
+{
+    if (total <= 0)
+        return "Converting...";
+    return "Converting... " + withThousands (done) + " of " + withThousands (total) + " patch(es)";
 }
 
 CollectionResult collectionwriter::writeMatchedCollection (int matched, const juce::File& outputFile,
@@ -205,6 +225,8 @@ bool writeCollectionData (juce::OutputStream& destination, const juce::String& c
     const auto head = collectionRootHead (collectionName, children.childCount);
     const auto headPiece =
         deflatePiece ({static_cast<const char*> (head.getData()), head.getSize()}, {}, false);
+    if (!headPiece.ok)
+        return false;
     out.write (headPiece.bytes.data(), headPiece.bytes.size());
 
     juce::FileInputStream pieces (scratch);

@@ -94,6 +94,19 @@ struct CollectionOptions
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
                                   juce::File outputFile, const CollectionOptions& options = {});
 
+/** The file a collection chosen as `outputFile` is written to: ".qvelCol" appended when the path
+    has no extension (no "." after its last separator).
+*/
+juce::File collectionFileFor (const juce::File& outputFile);
+
+/** `value` in decimal with "," between groups of three digits: 10990 gives 10,990. */
+juce::String withThousands (int value);
+
+/** The progress both front ends show while a collection is written: "Converting... 3,120 of
+    10,990 patch(es)", or just "Converting..." before the total is known (total of 0 or less).
+*/
+juce::String progressText (int done, int total);
+
 /** Stamps one parsed patch: on its first "metadata" child (tag compared ignoring letter case) sets
     "name" to the entry's name, "collection" to `collectionName` and "instrument" to "Quorvell".
     A patch without a metadata element is left unchanged.

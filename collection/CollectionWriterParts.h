@@ -83,11 +83,6 @@ constexpr const char* unreadablePatchReason = "its converted patch could not be 
 /** The engine's "WARNING: " log lines of one file, each as "FILE: text". */
 juce::StringArray fileWarnings (const FileConversionResult& conversion, const juce::String& fileName);
 
-/** The file a collection chosen as `outputFile` is written to: ".qvelCol" appended when the path
-    has no extension.
-*/
-juce::File collectionFileFor (const juce::File& outputFile);
-
 /** Writes the collection of `matched` patches with `writeData` to `outputFile` (".qvelCol"
     appended when the path has no extension) as writeCollectionTree writes a tree, `filter` (for
     tests; may be empty) between the data and the file. Fails with

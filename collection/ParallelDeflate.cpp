@@ -57,6 +57,7 @@ DeflatedPiece deflatePiece (std::string_view data, std::string_view dictionary, 
         const auto status = deflate (&stream, flush);
         used = piece.bytes.size() - stream.avail_out;
         const auto complete = last ? status == Z_STREAM_END : stream.avail_out > 0;
+        piece.ok = complete && (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR);
         if (complete || (status != Z_OK && status != Z_BUF_ERROR))
             break;
         piece.bytes.resize (piece.bytes.size() * 2);
@@ -121,7 +122,8 @@ void ParallelDeflate::compress (Key key, std::string data, std::string dictionar
 void ParallelDeflate::store (Key key, const DeflatedPiece& piece)
 {
     std::lock_guard<std::mutex> guard (lock);
-    if (!scratchFailed && !scratch.write (piece.bytes.data(), piece.bytes.size()))
+    // A piece zlib could not make fails the collection as a failed write would.
+    if (!scratchFailed && (!piece.ok || !scratch.write (piece.bytes.data(), piece.bytes.size())))
         scratchFailed = true;
     done[key] = {{position, static_cast<juce::int64> (piece.bytes.size())}, piece.adler, piece.length};
     position += static_cast<juce::int64> (piece.bytes.size());

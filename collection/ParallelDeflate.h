@@ -49,6 +49,9 @@ struct DeflatedPiece
 
     /** The number of uncompressed bytes. */
     std::uint64_t length = 0;
+
+    /** False when zlib failed (no memory for its state): bytes are then no deflate data. */
+    bool ok = false;
 };
 
 /** Compresses `data` as one piece: primed with `dictionary` (the data just before it; at most the

@@ -5,6 +5,8 @@
 #include "../engine/ZipMembers.h"
 
 #include <set>
+#include <string>
+#include <unordered_set>
 
 namespace
 {
@@ -250,10 +252,8 @@ juce::String checkSyxFileSize (const juce::String& path)
     if (path.isEmpty())
         return {};
     const auto file = dumpFileFor (path);
-    return file.existsAsFile() && file.getSize() > maxSyxFileBytes
-               ? file.getFileName() + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024)) +
-                     " MiB: not a patch dump"
-               : juce::String();
+    return file.existsAsFile() && file.getSize() > maxSyxFileBytes ? tooLargeDumpMessage (file.getFileName())
+                                                                   : juce::String();
 }
 
 bool isSyxFile (const juce::String& path)
@@ -292,10 +292,13 @@ juce::StringArray collectSyxFiles (const juce::StringArray& paths, bool recursiv
             addDumpOrArchive (reader, path, found);
     }
 
-    // Paths are de-duplicated ignoring letter case, as the collection writer compares them.
+    // Paths are de-duplicated ignoring letter case, as the collection writer compares them: two
+    // paths are equal ignoring case exactly when their upper-case forms are equal, and an archive
+    // may give thousands of members.
     juce::StringArray files;
+    std::unordered_set<std::string> seen;
     for (const auto& path : found)
-        if (!files.contains (path, true))
+        if (seen.insert (path.toUpperCase().toStdString()).second)
             files.add (path);
     files.sort (true);
     return files;

@@ -18,12 +18,6 @@ DumpBytes failedDump (const juce::String& error, bool tooLarge = false)
     return dump;
 }
 
-juce::String tooLargeMessage (const juce::String& name)
-{
-    return name + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024)) +
-           " MiB: not a patch dump";
-}
-
 juce::String lastComponent (const juce::String& path)
 {
     const auto separator = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
@@ -186,12 +180,18 @@ bool splitArchiveMemberPath (const juce::String& path, juce::String& archivePath
     return false;
 }
 
+juce::String tooLargeDumpMessage (const juce::String& fileName)
+{
+    return fileName + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024)) +
+           " MiB: not a patch dump";
+}
+
 juce::String dumpSourceName (const juce::String& path)
 {
     juce::String archivePath, memberPath;
     if (splitArchiveMemberPath (path, archivePath, memberPath))
         return juce::File (archivePath).getFileName() + "/" + memberPath;
-    return path.substring (juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/')) + 1);
+    return lastComponent (path);
 }
 
 DumpReader::DumpReader() = default;
@@ -245,13 +245,13 @@ DumpBytes DumpReader::read (const juce::String& path)
 
     std::error_code sizeError;
     if ((juce::int64)std::filesystem::file_size (native, sizeError) > maxSyxFileBytes && !sizeError)
-        return failedDump (tooLargeMessage (name), true);
+        return failedDump (tooLargeDumpMessage (name), true);
 
     DumpBytes dump;
     if (!readBounded (native, dump.bytes))
         return failedDump ("could not read: " + path);
     if ((juce::int64)dump.bytes.getSize() > maxSyxFileBytes)
-        return failedDump (tooLargeMessage (name), true);
+        return failedDump (tooLargeDumpMessage (name), true);
     if (dump.bytes.isEmpty())
     {
         auto empty = failedDump ("file is empty: " + path);

@@ -68,6 +68,9 @@ juce::String archiveMemberPath (const juce::String& archivePath, const juce::Str
 */
 bool splitArchiveMemberPath (const juce::String& path, juce::String& archivePath, juce::String& memberPath);
 
+/** "Bank.syx is larger than 16 MiB: not a patch dump": why a file too large to be a dump is refused. */
+juce::String tooLargeDumpMessage (const juce::String& fileName);
+
 /** The name a dump is shown by, as DumpBytes::sourceName gives it: the file name, or for a path
     made by archiveMemberPath the archive's file name, "/" and the member's path inside it.
 */

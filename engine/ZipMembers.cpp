@@ -181,6 +181,8 @@ ZipMembers::ZipMembers (const std::filesystem::path& file, const juce::String& n
 
     // Only an archive that can be read lists members.
     members = std::move (listed);
+    for (std::size_t i = 0; i < members.size(); ++i)
+        memberIndex.emplace (memberKey (members[i].path), (int)i);
     openError.clear();
 }
 
@@ -210,16 +212,14 @@ DumpBytes ZipMembers::read (const juce::String& memberPath, juce::int64& inflate
         return dump;
     }
 
-    int index = -1;
-    for (std::size_t i = 0; i < members.size() && index < 0; ++i)
-        if (memberKey (members[i].path) == memberKey (memberPath))
-            index = (int)i;
-    if (index < 0)
+    const auto found = memberIndex.find (memberKey (memberPath));
+    if (found == memberIndex.end())
     {
         dump.error = "file not found: " + shown;
         return dump;
     }
 
+    const auto index = found->second;
     const auto& member = members[(std::size_t)index];
     if ((member.flags & encryptedFlag) != 0)
     {
@@ -248,8 +248,7 @@ DumpBytes ZipMembers::read (const juce::String& memberPath, juce::int64& inflate
     {
         dump.bytes.reset();
         dump.tooLarge = true;
-        dump.error = shown + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024)) +
-                     " MiB: not a patch dump";
+        dump.error = tooLargeDumpMessage (shown);
     }
     else if (inflated > budget)
     {

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -67,5 +68,7 @@ private:
     juce::String archiveName;
     juce::String openError;
     std::vector<Member> members;
+    // Each member's index by its path with "/" separators; the first of two with the same path.
+    std::map<juce::String, int> memberIndex;
     std::unique_ptr<juce::ZipFile> zip;
 };

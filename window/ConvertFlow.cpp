@@ -81,7 +81,7 @@ void MainComponent::Content::saveFileChosen (const juce::File& file, const juce:
 
     converting = true;
     updateConvertButton();
-    progressStatus = statusreport::converting (0, 0);
+    progressStatus = progressText (0, 0);
     setStatus (progressStatus);
 
     // The thread owns a deep copy, so the list can be edited while the file is written.
@@ -151,7 +151,7 @@ void MainComponent::Content::showProgress (int done, int total)
     if (!converting.load() || statusLabel.getText() != progressStatus)
         return;
 
-    progressStatus = statusreport::converting (done, total);
+    progressStatus = progressText (done, total);
     setStatus (progressStatus);
 }
 

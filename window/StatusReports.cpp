@@ -2,26 +2,6 @@
 
 namespace statusreport
 {
-juce::String withThousands (int value)
-{
-    const auto digits = juce::String (std::abs ((juce::int64)value));
-    juce::String grouped;
-    for (int i = 0; i < digits.length(); ++i)
-    {
-        if (i > 0 && (digits.length() - i) % 3 == 0)
-            grouped << ",";
-        grouped << digits[i];
-    }
-    return value < 0 ? "-" + grouped : grouped;
-}
-
-juce::String converting (int done, int total)
-{
-    if (total <= 0)
-        return "Converting...";
-    return "Converting... " + withThousands (done) + " of " + withThousands (total) + " patch(es)";
-}
-
 juce::String withNote (const juce::String& text, const juce::String& note)
 {
     if (note.isEmpty())
@@ -70,10 +50,8 @@ juce::String finished (const CollectionResult& result)
 
 CollectionResult writerFailure (const juce::File& outputFile, const juce::String& reason)
 {
-    const auto file =
-        outputFile.getFileExtension().isEmpty() ? outputFile.withFileExtension (".qvelCol") : outputFile;
     CollectionResult result;
-    result.message = "Failed to write " + file.getFullPathName() + ": " + reason;
+    result.message = "Failed to write " + collectionFileFor (outputFile).getFullPathName() + ": " + reason;
     return result;
 }
 

@@ -4,19 +4,11 @@
 
 #include <juce_core/juce_core.h>
 
-/** The texts the converter panel's status line shows about adding files and writing a collection.
-    Numbers that can grow large are written with "," between groups of three digits.
+/** The texts the converter panel's status line shows about adding files and writing a collection
+    (the progress while writing is progressText).
 */
 namespace statusreport
 {
-/** `value` in decimal with "," between groups of three digits: 10990 gives 10,990. */
-juce::String withThousands (int value);
-
-/** The status while a collection is written: "Converting... 3,120 of 10,990 patch(es)", or just
-    "Converting..." before the writer has told the total (total of 0 or less).
-*/
-juce::String converting (int done, int total);
-
 /** `text` followed by `note`: after "; " when `text` ends without a full stop ("Added 3 patch(es).
     Total: 5; 2 damaged patch message(s) skipped"), after " " when it ends with one. An empty note
     leaves `text` as it is.

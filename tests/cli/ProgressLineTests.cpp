@@ -1,4 +1,5 @@
 #include "cli/ProgressLine.h"
+#include "collection/CollectionWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,9 @@ TEST (ProgressLine, AShorterTextBlanksTheRestOfTheLongerOne)
     recorded.now += 1000;
     recorded.line.update (5, 9);
     ASSERT_EQ (recorded.frames.size(), 2u);
-    const auto longer = progressText (12345, 12345);
-    EXPECT_EQ (recorded.frames[1],
-               "\r" + progressText (5, 9) + std::string (longer.size() - progressText (5, 9).size(), ' '));
+    const auto longer = progressText (12345, 12345).toStdString();
+    const auto shorter = progressText (5, 9).toStdString();
+    EXPECT_EQ (recorded.frames[1], "\r" + shorter + std::string (longer.size() - shorter.size(), ' '));
 }
 
 TEST (ProgressLine, DisabledItWritesNothingAtAll)
