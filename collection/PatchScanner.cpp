@@ -1,6 +1,7 @@
 #include "PatchScanner.h"
 
 #include "../engine/NativeFile.h"
+#include "../engine/PatchMessageRules.h"
 #include "../engine/SysexReader.h"
 #include "../engine/ZipMembers.h"
 
@@ -11,17 +12,6 @@
 namespace
 {
 constexpr int headerSize = static_cast<int> (sysex::payloadOffset);
-
-/** How each kind of accepted message is kept and where its name lies in the decoded payload. */
-struct MessageLayout
-{
-    int keptSize;   // bytes kept from F0 on
-    int nameOffset; // first of the name bytes, as a payload value index
-};
-
-constexpr MessageLayout singleLayout{399, 188};
-constexpr MessageLayout matrixTwelveMultiLayout{243, 110};
-constexpr MessageLayout xpanderMultiLayout{123, 50};
 constexpr int nameLength = 8;
 
 int lastSeparatorIndex (const juce::String& path)
@@ -36,49 +26,15 @@ juce::String extensionOf (const juce::String& path)
     return dot > lastSeparatorIndex (path) ? path.substring (dot) : juce::String();
 }
 
-/** Calls visit (start, size) for every message: from an F0 to the first F7 after it. An F0 without
-    a later F7 ends the walk.
-*/
-template <typename Visitor> void forEachMessage (const juce::uint8* bytes, int size, Visitor&& visit)
-{
-    int pos = 0;
-    while (pos < size)
-    {
-        int start = pos;
-        while (start < size && bytes[start] != sysex::startByte)
-            ++start;
-        if (start >= size)
-            return;
-
-        int end = start + 1;
-        while (end < size && bytes[end] != sysex::endByte)
-            ++end;
-        if (end >= size)
-            return;
-
-        visit (bytes + start, end - start + 1);
-        pos = end + 1;
-    }
-}
-
-bool isOberheimPatchHeader (const juce::uint8* message, int size)
-{
-    return size >= headerSize && message[1] == sysex::oberheimId && message[3] == sysex::dumpOpcode;
-}
-
-/** A Matrix-12 multi in the file makes its singles Matrix-12 singles; only bytes 1, 2 and 4 of a
-    message are looked at.
-*/
-bool hasMatrixTwelveMulti (const juce::uint8* bytes, int size)
+/** A Matrix-12 multi in the file makes its singles Matrix-12 singles. */
+bool hasMatrixTwelveMulti (const juce::uint8* bytes, std::size_t size)
 {
     bool found = false;
-    forEachMessage (bytes, size,
-                    [&found] (const juce::uint8* message, int messageSize)
-                    {
-                        if (messageSize >= headerSize && message[1] == sysex::oberheimId &&
-                            message[2] == sysex::matrixTwelveDevice && message[4] == sysex::multiPatchType)
-                            found = true;
-                    });
+    patchrules::forEachSysexMessage (bytes, size,
+                                     [&found] (const juce::uint8* message, std::size_t messageSize) {
+                                         found = found ||
+                                                 patchrules::scannerSeesMatrixTwelve (message, messageSize);
+                                     });
     return found;
 }
 
@@ -108,66 +64,29 @@ juce::String decodeName (const juce::uint8* message, int size, int nameOffset)
 
 juce::Array<PatchEntry> scanData (const juce::String& path, const juce::MemoryBlock& data, int& damaged)
 {
+    using Kind = patchrules::ScannerListing::Kind;
     juce::Array<PatchEntry> entries;
     const auto* bytes = static_cast<const juce::uint8*> (data.getData());
-    const auto size = (int)data.getSize();
+    const auto size = data.getSize();
     const auto matrixTwelveFile = hasMatrixTwelveMulti (bytes, size);
 
-    forEachMessage (
+    patchrules::forEachSysexMessage (
         bytes, size,
-        [&] (const juce::uint8* message, int messageSize)
+        [&] (const juce::uint8* message, std::size_t messageSize)
         {
-            if (!isOberheimPatchHeader (message, messageSize))
+            const auto listing = patchrules::scannerListing (message, messageSize, matrixTwelveFile);
+            if (listing.damaged)
+                ++damaged;
+            if (listing.kind == Kind::none)
                 return;
 
             PatchEntry entry;
-            const MessageLayout* layout = nullptr;
-            const auto device = message[2];
-            const auto type = message[4];
-
-            if (type == sysex::singlePatchType)
-            {
-                // Exactly 399 bytes: the message ends at its first F7, so an F7 at byte 398 is its end.
-                if (messageSize < singleLayout.keptSize ||
-                    message[singleLayout.keptSize - 1] != sysex::endByte)
-                {
-                    ++damaged;
-                    return;
-                }
-                layout = &singleLayout;
-                entry.kind = PatchKind::single;
-                entry.model = matrixTwelveFile ? SynthModel::matrixTwelve : SynthModel::xpander;
-            }
-            else if (type == sysex::multiPatchType)
-            {
-                if (device == sysex::matrixTwelveDevice && messageSize >= matrixTwelveMultiLayout.keptSize)
-                {
-                    layout = &matrixTwelveMultiLayout;
-                    entry.model = SynthModel::matrixTwelve;
-                }
-                else if (device == sysex::xpanderDevice && messageSize >= xpanderMultiLayout.keptSize)
-                {
-                    layout = &xpanderMultiLayout;
-                    entry.model = SynthModel::xpander;
-                }
-                else
-                {
-                    // Too short for its device's layout; another device is no damage.
-                    if (device == sysex::matrixTwelveDevice || device == sysex::xpanderDevice)
-                        ++damaged;
-                    return;
-                }
-                entry.kind = PatchKind::multi;
-            }
-            else
-            {
-                return;
-            }
-
+            entry.kind = listing.kind == Kind::multi ? PatchKind::multi : PatchKind::single;
+            entry.model = listing.matrixTwelve ? SynthModel::matrixTwelve : SynthModel::xpander;
             entry.sourceFile = path;
-            entry.sysex = juce::MemoryBlock (message, (size_t)layout->keptSize);
-            entry.program = message[5];
-            entry.name = decodeName (message, layout->keptSize, layout->nameOffset);
+            entry.sysex = juce::MemoryBlock (message, listing.keptSize);
+            entry.program = message[sysex::programOffset];
+            entry.name = decodeName (message, (int)listing.keptSize, listing.nameOffset);
             if (entry.name.isEmpty())
                 entry.name = fallbackPatchName (entry);
             entries.add (entry);

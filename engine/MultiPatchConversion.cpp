@@ -243,7 +243,12 @@ ParameterSet ConvertedMulti::toParameterSet() const
 
 const MultiPatchFormat& multiPatchFormat (const SysexMessage& message)
 {
-    return message.size() > 2 && message[2] == sysex::xpanderDevice ? xpanderFormat : matrixTwelveFormat;
+    return multiPatchFormatOfDevice (message.size() > 2 ? message[2] : sysex::matrixTwelveDevice);
+}
+
+const MultiPatchFormat& multiPatchFormatOfDevice (std::uint8_t device)
+{
+    return device == sysex::xpanderDevice ? xpanderFormat : matrixTwelveFormat;
 }
 
 bool isErasedMulti (const std::vector<int>& data, const MultiPatchFormat& format)

@@ -104,6 +104,9 @@ struct MultiPatchFormat
 */
 const MultiPatchFormat& multiPatchFormat (const SysexMessage& message);
 
+/** The format of a multi of this device byte: the Xpander's for 02, the Matrix-12's otherwise. */
+const MultiPatchFormat& multiPatchFormatOfDevice (std::uint8_t device);
+
 /** Converts one multi patch message.
 
     The tone of every voice is the single patch of `singlesByProgram` with the voice's program

@@ -1,5 +1,6 @@
 #include "engine/SysexReader.h"
 
+#include "engine/PatchMessageRules.h"
 #include "engine/SkipReasons.h"
 
 #include <algorithm>
@@ -11,30 +12,8 @@ const char* const noPatchError =
     "no Xpander/Matrix-12 single or multi patch found in file.\n"
     "       expected F0 10 02|04 01 00 (single) and/or F0 10 02|04 01 01 (multi)";
 
-bool isKnownDevice (std::uint8_t device)
-{
-    return device == sysex::xpanderDevice || device == sysex::matrixTwelveDevice;
-}
-
-/** Header bytes 0-4 F0 10 device 01 type with type 00 or 01, whatever the device. */
-bool hasAnyDevicePatchHeader (const SysexMessage& message)
-{
-    return message.size() >= 5 && message[0] == sysex::startByte && message[1] == sysex::oberheimId &&
-           message[3] == sysex::dumpOpcode &&
-           (message[4] == sysex::singlePatchType || message[4] == sysex::multiPatchType);
-}
-
-/** Header bytes 0-4: F0 10 02|04 01 type. */
-bool hasPatchHeader (const SysexMessage& message, std::uint8_t type)
-{
-    return hasAnyDevicePatchHeader (message) && isKnownDevice (message[2]) && message[4] == type;
-}
-
-bool isCompleteSingle (const SysexMessage& message)
-{
-    return message.size() >= sysex::singlePatchLength &&
-           message[sysex::singlePatchLength - 1] == sysex::endByte;
-}
+/** How many damaged messages of one kind a dump's log tells one by one; the rest are counted. */
+constexpr std::size_t damagedToldOneByOne = 5;
 
 /** Takes values from the payload in field order, as the single patch layout lists them. */
 class ValueCursor
@@ -54,28 +33,9 @@ private:
 std::vector<SysexMessage> splitSysexMessages (const std::uint8_t* data, std::size_t size)
 {
     std::vector<SysexMessage> messages;
-    if (data == nullptr)
-        return messages;
-
-    const auto* const end = data + size;
-    const auto* position = data;
-
-    for (;;)
-    {
-        const auto* start = std::find (position, end, sysex::startByte);
-        if (start == end)
-            break;
-
-        // An F0 before the F7 does not start a new message: a cut-off message runs on into the
-        // next one, and the joined message is judged by its length.
-        const auto* stop = std::find (start + 1, end, sysex::endByte);
-        if (stop == end)
-            break;
-
-        messages.emplace_back (start, stop + 1);
-        position = stop;
-    }
-
+    patchrules::forEachSysexMessage (data, size,
+                                     [&messages] (const std::uint8_t* message, std::size_t length)
+                                     { messages.emplace_back (message, message + length); });
     return messages;
 }
 
@@ -86,16 +46,18 @@ std::vector<SysexMessage> splitSysexMessages (const std::vector<std::uint8_t>& b
 
 bool isSinglePatchMessage (const SysexMessage& message)
 {
-    return hasPatchHeader (message, sysex::singlePatchType);
+    const auto takes = patchrules::readerTakes (message.data(), message.size());
+    return takes == patchrules::ReaderTakes::single || takes == patchrules::ReaderTakes::wrongLengthSingle;
 }
 
 bool isMultiPatchMessage (const SysexMessage& message)
 {
-    return hasPatchHeader (message, sysex::multiPatchType);
+    return patchrules::readerTakes (message.data(), message.size()) == patchrules::ReaderTakes::multi;
 }
 
 PatchMessagesResult readPatchMessages (const std::uint8_t* data, std::size_t size, LogLines& log)
 {
+    using patchrules::ReaderTakes;
     PatchMessagesResult result;
 
     if (data == nullptr || std::find (data, data + size, sysex::startByte) == data + size)
@@ -105,38 +67,59 @@ PatchMessagesResult readPatchMessages (const std::uint8_t* data, std::size_t siz
     }
 
     auto& messages = result.messages;
+    // Damaged messages are told one by one only up to a few, then counted: a dump of millions of
+    // cut-off headers costs a counter, not a warning and a copy each. A message the scanner lists
+    // always keeps its reason.
+    std::size_t wrongLengthSingles = 0, shortMultis = 0, otherDevices = 0, uncounted = 0;
 
-    for (auto& message : splitSysexMessages (data, size))
-    {
-        if (isSinglePatchMessage (message))
+    patchrules::forEachSysexMessage (
+        data, size,
+        [&] (const std::uint8_t* start, std::size_t length)
         {
-            // In practice only an exact 399-byte message passes: its first F7 ends it.
-            if (isCompleteSingle (message))
+            switch (patchrules::readerTakes (start, length))
             {
+            case ReaderTakes::single:
+            {
+                SysexMessage message (start, start + length);
                 messages.singlesByProgram[message[sysex::programOffset]] = message;
                 messages.singles.push_back (std::move (message));
+                break;
             }
-            else
-            {
+            case ReaderTakes::multi:
+                // The multi conversion warns about a multi shorter than its device's and gives
+                // the reason; the scanner never lists one.
+                if (length < patchrules::multiLength (start[2]) && ++shortMultis > damagedToldOneByOne)
+                    ++uncounted;
+                else
+                    messages.multis.emplace_back (start, start + length);
+                break;
+            case ReaderTakes::wrongLengthSingle:
+                if (++wrongLengthSingles > damagedToldOneByOne)
+                {
+                    ++uncounted;
+                    break;
+                }
                 log.push_back ("WARNING: skipping truncated single patch (need " +
                                std::to_string (sysex::singlePatchLength) + " bytes, got " +
-                               std::to_string (message.size()) + ")");
-                auto reason = skipreason::singleOfWrongLength (message.size());
-                result.refused.push_back ({std::move (message), std::move (reason)});
+                               std::to_string (length) + ")");
+                result.refused.push_back (
+                    {SysexMessage (start, start + length), skipreason::singleOfWrongLength (length)});
+                break;
+            case ReaderTakes::otherDevice:
+                // Another Oberheim instrument's patch (or a damaged device byte): not converted,
+                // and not warned about, but the user is told why when the scanner listed it.
+                if (patchrules::scannerLists (start, length) || ++otherDevices <= damagedToldOneByOne)
+                    result.refused.push_back (
+                        {SysexMessage (start, start + length), skipreason::otherDevice (start[2])});
+                break;
+            case ReaderTakes::nothing:
+                break;
             }
-        }
-        else if (isMultiPatchMessage (message))
-        {
-            messages.multis.push_back (std::move (message));
-        }
-        else if (hasAnyDevicePatchHeader (message))
-        {
-            // Another Oberheim instrument's patch (or a damaged device byte): not converted, and
-            // not warned about, but the user is told why when the scanner listed it.
-            auto reason = skipreason::otherDevice (message[2]);
-            result.refused.push_back ({std::move (message), std::move (reason)});
-        }
-    }
+        });
+
+    if (uncounted > 0)
+        log.push_back ("WARNING: " + std::to_string (uncounted) +
+                       " more damaged patch message(s) skipped without a warning of their own");
 
     if (messages.singles.empty() && messages.multis.empty())
     {
