@@ -1,58 +1,350 @@
-// Feeds arbitrary bytes to the zip archive reader as a file FuzzN.zip and reads every dump member
-// it lists, as the scanner does. Whatever the archive claims, no member gives more than the file
-// limit, all members together no more than the archive limit, and every refusal names the archive.
+// Fuzzes the zip archive reader. The first byte picks a form of input:
+//
+//   even: the rest is an archive's bytes, read as they are;
+//   odd:  the rest is a recipe: members (a name from a list of awkward ones or raw bytes, a
+//         content, stored or deflated) written by the harness's own zip writer, then edits of
+//         single records, some of which make a directory entry disagree with its local header.
+//
+// Whatever the archive, every member the reader gives has exactly the bytes an independent
+// reading of the same file (a small reference reader below, with zlib's inflate) finds for that
+// member's raw name; no member gives more than the member limit, all together no more than the
+// archive limit. From a recipe the truth is known too: an unedited archive gives every member's
+// own content (or refuses it for a limit it breaks), and a disagreeing edit makes it damaged.
+// Small limits are passed in, so inputs of a few KiB reach them.
 #include "FuzzCheck.h"
 
-#include "engine/DumpSource.h"
-#include "engine/ZipMembers.h"
+#include "dumps/ZipArchive.h"
+#include "tests/support/ZipBytes.h"
 
-#include <juce_core/juce_core.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+
+struct Input
+{
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t pos = 0;
+
+    bool empty() const { return pos >= size; }
+    std::uint8_t byte() { return pos < size ? data[pos++] : 0; }
+    Bytes take (std::size_t count)
+    {
+        count = std::min (count, size - std::min (pos, size));
+        Bytes bytes (data + pos, data + pos + count);
+        pos += count;
+        return bytes;
+    }
+};
+
+std::uint32_t le (const Bytes& b, std::size_t at, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | b[at + (std::size_t)i];
+    return value;
+}
+
+/** The reference reading: the last end-record signature in the tail, the directory it names,
+    and for one raw name the bytes of the first entry with that name, inflated straight from its
+    local header with zlib's inflate. Nothing of the reader under test is used.
+*/
+std::optional<Bytes> referenceMember (const Bytes& file, const std::string& name, std::size_t limit)
+{
+    if (file.size() < 22)
+        return std::nullopt;
+    // The last signature whose comment runs to the end of the file.
+    std::size_t end = file.size() - 22;
+    for (;; --end)
+    {
+        if (le (file, end, 4) == 0x06054b50 && end + 22 + le (file, end + 20, 2) == file.size())
+            break;
+        if (end == 0 || file.size() - end > 22 + 65535)
+            return std::nullopt;
+    }
+    const auto entries = le (file, end + 10, 2);
+    std::size_t pos = le (file, end + 16, 4);
+    for (std::uint32_t i = 0; i < entries; ++i)
+    {
+        if (pos + 46 > file.size() || le (file, pos, 4) != 0x02014b50)
+            return std::nullopt;
+        const auto nameLength = le (file, pos + 28, 2);
+        const auto next = pos + 46 + nameLength + le (file, pos + 30, 2) + le (file, pos + 32, 2);
+        if (pos + 46 + nameLength > file.size())
+            return std::nullopt;
+        if (std::string (file.begin() + (long)pos + 46, file.begin() + (long)(pos + 46 + nameLength)) != name)
+        {
+            pos = next;
+            continue;
+        }
+        const auto method = le (file, pos + 10, 2);
+        const std::size_t compressed = le (file, pos + 20, 4);
+        const std::size_t local = le (file, pos + 42, 4);
+        if (local + 30 > file.size())
+            return std::nullopt;
+        const auto data = local + 30 + le (file, local + 26, 2) + le (file, local + 28, 2);
+        if (data + compressed > file.size())
+            return std::nullopt;
+        if (method == 0)
+            return Bytes (file.begin() + (long)data, file.begin() + (long)(data + compressed));
+
+        Bytes out (limit + 1);
+        z_stream stream{};
+        inflateInit2 (&stream, -MAX_WBITS);
+        stream.next_in = const_cast<Bytef*> (file.data() + data);
+        stream.avail_in = (uInt)compressed;
+        stream.next_out = out.data();
+        stream.avail_out = (uInt)out.size();
+        const auto status = inflate (&stream, Z_FINISH);
+        out.resize (stream.total_out);
+        inflateEnd (&stream);
+        if (status != Z_STREAM_END)
+            return std::nullopt;
+        return out;
+    }
+    return std::nullopt;
+}
+
+/** Names that have tripped readers: not UTF-8, overlong forms, dots, separators, case twins. */
+const char* const awkwardNames[] = {
+    "Patches/Voil\xe0 - my favourite string pads and brass.syx",
+    "decoy\xc0\xaf"
+    "bank.syx",
+    "../../outside/secret.syx",
+    "./dot.syx",
+    "sub/../plain.syx",
+    "/absolute.syx",
+    "C:\\drive.syx",
+    "dir/bank.syx",
+    "dir\\bank.syx",
+    "Bank.syx",
+    "BANK.syx",
+    "Dir/",
+    "x.mid",
+    "\xed\xa0\x80surrogate.syx",
+    "",
+};
+
+struct Recipe
+{
+    std::vector<testsupport::ZipEntry> entries;
+    bool disagrees = false;     // an edit made a directory entry differ from its local header
+    std::set<std::size_t> lied; // members whose records both lie about their bytes
+};
+
+/** The bytes with every "P" made a "Q": a name or stored content then holds no record signature
+    that would make the written archive ambiguous on its own.
+*/
+Bytes withoutSignatures (Bytes bytes)
+{
+    for (auto& b : bytes)
+        if (b == 'P')
+            b = 'Q';
+    return bytes;
+}
+
+Recipe makeRecipe (Input& in)
+{
+    Recipe recipe;
+    const auto count = (std::size_t) (in.byte() % 12);
+    for (std::size_t i = 0; i < count && !in.empty(); ++i)
+    {
+        testsupport::ZipEntry entry;
+        const auto kind = in.byte();
+        if (kind < 200)
+            entry.name = awkwardNames[kind % std::size (awkwardNames)];
+        else
+        {
+            const auto raw = withoutSignatures (in.take (in.byte() % 24));
+            entry.name.assign (raw.begin(), raw.end());
+        }
+        const auto sizeCode = in.byte();
+        if (sizeCode >= 250)
+            entry.data = Bytes ((std::size_t) (sizeCode - 249) * 1500, (std::uint8_t)i); // near the limits
+        else
+            entry.data = withoutSignatures (in.take (sizeCode));
+        entry.deflated = (kind & 1) == 0;
+        recipe.entries.push_back (std::move (entry));
+    }
+    return recipe;
+}
+
+/** Applies the recipe's edits: a field of one member's local header, directory entry or both. */
+void edit (Input& in, Recipe& recipe, testsupport::ZipImage& zip)
+{
+    const auto edits = recipe.entries.empty() ? 0 : in.byte() % 3;
+    std::set<std::size_t> edited;
+    for (int e = 0; e < edits && !in.empty(); ++e)
+    {
+        // One edit per member, so that no second edit undoes the first.
+        const auto member = in.byte() % recipe.entries.size();
+        if (!edited.insert (member).second)
+            continue;
+        const auto what = in.byte() % 5;
+        const auto where = in.byte() % 3; // 0 directory only, 1 local only, 2 both
+        const auto flip = (std::uint32_t) (in.byte() | 1);
+        // Offsets of flags, method, CRC-32, compressed size, size in a directory entry / local header.
+        const std::size_t centralAt[] = {8, 10, 16, 20, 24};
+        const std::size_t localAt[] = {6, 8, 14, 18, 22};
+        const int width = what < 2 ? 2 : 4;
+        for (int side = 0; side < 2; ++side)
+        {
+            if ((where == 0 && side == 1) || (where == 1 && side == 0))
+                continue;
+            const auto at =
+                side == 0 ? zip.central[member] + centralAt[what] : zip.local[member] + localAt[what];
+            if (width == 2)
+                zip.put16 (at,
+                           (std::uint16_t) ((zip.bytes[at] | (zip.bytes[at + 1] << 8)) ^ (flip & 0xffff)));
+            else
+                zip.put32 (at, zip.get32 (at) ^ flip);
+        }
+        if (where != 2)
+            recipe.disagrees = true;
+        else
+            recipe.lied.insert (member);
+    }
+}
+
+std::filesystem::path scratchFile()
+{
+    static const auto folder = []
+    {
+        auto path =
+            std::filesystem::temp_directory_path() / ("fuzz_zip_archive_" + std::to_string (getpid()));
+        std::filesystem::create_directories (path);
+        return path;
+    }();
+    return folder / "input.zip";
+}
+
+bool isRead (const std::string& name)
+{
+    return !name.empty() && name.back() != '/';
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    // The reader reads files; a scratch folder per fuzzing process, and a new name for every input,
-    // since an archive that is opened stays open while its size and time stay the same.
-    static const juce::File folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory)
-            .getChildFile ("fuzz_zip_archive_" + juce::String (juce::Time::currentTimeMillis()));
-    static const bool made = folder.createDirectory().wasOk();
-    static juce::int64 inputs = 0;
-    FUZZ_CHECK (made);
-    const auto file = folder.getChildFile ("Fuzz" + juce::String (inputs++) + ".zip");
-    FUZZ_CHECK (file.replaceWithData (data, size));
-    const auto name = file.getFileName();
-
-    DumpReader reader;
-    const auto path = file.getFullPathName();
-    auto& archive = reader.archive (path);
-    const auto members = archive.dumpMemberPaths();
-    if (archive.error().isNotEmpty())
-    {
-        FUZZ_CHECK (archive.error().startsWith (name + " "));
-        FUZZ_CHECK (members.isEmpty());
-        file.deleteFile();
+    if (size == 0)
         return 0;
+    Input in{data, size};
+    const auto form = in.byte();
+
+    ZipLimits limits;
+    limits.memberBytes = 1000 + (in.byte() % 8) * 500;
+    limits.archiveBytes = limits.memberBytes * (1 + in.byte() % 4);
+    limits.members = 1 + in.byte() % 12;
+    limits.directoryBytes = 1 << 20;
+
+    Bytes file;
+    std::optional<Recipe> recipe;
+    if ((form & 1) == 0)
+        file = in.take (size);
+    else
+    {
+        recipe = makeRecipe (in);
+        auto zip = testsupport::makeZip (recipe->entries);
+        edit (in, *recipe, zip);
+        file = std::move (zip.bytes);
     }
 
-    FUZZ_CHECK (members.size() <= maxArchiveMembers);
-    juce::int64 total = 0;
-    for (const auto& member : members)
+    const auto path = scratchFile();
+    std::ofstream (path, std::ios::binary | std::ios::trunc)
+        .write (reinterpret_cast<const char*> (file.data()), (std::streamsize)file.size());
+    RegularFile opened (path);
+    FUZZ_CHECK (opened.isOpen());
+    FUZZ_CHECK (opened.size() == (std::int64_t)file.size());
+    auto directory = ZipDirectory::read (opened, limits);
+    const ZipArchive archive (std::move (opened), std::move (directory), limits, isRead);
+
+    if (archive.status() != ZipArchive::Status::ok)
     {
-        FUZZ_CHECK (isDumpFileName (member));
-        const auto dump = reader.read (archiveMemberPath (path, member));
-        if (dump.ok())
+        FUZZ_CHECK (archive.members().empty());
+        if (archive.status() == ZipArchive::Status::duplicateName)
+            FUZZ_CHECK (archive.find (archive.duplicateName()) == nullptr);
+    }
+
+    // Every member that is given is the reference's member of that raw name.
+    FUZZ_CHECK ((int)archive.members().size() <= limits.members);
+    std::set<std::string> names;
+    std::int64_t total = 0;
+    std::map<std::string, ZipArchive::Read> outcome;
+    for (const auto& member : archive.members())
+    {
+        FUZZ_CHECK (names.insert (member.name).second);
+        FUZZ_CHECK (archive.find (member.name) == &member);
+        Bytes bytes;
+        const auto read = archive.read (member, bytes);
+        outcome[member.name] = read;
+        if (read != ZipArchive::Read::ok)
         {
-            FUZZ_CHECK (!dump.bytes.isEmpty());
-            FUZZ_CHECK ((juce::int64)dump.bytes.getSize() <= maxSyxFileBytes);
-            total += (juce::int64)dump.bytes.getSize();
+            FUZZ_CHECK (bytes.empty());
+            continue;
         }
-        else
+        FUZZ_CHECK (bytes.size() == member.size);
+        FUZZ_CHECK ((std::int64_t)bytes.size() <= limits.memberBytes);
+        FUZZ_CHECK ((std::uint32_t)crc32 (0, bytes.data(), (uInt)bytes.size()) == member.crc);
+        const auto reference = referenceMember (file, member.name, (std::size_t)limits.memberBytes);
+        FUZZ_CHECK (reference.has_value());
+        FUZZ_CHECK (*reference == bytes);
+        if (isRead (member.name))
+            total += (std::int64_t)bytes.size();
+    }
+    FUZZ_CHECK (total <= limits.archiveBytes);
+
+    if (!recipe)
+        return 0;
+
+    // From a recipe: the truth is known.
+    std::map<std::string, int> copies;
+    for (const auto& entry : recipe->entries)
+        ++copies[entry.name];
+    const bool duplicates =
+        std::any_of (copies.begin(), copies.end(), [] (const auto& name) { return name.second > 1; });
+    if ((int)recipe->entries.size() > limits.members)
+        FUZZ_CHECK (archive.status() == ZipArchive::Status::tooManyMembers);
+    else if (recipe->disagrees)
+        FUZZ_CHECK (archive.status() == ZipArchive::Status::damaged);
+    else if (duplicates)
+        FUZZ_CHECK (archive.status() == ZipArchive::Status::duplicateName ||
+                    archive.status() == ZipArchive::Status::damaged);
+    else if (recipe->lied.empty())
+    {
+        FUZZ_CHECK (archive.status() == ZipArchive::Status::ok);
+        std::int64_t sum = 0;
+        for (const auto& entry : recipe->entries)
         {
-            FUZZ_CHECK (dump.error.contains (name));
-            FUZZ_CHECK (dump.bytes.isEmpty());
+            const auto read = outcome.at (entry.name);
+            const auto recorded = (std::int64_t)entry.data.size();
+            if (recorded > limits.memberBytes)
+                FUZZ_CHECK (read == ZipArchive::Read::tooLarge);
+            else if (isRead (entry.name) && (sum += recorded) > limits.archiveBytes)
+                FUZZ_CHECK (read == ZipArchive::Read::beyondTotal);
+            else
+                FUZZ_CHECK (read == ZipArchive::Read::ok);
         }
     }
-    FUZZ_CHECK (total <= maxArchiveBytes);
-    file.deleteFile();
+    else if (archive.status() == ZipArchive::Status::ok)
+        for (const auto member : recipe->lied)
+        {
+            // Both records lie alike: the archive may hold together, but the member's bytes are
+            // not what it claims (or it is refused for its flags or method).
+            const auto read = outcome.at (recipe->entries[member].name);
+            FUZZ_CHECK (read != ZipArchive::Read::ok);
+        }
     return 0;
 }
