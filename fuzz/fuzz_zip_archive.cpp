@@ -121,8 +121,7 @@ std::optional<Bytes> referenceMember (const Bytes& file, const std::string& name
 /** Names that have tripped readers: not UTF-8, overlong forms, dots, separators, case twins. */
 const char* const awkwardNames[] = {
     "Patches/Voil\xe0 - my favourite string pads and brass.syx",
-    "decoy\xc0\xaf"
-    "bank.syx",
+    "decoy\xc0\xaf.syx",
     "../../outside/secret.syx",
     "./dot.syx",
     "sub/../plain.syx",

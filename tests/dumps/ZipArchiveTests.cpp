@@ -79,9 +79,7 @@ TEST_F (ZipArchiveTest, EveryMemberGivesItsOwnBytesByItsRawName)
     // Names are bytes: Latin-1, overlong UTF-8, dots, backslashes, drive letters, case twins.
     const std::vector<ZipEntry> entries{
         {"Patches/Voil\xe0 - strings.syx", memberBytes (1, 3000)},
-        {"decoy\xc0\xaf"
-         "bank.syx",
-         memberBytes (2, 500), false},
+        {"decoy\xc0\xaf.syx", memberBytes (2, 500), false},
         {"../../outside/secret.syx", memberBytes (3, 700)},
         {"./dot.syx", memberBytes (4, 800)},
         {"sub/../plain.syx", memberBytes (5, 900)},
