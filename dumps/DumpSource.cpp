@@ -234,9 +234,14 @@ DumpSource givenSource (const std::filesystem::path& path)
     // The longest leading part that is an archive, so that a folder named "x.zip" leads on.
     const auto& raw = path.native();
     using Char = std::filesystem::path::value_type;
+#if JUCE_WINDOWS
+    const Char separators[] = L"\\/";
+#else
+    const Char separators[] = "/";
+#endif
     for (auto end = raw.size(); end > 0;)
     {
-        end = raw.find_last_of (std::filesystem::path::preferred_separator, end - 1);
+        end = raw.find_last_of (separators, end - 1);
         if (end == std::string::npos || end == 0)
             break;
         const std::filesystem::path archive (raw.substr (0, end));
