@@ -1,6 +1,5 @@
 #include "PatchScanner.h"
 
-#include "dumps/NativeFile.h"
 #include "dumps/ZipMembers.h"
 #include "engine/PatchMessageRules.h"
 #include "engine/SysexReader.h"
@@ -33,6 +32,15 @@ juce::File dumpFileFor (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) ? juce::File (path)
                                              : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+/** What a path names, following symbolic links; never throws. Only for walking folders: a dump
+    itself is opened first and checked afterwards (DumpReader).
+*/
+std::filesystem::file_status statusOf (const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::status (path, error);
 }
 
 /** A Matrix-12 multi in the file makes its singles Matrix-12 singles. */
@@ -161,7 +169,7 @@ void addFolder (DumpReader& reader, const std::filesystem::path& folder, bool re
         for (std::filesystem::directory_iterator it (current, error), end; !error && it != end;
              it.increment (error))
         {
-            const auto status = nativefile::statusOf (it->path());
+            const auto status = statusOf (it->path());
             if (std::filesystem::is_directory (status))
             {
                 if (recursive)
@@ -197,7 +205,7 @@ bool isDumpFile (const juce::String& path)
 {
     if (path.isEmpty() || !(isDumpFileName (path) || isArchiveFileName (path)))
         return false;
-    const auto status = nativefile::statusOf (nativePathOf (dumpFileFor (path).getFullPathName()));
+    const auto status = statusOf (nativePathOf (dumpFileFor (path).getFullPathName()));
     return std::filesystem::exists (status) && !std::filesystem::is_directory (status);
 }
 
@@ -210,7 +218,7 @@ std::vector<DumpSource> collectSyxFiles (const std::vector<std::filesystem::path
         if (path.empty())
             continue;
 
-        const auto status = nativefile::statusOf (path);
+        const auto status = statusOf (path);
         if (std::filesystem::is_directory (status))
             addFolder (reader, path, recursive, found);
         else if (std::filesystem::exists (status))

@@ -1,6 +1,6 @@
 #include "dumps/DumpReader.h"
 
-#include "dumps/NativeFile.h"
+#include "dumps/RegularFile.h"
 #include "dumps/StandardMidiFile.h"
 #include "dumps/ZipMembers.h"
 
@@ -53,23 +53,12 @@ void turnMidiIntoMessages (DumpBytes& dump)
         dump.bytes = std::move (sysex.messages);
 }
 
-/** Reads at most maxSyxFileBytes + 1 bytes of a regular file: its size as the file system reports
-    it is not trusted alone (the file may grow meanwhile).
-*/
-bool readBounded (const std::filesystem::path& path, juce::MemoryBlock& bytes)
-{
-    nativefile::NativeFileInputStream in (path);
-    if (!in.openedOk())
-        return false;
-    nativefile::readAtMost (in, maxSyxFileBytes, bytes);
-    return true;
-}
-
 /** The archives opened last, shared by every reader: the collection writer converts each member of
-    an archive as a source of its own, and reading an archive's directory for each of them again
-    would cost as much as the conversions. Any thread may open archives; `mutex` guards the list,
-    and the archives themselves are read-only once open. An archive whose size or modification
-    time changed is opened afresh.
+    an archive as a source of its own, and parsing the archive for each of them again would cost as
+    much as the conversions. An archive is known by what it holds: the same file (device and inode),
+    with the same size and modification time, and the same directory (its hash), so an archive
+    rewritten in place with its old size and time is read afresh. Archives are built outside the
+    lock, which guards only the list; they are read-only once built.
 */
 class OpenArchives;
 OpenArchives& openArchives();
@@ -79,34 +68,34 @@ class OpenArchives
 public:
     std::shared_ptr<const ZipMembers> open (const DumpSource& source)
     {
-        const auto& native = source.file();
-        std::error_code error;
-        const auto size = std::filesystem::file_size (native, error);
-        const auto modified = std::filesystem::last_write_time (native, error);
+        const auto name = source.ownFileName();
+        RegularFile file (source.file());
+        if (!file.isOpen())
+            return std::make_shared<const ZipMembers> (name + " is not a readable zip archive");
 
-        const std::lock_guard<std::mutex> lock (mutex);
-        for (auto it = archives.begin(); it != archives.end(); ++it)
+        auto directory = ZipDirectory::read (file, dumpArchiveLimits());
+        Key key{source.identity(), file.identity(), file.size(), file.modified(), directory.hash};
         {
-            if (it->source != source)
-                continue;
-            if (it->size == size && it->modified == modified)
-            {
-                archives.splice (archives.begin(), archives, it);
-                return archives.front().members;
-            }
-            archives.erase (it);
-            break;
+            const std::lock_guard<std::mutex> lock (mutex);
+            for (auto it = archives.begin(); it != archives.end(); ++it)
+                if (it->key == key)
+                {
+                    archives.splice (archives.begin(), archives, it);
+                    return archives.front().members;
+                }
         }
 
-        archives.push_front (
-            {source, size, modified, std::make_shared<const ZipMembers> (native, source.ownFileName())});
+        auto members = std::make_shared<const ZipMembers> (std::move (file), std::move (directory), name);
+        const std::lock_guard<std::mutex> lock (mutex);
+        archives.remove_if ([&key] (const Opened& opened) { return opened.key.source == key.source; });
+        archives.push_front ({std::move (key), members});
         // JUCE counts its live objects in statics made with the first of them and reports those
         // alive when the statics go; the archives held here go before, at exit.
         static const bool emptiedAtExit = std::atexit ([] { openArchives().clear(); }) == 0;
         juce::ignoreUnused (emptiedAtExit);
         if (archives.size() > kept)
             archives.pop_back();
-        return archives.front().members;
+        return members;
     }
 
     void clear()
@@ -116,11 +105,22 @@ public:
     }
 
 private:
+    struct Key
+    {
+        std::string source, file;
+        std::int64_t size, modified;
+        std::uint64_t hash;
+
+        bool operator== (const Key& other) const
+        {
+            return source == other.source && file == other.file && size == other.size &&
+                   modified == other.modified && hash == other.hash;
+        }
+    };
+
     struct Opened
     {
-        DumpSource source;
-        std::uintmax_t size;
-        std::filesystem::file_time_type modified;
+        Key key;
         std::shared_ptr<const ZipMembers> members;
     };
 
@@ -166,7 +166,6 @@ const ZipMembers& DumpReader::archive (const DumpSource& source)
     {
         openArchive = openArchives().open (source);
         archiveSource = source;
-        inflatedInAll = 0;
     }
     return *openArchive;
 }
@@ -179,7 +178,7 @@ DumpBytes DumpReader::read (const DumpSource& source)
 
     if (source.isArchiveMember())
     {
-        auto dump = archive (DumpSource (source.file())).read (source.memberName(), inflatedInAll);
+        auto dump = archive (DumpSource (source.file())).read (source.memberName());
         dump.fileName = source.ownFileName();
         dump.sourceName = source.displayName();
         if (dump.ok() && isMidiFileName (dump.fileName))
@@ -187,14 +186,18 @@ DumpBytes DumpReader::read (const DumpSource& source)
         return dump;
     }
 
-    const auto& native = source.file();
-    const auto status = nativefile::statusOf (native);
-    if (!std::filesystem::exists (status) || std::filesystem::is_directory (status))
+    // Opened first, then checked: a FIFO opens at once without blocking and is refused unread.
+    const RegularFile file (source.file());
+    switch (file.status())
+    {
+    case RegularFile::Status::ok:
+        break;
+    case RegularFile::Status::notFound:
         return failedDump ("file not found: " + path);
-
-    // Opening a FIFO blocks until a writer comes, and a device never ends.
-    if (!std::filesystem::is_regular_file (status))
+    case RegularFile::Status::notRegular:
+    case RegularFile::Status::unreadable:
         return failedDump ("could not read: " + path);
+    }
 
     const auto name = source.ownFileName();
     if (isArchiveFileName (name))
@@ -204,22 +207,24 @@ DumpBytes DumpReader::read (const DumpSource& source)
                                               : name + " is a zip archive: its members are read one by one");
     }
 
-    std::error_code sizeError;
-    if ((juce::int64)std::filesystem::file_size (native, sizeError) > maxSyxFileBytes && !sizeError)
+    if (file.size() > maxSyxFileBytes)
         return failedDump (tooLargeDumpMessage (name), true);
 
-    DumpBytes dump;
-    if (!readBounded (native, dump.bytes))
+    std::vector<std::uint8_t> bytes;
+    if (!file.readAtMost (maxSyxFileBytes, bytes))
         return failedDump ("could not read: " + path);
-    if ((juce::int64)dump.bytes.getSize() > maxSyxFileBytes)
+    if ((juce::int64)bytes.size() > maxSyxFileBytes)
         return failedDump (tooLargeDumpMessage (name), true);
-    if (dump.bytes.isEmpty())
+    if (bytes.empty())
     {
         auto empty = failedDump ("file is empty: " + path);
         empty.empty = true;
         return empty;
     }
 
+    DumpBytes dump;
+    dump.bytes.replaceAll (bytes.data(), bytes.size());
+    bytes = {};
     dump.fileName = name;
     dump.sourceName = source.displayName();
     if (isMidiFileName (name))

@@ -59,9 +59,10 @@ bool isArchiveFileName (const juce::String& path);
 /** "Bank.syx is larger than 16 MiB: not a patch dump": why a file too large to be a dump is refused. */
 juce::String tooLargeDumpMessage (const juce::String& fileName);
 
-/** Reads dumps. The members of the zip archive it read last count together towards the archive's
-    limit of bytes in all; an archive is opened once for all readers while it stays unchanged (a
-    few recently opened archives are kept). One reader belongs to one thread.
+/** Reads dumps. Every file is opened first and checked on the open descriptor (RegularFile), so
+    nothing swapped in between a check and the open can block or redirect a read. An archive is
+    read once for all readers while its contents stay the same (a few recently opened archives are
+    kept); its limits are its own, whoever reads it. One reader belongs to one thread.
 */
 class DumpReader
 {
@@ -70,9 +71,9 @@ public:
     ~DumpReader();
 
     /** Reads the dump `source`: a .syx file, a Standard MIDI File (.mid, .smf), or a member of a
-        zip archive. Only a regular file is opened: a FIFO,
-        socket or device is refused without opening it, so a pipe among the given paths cannot
-        block the read. Messages name the source by DumpSource::givenName (path below).
+        zip archive. Only a regular file is read: a FIFO, socket or device is opened without
+        blocking and refused unread. Messages name the source by DumpSource::givenName (path
+        below).
 
         Fails with "file not found: " + path when the source is empty or names nothing that is a file
         (a directory included), with "could not read: " + path when the file cannot be opened or
@@ -85,15 +86,14 @@ public:
     */
     DumpBytes read (const DumpSource& source);
 
-    /** The archive `archiveSource` (a file source); its total of inflated bytes starts again when
-        this reader turns to another archive.
+    /** The archive `archiveSource` (a file source), as this reader opened it last, or afresh when
+        it turns to another archive.
     */
     const ZipMembers& archive (const DumpSource& archiveSource);
 
 private:
     DumpSource archiveSource;
     std::shared_ptr<const ZipMembers> openArchive;
-    juce::int64 inflatedInAll = 0;
 };
 
 /** Reads the dump `source` as DumpReader::read does, with a reader of its own. */

@@ -143,30 +143,35 @@ TEST (DumpSourceArchives, RefusesDamagedAndHostileArchivesNamingArchiveAndMember
     EXPECT_TRUE (readDump (testdata::source (member (full, "d.syx"))).ok());
 }
 
-TEST (DumpSourceArchives, AZipBombIsJudgedByTheBytesItInflatesTo)
+TEST (DumpSourceArchives, AZipBombIsJudgedByItsRecordAndNeverInflatedPastIt)
 {
     SKIP_WITHOUT_ZIP_WRITER();
     TempDir temp;
-    // 200 MiB of zeros deflate to about 200 KiB; the archive records 4000 bytes.
-    const auto bomb =
-        writeZip (temp.file ("Bomb.zip"), {"Dumps/Bomb.syx=zeros:" + juce::String (200 * mebibyte),
-                                           "--declare", "Dumps/Bomb.syx=4000"});
-    ASSERT_TRUE (bomb.isNotEmpty());
+    // 200 MiB of zeros deflate to about 200 KiB; one archive records 4000 bytes, one the truth.
+    const auto zeros = "Dumps/Bomb.syx=zeros:" + juce::String (200 * mebibyte);
+    const auto bomb = writeZip (temp.file ("Bomb.zip"), {zeros, "--declare", "Dumps/Bomb.syx=4000"});
+    const auto honest = writeZip (temp.file ("Honest.zip"), {zeros});
+    ASSERT_TRUE (bomb.isNotEmpty() && honest.isNotEmpty());
     EXPECT_LT (juce::File (bomb).getSize(), 2 * mebibyte);
 
-    const auto started = std::chrono::steady_clock::now();
+    // Inflating stops one byte past the 4000 the record gives: far less work than the 200 MiB.
     const auto result = readDump (testdata::source (member (bomb, "Dumps/Bomb.syx")));
-    EXPECT_EQ (result.error, "Bomb.zip/Dumps/Bomb.syx is larger than 16 MiB: not a patch dump");
-    EXPECT_TRUE (result.tooLarge);
+    EXPECT_EQ (result.error,
+               "Bomb.zip/Dumps/Bomb.syx is damaged: its bytes do not match the archive's record of them");
+    EXPECT_FALSE (result.tooLarge);
     EXPECT_TRUE (result.bytes.isEmpty());
-    // Inflating stops one byte past the limit: far less work than the 200 MiB.
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (20));
 
-    // The conversion refuses it with the same words.
+    // A member recorded larger than 16 MiB is refused without inflating it.
+    const auto large = readDump (testdata::source (member (honest, "Dumps/Bomb.syx")));
+    EXPECT_EQ (large.error, "Honest.zip/Dumps/Bomb.syx is larger than 16 MiB: not a patch dump");
+    EXPECT_TRUE (large.tooLarge);
+
+    // The conversion refuses them with the same words.
     EXPECT_EQ (convertSysexFile (testdata::source (member (bomb, "Dumps/Bomb.syx"))).error, result.error);
+    EXPECT_EQ (convertSysexFile (testdata::source (member (honest, "Dumps/Bomb.syx"))).error, large.error);
 }
 
-TEST (DumpSourceArchives, OneReaderHoldsAnArchiveToItsTotal)
+TEST (DumpSourceArchives, AnArchiveIsHeldToItsTotalByWhoeverReadsIt)
 {
     SKIP_WITHOUT_ZIP_WRITER();
     TempDir temp;
@@ -176,15 +181,16 @@ TEST (DumpSourceArchives, OneReaderHoldsAnArchiveToItsTotal)
     const auto zip = writeZip (temp.file ("Big.zip"), arguments);
     ASSERT_TRUE (zip.isNotEmpty());
 
-    // Four members give 60 MiB; the fifth would take the archive beyond 64 MiB.
+    // Four members give 60 MiB; the fifth would take the archive beyond 64 MiB, read first, read
+    // by a reader of its own (as each conversion of the collection writer has), or read again.
+    const juce::String beyond = "Big.zip/e.syx: its archive gives more than 64 MiB in all; not read";
+    EXPECT_EQ (readDump (testdata::source (member (zip, "e.syx"))).error, beyond);
     DumpReader reader;
     for (const auto* name : {"a.syx", "b.syx", "c.syx", "d.syx"})
         EXPECT_TRUE (reader.read (member (zip, name)).ok()) << name;
-    EXPECT_EQ (reader.read (member (zip, "e.syx")).error,
-               "Big.zip/e.syx: its archive gives more than 64 MiB in all; not read");
-
-    // Each reading on its own stays within the total.
-    EXPECT_TRUE (readDump (testdata::source (member (zip, "e.syx"))).ok());
+    EXPECT_EQ (reader.read (member (zip, "e.syx")).error, beyond);
+    EXPECT_TRUE (readDump (testdata::source (member (zip, "a.syx"))).ok());
+    EXPECT_EQ (readDump (testdata::source (member (zip, "e.syx"))).error, beyond);
 }
 
 #if !JUCE_WINDOWS
