@@ -256,3 +256,44 @@ TEST (DumpSourceArchives, AnOpenArchiveIsSharedUntilItChanges)
     EXPECT_EQ (readDump (testdata::source (member (zip, "m1.syx"))).error,
                "file not found: Shared.zip/m1.syx");
 }
+
+TEST (DumpSourceArchives, TheFuzzFindingsAreReadOrRefusedNamingTheirArchive)
+{
+    // Archives with member names that are not UTF-8, once a heap overflow in the name check.
+    const auto findings = juce::File (QUORVELL_TESTDATA_DIR).getChildFile ("fuzz-findings");
+    const auto files = findings.findChildFiles (juce::File::findFiles, false, "zip_archive-*");
+    ASSERT_GE (files.size(), 8);
+    int membersRead = 0;
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        const auto archive = testdata::source (file);
+        DumpReader reader;
+        const auto& members = reader.archive (archive);
+        for (const auto& name : members.dumpMemberNames())
+        {
+            const auto read = reader.read (DumpSource::archiveMember (archive, name));
+            EXPECT_TRUE (read.ok() || read.error.contains (file.getFileName())) << read.error;
+            membersRead += read.ok() ? 1 : 0;
+        }
+        if (members.error().isNotEmpty())
+        {
+            EXPECT_TRUE (members.error().startsWith (file.getFileName() + " ")) << members.error();
+        }
+    }
+
+    // The plain one holds a member named as a Standard MIDI File, with a Latin-1 name.
+    const auto plain =
+        testdata::source (findings.getChildFile ("zip_archive-invalid-utf8-member-name-min.zip"));
+    DumpReader reader;
+    const auto names = reader.archive (plain).dumpMemberNames();
+    ASSERT_EQ (names, std::vector<std::string> ({"smf/sma\x0f\xe0\x16springer.smf"}));
+    EXPECT_EQ (DumpSource::archiveMember (plain, names[0]).displayName(),
+               "zip_archive-invalid-utf8-member-name-min.zip/smf/sma" + juce::String::charToString (0x0f) +
+                   juce::String::charToString (0xe0) + juce::String::charToString (0x16) + "springer.smf");
+    // Its bytes inflate and match their CRC-32; they are no Standard MIDI File, and the refusal
+    // names the member by its Latin-1 reading.
+    const auto member = DumpSource::archiveMember (plain, names[0]);
+    EXPECT_EQ (reader.read (member).error, member.displayName() + " is not a Standard MIDI File");
+    EXPECT_EQ (membersRead, 0);
+}
