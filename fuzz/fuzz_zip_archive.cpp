@@ -1,7 +1,8 @@
 // Fuzzes the zip archive reader. The first byte picks a form of input:
 //
-//   even: the rest is an archive's bytes, read as they are;
-//   odd:  the rest is a recipe: members (a name from a list of awkward ones or raw bytes, a
+//   even: the input is an archive's bytes, read as they are (its last byte picks the limits);
+//   odd:  the rest is a byte picking the limits and a recipe: members (a name from a list of awkward ones or
+//   raw bytes, a
 //         content, stored or deflated) written by the harness's own zip writer, then edits of
 //         single records, some of which make a directory entry disagree with its local header.
 //
@@ -14,6 +15,7 @@
 #include "FuzzCheck.h"
 
 #include "dumps/ZipArchive.h"
+#include "dumps/ZipMembers.h"
 #include "tests/support/ZipBytes.h"
 
 #include <zlib.h>
@@ -240,19 +242,23 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
+    // Zip archives begin with "P" (even): the fuzz findings and real archives are seeds as they are.
     Input in{data, size};
-    const auto form = in.byte();
+    const bool fromRecipe = (data[0] & 1) != 0;
+    if (fromRecipe)
+        in.byte(); // the form
+    const auto limitBits = fromRecipe ? in.byte() : data[size - 1];
 
     ZipLimits limits;
-    limits.memberBytes = 1000 + (in.byte() % 8) * 500;
-    limits.archiveBytes = limits.memberBytes * (1 + in.byte() % 4);
-    limits.members = 1 + in.byte() % 12;
+    limits.memberBytes = 1000 + (limitBits & 7) * 500;
+    limits.archiveBytes = limits.memberBytes * (1 + ((limitBits >> 3) & 3));
+    limits.members = 1 + (limitBits >> 5) * 2;
     limits.directoryBytes = 1 << 20;
 
     Bytes file;
     std::optional<Recipe> recipe;
-    if ((form & 1) == 0)
-        file = in.take (size);
+    if (!fromRecipe)
+        file.assign (data, data + size);
     else
     {
         recipe = makeRecipe (in);
@@ -304,6 +310,24 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             total += (std::int64_t)bytes.size();
     }
     FUZZ_CHECK (total <= limits.archiveBytes);
+
+    // The same archive as the scanner and the engine read it: every refusal names the archive,
+    // and a member's message names it by archive and member.
+    RegularFile again (path);
+    auto directoryAgain = ZipDirectory::read (again, limits);
+    const ZipMembers members (std::move (again), std::move (directoryAgain), "Fuzz.zip", limits);
+    FUZZ_CHECK ((members.error().isEmpty()) == (archive.status() == ZipArchive::Status::ok));
+    if (members.error().isNotEmpty())
+        FUZZ_CHECK (members.error().startsWith ("Fuzz.zip "));
+    for (const auto& name : members.dumpMemberNames())
+    {
+        FUZZ_CHECK (archive.find (name) != nullptr);
+        const auto dump = members.read (name);
+        FUZZ_CHECK (dump.ok() ==
+                    (outcome.at (name) == ZipArchive::Read::ok && archive.find (name)->size > 0));
+        if (!dump.ok())
+            FUZZ_CHECK (dump.error.contains ("Fuzz.zip/" + nameText (name)));
+    }
 
     if (!recipe)
         return 0;
