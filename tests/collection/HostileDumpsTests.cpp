@@ -58,7 +58,7 @@ std::filesystem::path folderOf (const TempDir& temp)
 }
 
 /** The first letters of the entries' names, one per entry ("AAAB"), to tell banks apart. */
-juce::String stems (const juce::Array<PatchEntry>& entries)
+[[maybe_unused]] juce::String stems (const juce::Array<PatchEntry>& entries)
 {
     juce::String all;
     for (const auto& entry : entries)
