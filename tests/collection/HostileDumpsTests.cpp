@@ -35,7 +35,7 @@ Bytes bank (char stem, int count)
     Bytes all;
     for (int i = 0; i < count; ++i)
     {
-        char name[8];
+        char name[16];
         std::snprintf (name, sizeof (name), "%c%03d", stem, i);
         const auto single = sysex::makeSingle ((juce::uint8)i, name);
         all.insert (all.end(), single.begin(), single.end());
