@@ -18,8 +18,8 @@
 #include <thread>
 
 #if !JUCE_WINDOWS
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #endif
 
 using sysex::Bytes;
@@ -56,6 +56,20 @@ std::filesystem::path folderOf (const TempDir& temp)
 {
     return nativePathOf (temp.dir.getFullPathName());
 }
+
+/** Removes a folder holding names that are not UTF-8 with the platform's own calls, before the
+    TempDir it lies in (declared first) walks it with JUCE's directory iterator, which cannot take
+    every such name.
+*/
+struct RemovedFirst
+{
+    std::filesystem::path folder;
+    ~RemovedFirst()
+    {
+        std::error_code error;
+        std::filesystem::remove_all (folder, error);
+    }
+};
 
 /** The first letters of the entries' names, one per entry ("AAAB"), to tell banks apart. */
 [[maybe_unused]] juce::String stems (const juce::Array<PatchEntry>& entries)
@@ -115,7 +129,8 @@ TEST (HostileDumps, AMemberNameThatIsNotUtf8IsReadWithItsPatches)
 TEST (HostileDumps, ALatinOneFileNameIsReadAsItsOwnFile)
 {
     TempDir temp;
-    const auto path = writeRaw (folderOf (temp) / "Voil\xe0.syx", bank ('A', 100));
+    const RemovedFirst raw{folderOf (temp) / "raw"};
+    const auto path = writeRaw (raw.folder / "Voil\xe0.syx", bank ('A', 100));
     const auto entries = scanAll ({path});
     ASSERT_EQ (entries.size(), 100);
     EXPECT_EQ (entries[0].sourceFile.displayName(), "Voil" + juce::String::charToString (0xe0) + ".syx");
@@ -151,7 +166,8 @@ TEST (HostileDumps, MemberNamesAreNeverPathsOnDisk)
 TEST (HostileDumps, AnOverlongSlashInAFolderEntryIsNoSeparator)
 {
     TempDir temp;
-    const auto root = folderOf (temp);
+    const RemovedFirst raw{folderOf (temp) / "raw"};
+    const auto& root = raw.folder;
     writeRaw (root / "drop" /
                   "decoy\xc0\xaf"
                   "bank.syx",
@@ -167,7 +183,8 @@ TEST (HostileDumps, AnOverlongSlashInAFolderEntryIsNoSeparator)
 TEST (HostileDumps, NamesThatDifferOnlyInCaseOrEncodingAreTwoSources)
 {
     TempDir temp;
-    const auto root = folderOf (temp);
+    const RemovedFirst raw{folderOf (temp) / "raw"};
+    const auto& root = raw.folder;
     writeRaw (root / "drop/Bank.syx", bank ('A', 100));
     writeRaw (root / "drop/BANK.syx", bank ('B', 100));
     writeRaw (root / "drop/bank.SYX", bank ('C', 100));
