@@ -80,9 +80,9 @@ extern "C" void onSignal (int signalNumber)
 void onTemporaryFile (const std::filesystem::path& path, bool exists)
 {
     if (exists)
-        add (path);
+        interrupts::add (path);
     else
-        remove (path);
+        interrupts::remove (path);
 }
 } // namespace
 

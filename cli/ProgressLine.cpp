@@ -100,7 +100,8 @@ void ProgressLine::drawEvery (int intervalMs)
     {
         {
             std::unique_lock<std::mutex> guard (lock);
-            if (stopping.wait_for (guard, std::chrono::milliseconds (intervalMs), [this] { return finished; }))
+            if (stopping.wait_for (guard, std::chrono::milliseconds (intervalMs),
+                                   [this] { return finished; }))
                 return;
         }
         drawLatest();

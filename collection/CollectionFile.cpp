@@ -82,7 +82,8 @@ bool processRuns (long long pid)
 /** The name of this process's `n`th file of `kind` for `targetName`: ".NAME.PID.N.KIND". */
 std::string ownFileName (const std::string& targetName, int n, const char* kind)
 {
-    return "." + targetName + "." + std::to_string (currentProcessId()) + "." + std::to_string (n) + "." + kind;
+    return "." + targetName + "." + std::to_string (currentProcessId()) + "." + std::to_string (n) + "." +
+           kind;
 }
 
 /** The process id in `name` when it is one of ours for `targetName` (".NAME.PID.N.partial" or
@@ -114,8 +115,8 @@ void removeLeftovers (const juce::File& target)
 {
     const auto targetName = target.getFileName().toStdString();
     std::error_code error;
-    for (fs::directory_iterator it (nativePath (target.getParentDirectory()), error), end; !error && it != end;
-         it.increment (error))
+    for (fs::directory_iterator it (nativePath (target.getParentDirectory()), error), end;
+         !error && it != end; it.increment (error))
     {
         const auto owner = ownerOf (it->path().filename().u8string(), targetName);
         std::error_code ignored;
@@ -135,7 +136,10 @@ public:
     NativeFile& operator= (const NativeFile&) = delete;
 
 #if JUCE_WINDOWS
-    bool isOpen() const { return handle != INVALID_HANDLE_VALUE; }
+    bool isOpen() const
+    {
+        return handle != INVALID_HANDLE_VALUE;
+    }
 
     /** Creates a new file; `flags` as CreateFileW takes them. */
     bool create (const fs::path& path, DWORD access, DWORD share, DWORD flags)
@@ -144,7 +148,10 @@ public:
         return isOpen() || fail();
     }
 #else
-    bool isOpen() const { return fd >= 0; }
+    bool isOpen() const
+    {
+        return fd >= 0;
+    }
 
     /** Takes over an open descriptor; -1 records errno as the failure. */
     bool adopt (int descriptor)
@@ -287,7 +294,9 @@ private:
 class NativeFileInput : public juce::InputStream
 {
 public:
-    NativeFileInput (NativeFile& fileToUse, juce::int64 lengthToUse) : file (fileToUse), length (lengthToUse) {}
+    NativeFileInput (NativeFile& fileToUse, juce::int64 lengthToUse) : file (fileToUse), length (lengthToUse)
+    {
+    }
 
     juce::int64 getTotalLength() override { return length; }
     bool isExhausted() override { return position >= length; }
@@ -371,13 +380,14 @@ ScratchFile::ScratchFile (const juce::File& besideFile) : parts (std::make_uniqu
                           fs::u8path (ownFileName (besideFile.getFileName().toStdString(), n, "pieces"));
         parts->file.error = 0;
         if (parts->file.create (path, GENERIC_READ | GENERIC_WRITE, 0,
-                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE) ||
+                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
+                                    FILE_FLAG_DELETE_ON_CLOSE) ||
             parts->file.error != ERROR_FILE_EXISTS)
             break;
     }
 #else
-    parts->file.adopt (openNameless (nativePath (besideFile.getParentDirectory()),
-                                     besideFile.getFileName().toStdString()));
+    parts->file.adopt (
+        openNameless (nativePath (besideFile.getParentDirectory()), besideFile.getFileName().toStdString()));
 #endif
 }
 
