@@ -21,16 +21,23 @@ bool isRegularFile (const juce::File& file)
                                              error);
 }
 
-/** Creates `folder` and any missing folder above it; the system's reason when it is not a folder
-    afterwards, else an empty text.
+/** Creates `folder` and any missing folder above it; why it is not a folder afterwards ("Not a
+    directory" when a file stands in its way, else the system's reason), or an empty text.
 */
 juce::String createFolder (const juce::File& folder)
 {
+    namespace fs = std::filesystem;
     std::error_code error;
-    const auto path = std::filesystem::u8path (folder.getFullPathName().toStdString());
-    std::filesystem::create_directories (path, error);
-    if (std::filesystem::is_directory (path))
+    const auto path = fs::u8path (folder.getFullPathName().toStdString());
+    fs::create_directories (path, error);
+    if (fs::is_directory (path))
         return {};
+
+    // The nearest part of the path that exists tells a file in the way from a refusal.
+    std::error_code ignored;
+    for (auto above = path; !above.empty() && above != above.parent_path(); above = above.parent_path())
+        if (fs::exists (above, ignored))
+            return fs::is_directory (above, ignored) ? juce::String (error.message()) : "Not a directory";
     return error ? juce::String (error.message()) : juce::String ("Not a directory");
 }
 
@@ -247,7 +254,8 @@ bool writeCollectionData (juce::OutputStream& destination, const juce::String& c
     if (pieces == nullptr)
         return false;
     for (const auto& piece : children.pieces)
-        if (!pieces->setPosition (piece.offset) || out.writeFromInputStream (*pieces, piece.size) != piece.size)
+        if (!pieces->setPosition (piece.offset) ||
+            out.writeFromInputStream (*pieces, piece.size) != piece.size)
             return false;
 
     const auto end = ParallelDeflate::finalBlock();
