@@ -70,9 +70,14 @@ BOOL WINAPI onConsoleEvent (DWORD event)
     ExitProcess (event == CTRL_C_EVENT ? 130 : 143);
 }
 #else
+// Whether standard error is a terminal, known before any signal comes.
+bool errorsToTerminal = false;
+
 extern "C" void onSignal (int signalNumber)
 {
     removeRegistered();
+    // The progress line ends without a line break: the shell's prompt starts on a line of its own.
+    [[maybe_unused]] const auto written = errorsToTerminal ? write (STDERR_FILENO, "\n", 1) : 0;
     _exit (128 + signalNumber);
 }
 #endif
@@ -92,6 +97,7 @@ void install()
 #if defined(_WIN32)
     SetConsoleCtrlHandler (onConsoleEvent, TRUE);
 #else
+    errorsToTerminal = isatty (STDERR_FILENO) != 0;
     struct sigaction action
     {
     };

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #if JUCE_WINDOWS
@@ -359,8 +358,15 @@ juce::String systemReason (int code)
         return "Permission denied";
     if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL)
         return "No space left on device";
+    wchar_t* buffer = nullptr;
+    const auto length = FormatMessageW (FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, (DWORD)code, 0, (LPWSTR)&buffer, 0, nullptr);
+    auto text = length > 0 ? juce::String (buffer, (size_t)length).trim() : "error " + juce::String (code);
+    LocalFree (buffer);
+#else
+    auto text = juce::String (std::strerror (code)).trim();
 #endif
-    auto text = juce::String (std::system_category().message (code)).trim();
     return text.endsWithChar ('.') ? text.dropLastCharacters (1) : text;
 }
 

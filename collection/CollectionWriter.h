@@ -127,8 +127,9 @@ void setPatchMetadata (juce::XmlElement& patchElement, const juce::String& colle
 bool writeCollectionStream (const juce::ValueTree& tree, juce::OutputStream& destination);
 
 /** Writes `tree` compressed to `file`, creating its parent directory when missing. The data goes
-    to a temporary file beside `file`, which replaces `file` only once every write and the final
-    flush have succeeded; on failure `file` stays as it was and the temporary file is removed.
+    to a temporary file beside `file`, which replaces `file` only once every write has succeeded
+    and the data is synced to the disk; on failure `file` stays as it was and the temporary file
+    is removed.
     A symbolic link is written through (the file it names is replaced). Returns true when `file`
     was written; false when it is empty, names a directory or anything else that is not a
     regular file (a device, a pipe), names a file without write access, or any step failed.
