@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace
 {
@@ -39,6 +40,30 @@ juce::String createFolder (const juce::File& folder)
         if (fs::exists (above, ignored))
             return fs::is_directory (above, ignored) ? juce::String (error.message()) : "Not a directory";
     return error ? juce::String (error.message()) : juce::String ("Not a directory");
+}
+
+/** The folders that `folder` needs and that do not exist yet, the deepest first. */
+std::vector<std::filesystem::path> missingFolders (const juce::File& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> missing;
+    std::error_code ignored;
+    for (auto path = fs::u8path (folder.getFullPathName().toStdString());
+         !path.empty() && path != path.parent_path() && !fs::exists (fs::symlink_status (path, ignored));
+         path = path.parent_path())
+        missing.push_back (path);
+    return missing;
+}
+
+/** Removes those of `folders` (the deepest first) that are empty: a write that failed leaves no
+    folder it made.
+*/
+void removeEmptyFolders (const std::vector<std::filesystem::path>& folders)
+{
+    std::error_code ignored;
+    for (const auto& folder : folders)
+        if (std::filesystem::is_empty (folder, ignored))
+            std::filesystem::remove (folder, ignored);
 }
 
 /** The outcome of writing one file: whether it was written, and when not, the reason (empty when
@@ -282,6 +307,7 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     // temporary file is written from it at the end. No patch is held in memory longer than it
     // takes to compress it.
     const auto path = collectionFileFor (outputFile).getFullPathName();
+    const auto madeFolders = missingFolders (collectionFileFor (outputFile).getParentDirectory());
     const auto folderFailure = createFolder (collectionFileFor (outputFile).getParentDirectory());
     collectionfile::ScratchFile scratch (collectionFileFor (outputFile));
     const auto scratchFailure = folderFailure.isNotEmpty() ? folderFailure : scratch.failure();
@@ -290,6 +316,7 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     const auto& streamed = children.streamed;
     if (streamed.error.isNotEmpty())
     {
+        removeEmptyFolders (madeFolders);
         auto result = failedCollection (streamed.error);
         result.warnings = streamed.warnings;
         return result;
@@ -298,6 +325,7 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     if (streamed.scratchFailed)
     {
         // The disk is full or gone: the entries after the failure were not even looked at.
+        removeEmptyFolders (madeFolders);
         auto result = failedCollection (failedToWrite (path, scratch.failure()));
         result.warnings = streamed.warnings;
         return result;
@@ -317,6 +345,8 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
             options.fileFilter);
     if (result.success && options.progress)
         options.progress (entries.size(), entries.size());
+    if (!result.success)
+        removeEmptyFolders (madeFolders);
     result.leftOut = streamed.leftOut;
     result.warnings = streamed.warnings;
     return result;

@@ -119,6 +119,32 @@ TEST (CollectionFiles, TheTemporaryFileIsAnnouncedBeforeItExistsAndAgainWhenItIs
     collectionfile::setTemporaryFileHook (nullptr);
 }
 
+TEST (CollectionFiles, AFailedWriteLeavesNoFolderItMade)
+{
+    TempDir temp;
+    temp.file ("had").createDirectory();
+    auto gone = realEntries()[0];
+    gone.sourceFile = testdata::source (temp.file ("Gone.syx"));
+
+    struct Case
+    {
+        const char* label;
+        juce::Array<PatchEntry> entries;
+        size_t room;
+    } cases[] = {
+        {"a file fails to convert", {gone}, std::numeric_limits<size_t>::max()},
+        {"the disk fills", realEntries(), 1000},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        CollectionOptions options;
+        options.fileFilter = testsupport::fillsAfter (c.room);
+        EXPECT_FALSE (buildCollection (c.entries, "Set", temp.file ("had/new/deeper/Set"), options).success);
+        EXPECT_EQ (namesIn (temp.file ("had")), juce::StringArray());
+    }
+}
+
 #if !JUCE_WINDOWS
 TEST (CollectionFiles, TheNextWriteRemovesWhatKilledWritesLeftAndNothingElse)
 {
