@@ -42,29 +42,44 @@ juce::String createFolder (const juce::File& folder)
     return error ? juce::String (error.message()) : juce::String ("Not a directory");
 }
 
-/** The folders that `folder` needs and that do not exist yet, the deepest first. */
-std::vector<std::filesystem::path> missingFolders (const juce::File& folder)
-{
-    namespace fs = std::filesystem;
-    std::vector<fs::path> missing;
-    std::error_code ignored;
-    for (auto path = fs::u8path (folder.getFullPathName().toStdString());
-         !path.empty() && path != path.parent_path() && !fs::exists (fs::symlink_status (path, ignored));
-         path = path.parent_path())
-        missing.push_back (path);
-    return missing;
-}
-
-/** Removes those of `folders` (the deepest first) that are empty: a write that failed leaves no
-    folder it made.
+/** The folder of a collection, created with any missing folder above it; the folders it made are
+    removed again when it goes, as far as they are empty, unless keep() was called: a write that
+    failed leaves no folder behind.
 */
-void removeEmptyFolders (const std::vector<std::filesystem::path>& folders)
+class CollectionFolder
 {
-    std::error_code ignored;
-    for (const auto& folder : folders)
-        if (std::filesystem::is_empty (folder, ignored))
-            std::filesystem::remove (folder, ignored);
-}
+public:
+    explicit CollectionFolder (const juce::File& folder)
+    {
+        namespace fs = std::filesystem;
+        std::error_code ignored;
+        for (auto path = fs::u8path (folder.getFullPathName().toStdString());
+             !path.empty() && path != path.parent_path() && !fs::exists (fs::symlink_status (path, ignored));
+             path = path.parent_path())
+            made.push_back (path);
+        failure = createFolder (folder);
+    }
+
+    ~CollectionFolder()
+    {
+        std::error_code ignored;
+        for (const auto& folder : made) // the deepest first
+            if (!kept && std::filesystem::is_empty (folder, ignored))
+                std::filesystem::remove (folder, ignored);
+    }
+
+    CollectionFolder (const CollectionFolder&) = delete;
+    CollectionFolder& operator= (const CollectionFolder&) = delete;
+
+    void keep() { kept = true; }
+
+    /** Why the folder could not be made; empty when it exists. */
+    juce::String failure;
+
+private:
+    std::vector<std::filesystem::path> made;
+    bool kept = false;
+};
 
 /** The outcome of writing one file: whether it was written, and when not, the reason (empty when
     none is known, e.g. a test's stream refused the data).
@@ -307,16 +322,15 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     // temporary file is written from it at the end. No patch is held in memory longer than it
     // takes to compress it.
     const auto path = collectionFileFor (outputFile).getFullPathName();
-    const auto madeFolders = missingFolders (collectionFileFor (outputFile).getParentDirectory());
-    const auto folderFailure = createFolder (collectionFileFor (outputFile).getParentDirectory());
+    // The scratch file goes before the folder, which can then be removed when the write failed.
+    CollectionFolder folder (collectionFileFor (outputFile).getParentDirectory());
     collectionfile::ScratchFile scratch (collectionFileFor (outputFile));
-    const auto scratchFailure = folderFailure.isNotEmpty() ? folderFailure : scratch.failure();
+    const auto scratchFailure = folder.failure.isNotEmpty() ? folder.failure : scratch.failure();
 
     const auto children = compressChildren (entries, collectionName, options, scratch);
     const auto& streamed = children.streamed;
     if (streamed.error.isNotEmpty())
     {
-        removeEmptyFolders (madeFolders);
         auto result = failedCollection (streamed.error);
         result.warnings = streamed.warnings;
         return result;
@@ -325,7 +339,6 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     if (streamed.scratchFailed)
     {
         // The disk is full or gone: the entries after the failure were not even looked at.
-        removeEmptyFolders (madeFolders);
         auto result = failedCollection (failedToWrite (path, scratch.failure()));
         result.warnings = streamed.warnings;
         return result;
@@ -345,8 +358,8 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
             options.fileFilter);
     if (result.success && options.progress)
         options.progress (entries.size(), entries.size());
-    if (!result.success)
-        removeEmptyFolders (madeFolders);
+    if (result.success)
+        folder.keep();
     result.leftOut = streamed.leftOut;
     result.warnings = streamed.warnings;
     return result;

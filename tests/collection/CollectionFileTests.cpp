@@ -64,7 +64,7 @@ void recordTemporaryFile (const std::filesystem::path& path, bool exists)
 }
 } // namespace
 
-TEST (CollectionFiles, TheScratchFileIsNeverListedAndTheTemporaryFileOnlyWhileTheCollectionIsCopied)
+TEST (CollectionFiles, TheScratchFileHasNoNameAndTheTemporaryFileOneOnlyWhileTheCollectionIsCopied)
 {
     TempDir temp;
     const auto target = temp.file ("new/folder/Set.qvelCol");
@@ -82,10 +82,17 @@ TEST (CollectionFiles, TheScratchFileIsNeverListedAndTheTemporaryFileOnlyWhileTh
     ASSERT_TRUE (result.success) << result.message;
 
     ASSERT_EQ (listings.size(), 2u);
+    const auto partial = ".Set.qvelCol." + juce::String (ownProcessId()) + ".0.partial";
+#if JUCE_WINDOWS
+    // Deleted when closed: until then it keeps its hidden name.
+    const auto scratch = ".Set.qvelCol." + juce::String (ownProcessId()) + ".0.pieces";
+    EXPECT_EQ (listings[0], juce::StringArray (scratch));
+    EXPECT_EQ (listings[1], juce::StringArray (partial, scratch));
+#else
     // The scratch file is open in the folder made for the collection, and has no name there.
     EXPECT_EQ (listings[0], juce::StringArray());
-    EXPECT_EQ (listings[1],
-               juce::StringArray (".Set.qvelCol." + juce::String (ownProcessId()) + ".0.partial"));
+    EXPECT_EQ (listings[1], juce::StringArray (partial));
+#endif
     EXPECT_EQ (namesIn (target.getParentDirectory()), juce::StringArray ("Set.qvelCol"));
 }
 
