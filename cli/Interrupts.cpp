@@ -32,8 +32,9 @@ constexpr std::size_t maxPathLength =
     4096;
 #endif
 
-/** One registered path. `state` tells whether `path` may be read: a slot is filled or emptied
-    only while it is `busy`, and the handler reads only `ready` ones.
+/** One registered path. `state` tells whether `path` may be read: a slot is filled while it is
+    `busy`, then made `ready`; the handler reads only ready ones, and forgetting one only turns it
+    `empty` again.
 */
 struct Slot
 {
@@ -47,6 +48,7 @@ struct Slot
     NativeChar path[maxPathLength];
 };
 
+// A command writes one collection at a time, with one temporary file: a few slots are plenty.
 Slot slots[4];
 
 void removeRegistered()
