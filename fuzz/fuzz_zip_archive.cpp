@@ -232,9 +232,10 @@ std::filesystem::path scratchFile()
     return folder / "input.zip";
 }
 
+/** The members read as dumps, as the scanner and the engine take them. */
 bool isRead (const std::string& name)
 {
-    return !name.empty() && name.back() != '/';
+    return isDumpFileName (nameText (name));
 }
 } // namespace
 
