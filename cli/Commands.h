@@ -1,6 +1,11 @@
 #pragma once
 
+#include "Arguments.h"
+
 #include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
 
 struct PatchEntry;
 
@@ -13,7 +18,7 @@ struct Command
     const char* name;
     const char* usage;   // the arguments, e.g. "FILE OUTDIR"
     const char* summary; // one line for --help
-    int (*run) (const juce::StringArray& args);
+    int (*run) (const std::vector<std::string>& args); // the bytes of each argument
 };
 
 /** Every subcommand, in the order --help lists them. */
@@ -24,17 +29,22 @@ juce::Array<Command> allCommands();
 */
 int printUsage (const char* commandName);
 
+/** Prints what was wrong with the arguments ("--jobs needs a whole number of at least 1") on a
+    line of its own, then the usage of the subcommand named `commandName`, and returns 2.
+*/
+int usageError (const char* commandName, const juce::String& whatWasWrong);
+
 /** syx2qvel xml [-r] PATH OUTDIR: converts one dump (.syx, .mid, .smf), or every dump of a zip
     archive or folder, and writes each patch's XML as OUTDIR/<name>.xml (names kept unique across
     the dumps). Prints the conversions' log lines to standard output; on failure prints "error: "
     and the failure text to standard error, writes nothing and returns 1.
 */
-int runXmlCommand (const juce::StringArray& args);
+int runXmlCommand (const std::vector<std::string>& args);
 
 /** syx2qvel scan PATH...: lists every patch found in the .syx files and folders given, and says on
     standard error how many damaged patch messages were skipped.
 */
-int runScanCommand (const juce::StringArray& args);
+int runScanCommand (const std::vector<std::string>& args);
 
 /** syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]: writes the
     patches of the .syx files and folders given as one collection file.
@@ -46,16 +56,13 @@ int runScanCommand (const juce::StringArray& args);
     message was skipped as damaged or any entry would be left out; otherwise the exit code is 0
     whenever the file was written.
 */
-int runCollectionCommand (const juce::StringArray& args);
+int runCollectionCommand (const std::vector<std::string>& args);
 
 /** syx2qvel inspect FILE.qvelCol: lists the patches of a collection file. */
-int runInspectCommand (const juce::StringArray& args);
+int runInspectCommand (const std::vector<std::string>& args);
 
-/** True for "-r" and "--recursive", the flag that reads given folders at any depth. */
-bool isRecursiveFlag (const juce::String& arg);
-
-/** `args` without the recursive flags among them; `recursive` tells whether there was one. */
-juce::StringArray withoutRecursiveFlags (const juce::StringArray& args, bool& recursive);
+/** "-r", "--recursive": read given folders at any depth. */
+constexpr OptionRule recursiveOption{"--recursive", false, "-r"};
 
 /** Collects the dumps among `paths` (.syx, .mid, .smf and .zip files or folders, relative to the
     working directory; with `recursive`, folders at any depth) and scans them, as the converter

@@ -1,3 +1,4 @@
+#include "Arguments.h"
 #include "Commands.h"
 #include "ProjectVersion.h"
 
@@ -24,6 +25,12 @@ juce::Array<Command> allCommands()
     };
 }
 
+int usageError (const char* commandName, const juce::String& whatWasWrong)
+{
+    std::cerr << whatWasWrong.toRawUTF8() << "\n";
+    return printUsage (commandName);
+}
+
 int printUsage (const char* commandName)
 {
     for (const auto& command : allCommands())
@@ -45,9 +52,8 @@ static void printHelp (std::ostream& out)
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    // Arguments stay bytes: a file name need not be valid UTF-8.
+    const std::vector<std::string> args (argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))
     {
@@ -61,11 +67,14 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    if (!args.isEmpty())
+    if (!args.empty())
+    {
         for (const auto& command : allCommands())
             if (args[0] == command.name)
-                return command.run (juce::StringArray (args.begin() + 1, args.size() - 1));
-
+                return command.run (std::vector<std::string> (args.begin() + 1, args.end()));
+        std::cerr << (args[0].size() > 1 && args[0][0] == '-' ? "unknown option " : "unknown command ")
+                  << argumentText (args[0]).toRawUTF8() << "\n";
+    }
     printHelp (std::cerr);
     return 2;
 }

@@ -17,23 +17,6 @@ juce::String kindName (PatchKind kind)
 }
 } // namespace
 
-bool isRecursiveFlag (const juce::String& arg)
-{
-    return arg == "-r" || arg == "--recursive";
-}
-
-juce::StringArray withoutRecursiveFlags (const juce::StringArray& args, bool& recursive)
-{
-    juce::StringArray rest;
-    recursive = false;
-    for (const auto& arg : args)
-        if (isRecursiveFlag (arg))
-            recursive = true;
-        else
-            rest.add (arg);
-    return rest;
-}
-
 bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries,
                   int& damagedMessages, bool reportDamaged, bool recursive)
 {
@@ -64,13 +47,17 @@ bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce
     return true;
 }
 
-int runScanCommand (const juce::StringArray& args)
+int runScanCommand (const std::vector<std::string>& args)
 {
-    bool recursive = false;
-    const auto paths = withoutRecursiveFlags (args, recursive);
-
-    if (paths.isEmpty())
-        return printUsage ("scan");
+    const auto parsed = parseArguments (args, {recursiveOption});
+    if (parsed.error.isNotEmpty())
+        return usageError ("scan", parsed.error);
+    if (parsed.operands.empty())
+        return usageError ("scan", "no PATH given");
+    const auto recursive = parsed.has (recursiveOption.name);
+    juce::StringArray paths;
+    for (const auto& operand : parsed.operands)
+        paths.add (argumentText (operand));
 
     juce::StringArray files;
     juce::Array<PatchEntry> entries;

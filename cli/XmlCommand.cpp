@@ -33,13 +33,17 @@ juce::StringArray dumpsOf (const juce::String& path, bool recursive)
 }
 } // namespace
 
-int runXmlCommand (const juce::StringArray& args)
+int runXmlCommand (const std::vector<std::string>& args)
 {
-    bool recursive = false;
-    const auto positional = withoutRecursiveFlags (args, recursive);
-
-    if (positional.size() != 2 || positional[0].isEmpty() || positional[1].isEmpty())
-        return printUsage ("xml");
+    const auto parsed = parseArguments (args, {recursiveOption});
+    if (parsed.error.isNotEmpty())
+        return usageError ("xml", parsed.error);
+    if (parsed.operands.size() != 2)
+        return usageError ("xml", parsed.operands.size() < 2 ? "PATH and OUTDIR are needed" : "too many arguments");
+    if (parsed.operands[0].empty() || parsed.operands[1].empty())
+        return usageError ("xml", "an empty PATH or OUTDIR names nothing");
+    const auto recursive = parsed.has (recursiveOption.name);
+    const juce::StringArray positional (argumentText (parsed.operands[0]), argumentText (parsed.operands[1]));
 
     const auto dumps = dumpsOf (positional[0], recursive);
     if (dumps.isEmpty())

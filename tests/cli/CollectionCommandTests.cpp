@@ -199,13 +199,16 @@ TEST (CollectionCommand, JobsTakesAWholeNumberOfAtLeastOneAndDoesNotChangeTheFil
             all.addArray (jobs);
             const auto result = cli::run (all, temp.dir);
             EXPECT_EQ (result.exitCode, 2);
-            EXPECT_EQ (result.err, usage);
+            EXPECT_EQ (result.err, juce::String (juce::String (bad) == "99999999999"
+                                                      ? "--jobs allows at most 256 threads\n"
+                                                      : "--jobs needs a whole number of at least 1\n") +
+                                       usage);
             EXPECT_EQ (result.out, "");
         }
     }
     const auto missing = cli::run (args ({"Out", "Bank.syx", "--jobs"}), temp.dir);
     EXPECT_EQ (missing.exitCode, 2);
-    EXPECT_EQ (missing.err, usage);
+    EXPECT_EQ (missing.err, "--jobs needs a value\n" + usage);
     EXPECT_FALSE (temp.file ("Out.qvelCol").exists());
 
     juce::MemoryBlock first;
@@ -266,13 +269,13 @@ TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
 
     const cli::FailingRun cases[] = {
         {"nothing", args ({}), 2,
-         "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "OUT and PATH are needed\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"only OUT", args ({"Out"}), 2,
-         "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "no PATH given after OUT\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"--name without a value", args ({"Out", "Bank.syx", "--name"}), 2,
-         "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "--name needs a value\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"empty OUT", args ({"", "Bank.syx"}), 2,
-         "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "OUT is empty\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"no .syx file", args ({"Out", "notes.txt", "gone.syx"}), 1, "No .syx files found.\n"},
         {"blank name", args ({"Out", "Bank.syx", "--name", "   "}), 1, "Collection name is empty.\n"},
         {"engine finds nothing", args ({"Out", "Odd.syx"}), 1,
@@ -306,4 +309,56 @@ TEST (CollectionCommand, RecursiveTakesTheDumpsOfSubFoldersWhereverTheFlagStands
     EXPECT_EQ (last.out, "Wrote 2 patch(es) to last.qvelCol\n") << last.err;
     EXPECT_EQ (patchNames (readCollectionFile (temp.file ("last.qvelCol")).tree),
                juce::StringArray ("DEEP", "TOP"));
+}
+
+TEST (CollectionCommand, NeverWritesOverADump)
+{
+    TempDir temp;
+    writeFile (temp.file ("bank1.syx"), sampleDump());
+    writeFile (temp.file ("bank2.syx"), makeSingle (4, "KEYS"));
+    writeFile (temp.file ("dumps/Deep.syx"), makeSingle (5, "DEEP"));
+    ASSERT_TRUE (temp.file ("dumps/Deep.syx").createSymbolicLink (temp.file ("Linked.qvelCol"), true));
+#if !JUCE_WINDOWS
+    ASSERT_EQ (link (temp.file ("bank2.syx").getFullPathName().toRawUTF8(),
+                     temp.file ("Hard.qvelCol").getFullPathName().toRawUTF8()),
+               0);
+#endif
+    juce::StringArray before;
+    for (const auto& file : temp.dir.findChildFiles (juce::File::findFiles, true))
+        before.add (file.getFileName() + "=" + file.loadFileAsString());
+    before.sort (false);
+
+    const struct
+    {
+        juce::StringArray args;
+        juce::String err;
+    } cases[] = {
+        {args ({"bank1.syx", "bank2.syx"}), "refusing to write the collection to bank1.syx: its name ends in .syx"},
+        {args ({"new.SYX", "bank2.syx"}), "refusing to write the collection to new.SYX: its name ends in .SYX"},
+        {args ({"take.Mid", "bank2.syx"}), "refusing to write the collection to take.Mid: its name ends in .Mid"},
+        {args ({"x.smf", "bank2.syx"}), "its name ends in .smf"},
+        {args ({"Bank.ZIP", "bank2.syx"}), "its name ends in .ZIP"},
+        {args ({"Linked.qvelCol", "-r", "dumps"}),
+         "refusing to write the collection to Linked.qvelCol: it is one of the dumps read"},
+#if !JUCE_WINDOWS
+        {args ({"Hard.qvelCol", "bank1.syx", "bank2.syx"}),
+         "refusing to write the collection to Hard.qvelCol: it is one of the dumps read"},
+#endif
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto result = cli::run (c.args, temp.dir);
+        EXPECT_EQ (result.exitCode, 2);
+        EXPECT_EQ (result.out, "");
+        EXPECT_TRUE (result.err.startsWith ("refusing to write the collection to ") && result.err.contains (c.err))
+            << result.err;
+        EXPECT_EQ (cli::lines (result.err).size(), 1) << result.err;
+    }
+
+    juce::StringArray after;
+    for (const auto& file : temp.dir.findChildFiles (juce::File::findFiles, true))
+        after.add (file.getFileName() + "=" + file.loadFileAsString());
+    after.sort (false);
+    EXPECT_EQ (after, before);
 }

@@ -64,7 +64,7 @@ TEST (ScanCommand, TellsWhenThereIsNoSyxFileOrNoPatch)
     writeFile (temp.file ("nothing/short.syx"), resized (makeSingle (1, "SHORT"), -1));
 
     const cli::FailingRun cases[] = {
-        {"no path", {}, 2, "usage: syx2qvel scan [-r] PATH...\n"},
+        {"no path", {}, 2, "no PATH given\nusage: syx2qvel scan [-r] PATH...\n"},
         {"no .syx file",
          {temp.file ("notes.txt").getFullPathName(), temp.file ("empty").getFullPathName(),
           temp.file ("gone.syx").getFullPathName()},

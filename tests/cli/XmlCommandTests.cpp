@@ -187,18 +187,18 @@ TEST (XmlCommand, AnOutputFolderThatIsAFileFails)
 
 TEST (XmlCommand, WrongArgumentsPrintTheUsage)
 {
-    const juce::StringArray cases[] = {
-        {"xml"},
-        {"xml", "a.syx"},
-        {"xml", "a.syx", "out", "extra"},
-        {"xml", "", "out"},
+    const std::pair<juce::StringArray, const char*> cases[] = {
+        {{"xml"}, "PATH and OUTDIR are needed"},
+        {{"xml", "a.syx"}, "PATH and OUTDIR are needed"},
+        {{"xml", "a.syx", "out", "extra"}, "too many arguments"},
+        {{"xml", "", "out"}, "an empty PATH or OUTDIR names nothing"},
     };
 
-    for (const auto& args : cases)
+    for (const auto& [args, wrong] : cases)
     {
         const auto run = cli::run (args);
         EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ");
-        EXPECT_EQ (run.err, usageText);
+        EXPECT_EQ (run.err, juce::String (wrong) + "\n" + usageText);
         EXPECT_EQ (run.out, "");
     }
 }
