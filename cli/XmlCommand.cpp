@@ -39,15 +39,29 @@ int runXmlCommand (const std::vector<std::string>& args)
     if (parsed.error.isNotEmpty())
         return usageError ("xml", parsed.error);
     if (parsed.operands.size() != 2)
-        return usageError ("xml", parsed.operands.size() < 2 ? "PATH and OUTDIR are needed" : "too many arguments");
+        return usageError ("xml",
+                           parsed.operands.size() < 2 ? "PATH and OUTDIR are needed" : "too many arguments");
     if (parsed.operands[0].empty() || parsed.operands[1].empty())
         return usageError ("xml", "an empty PATH or OUTDIR names nothing");
     const auto recursive = parsed.has (recursiveOption.name);
     const juce::StringArray positional (argumentText (parsed.operands[0]), argumentText (parsed.operands[1]));
 
+    // OUTDIR first, so that a folder that cannot be made stops everything before any conversion;
+    // one made here goes again when nothing can be written into it.
+    const auto outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+    const auto madeOutputDir = !outputDir.exists();
+    if (!outputDir.isDirectory() && !outputDir.createDirectory().wasOk())
+        return fail ("could not create directory: " + positional[1]);
+    const auto failRemovingOutputDir = [&] (const juce::String& error)
+    {
+        if (madeOutputDir)
+            outputDir.deleteFile(); // only while it is still empty
+        return fail (error);
+    };
+
     const auto dumps = dumpsOf (positional[0], recursive);
     if (dumps.isEmpty())
-        return fail ("no .syx, .mid or .smf dump in " + positional[0]);
+        return failRemovingOutputDir ("no .syx, .mid or .smf dump in " + positional[0]);
 
     // A name one dump wrote is taken for the dumps after it, so no file overwrites another.
     std::set<juce::String> taken;
@@ -55,6 +69,7 @@ int runXmlCommand (const std::vector<std::string>& args)
     { return taken.count (candidate.toLowerCase()) > 0; };
 
     std::vector<ConvertedPatch> patches;
+    size_t skipped = 0;
     for (const auto& dump : dumps)
     {
         auto result = convertSysexFile (dump, nameTaken);
@@ -63,8 +78,9 @@ int runXmlCommand (const std::vector<std::string>& args)
             printLine (std::cout, line);
 
         if (!result.success)
-            return fail (dumps.size() > 1 ? dump + ": " + result.error : result.error);
+            return failRemovingOutputDir (dumps.size() > 1 ? dump + ": " + result.error : result.error);
 
+        skipped += result.skipped.size();
         for (auto& patch : result.patches)
         {
             taken.insert ((patch.name + ".xml").toLowerCase());
@@ -73,10 +89,6 @@ int runXmlCommand (const std::vector<std::string>& args)
     }
 
     // Nothing is written before every dump has converted, so a failure leaves OUTDIR untouched.
-    const auto outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
-    if (!outputDir.isDirectory() && !outputDir.createDirectory().wasOk())
-        return fail ("could not create directory: " + positional[1]);
-
     for (const auto& patch : patches)
     {
         // Not getChildFile: it would read a name beginning with "~" (from a dump named ~Bank.syx)
@@ -87,6 +99,9 @@ int runXmlCommand (const std::vector<std::string>& args)
             return fail ("could not write: " + target.getFullPathName());
     }
 
+    // Every patch message the engine did not convert counts, whatever the reason.
+    std::cout << patches.size() << " patch file(s) written to " << positional[1].toRawUTF8() << ", "
+              << skipped << " patch message(s) skipped\n";
     std::cout.flush();
     return 0;
 }
