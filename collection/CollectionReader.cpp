@@ -2,10 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -150,7 +151,8 @@ public:
         if (--nodesLeft < 0)
             return fail ("a patch holds more than " + juce::String (maxPatchNodes) + " nodes");
 
-        std::string type;
+        // Done with before the children are read, so one buffer serves every level.
+        auto& type = typeName;
         if (!readName ("node type", type))
             return false;
         juce::ValueTree metadata;
@@ -193,15 +195,14 @@ public:
 
         // A node's properties have distinct names in whatever JUCE writes; JUCE's reader would
         // compare the values of a repeated one, which is undefined for two empty binary values.
-        std::set<std::string> names;
+        if (names.size() < (size_t)numProperties)
+            names.resize ((size_t)numProperties);
         std::vector<juce::uint8> valueBytes;
         for (int i = 0; i < numProperties; ++i)
         {
-            std::string name;
+            auto& name = names[(size_t)i];
             if (!readName ("property name", name))
                 return false;
-            if (!names.insert (name).second)
-                return fail ("repeated property name");
 
             const auto wanted = into != nullptr && (only == nullptr || name == only);
             auto* const outer = capture;
@@ -218,6 +219,14 @@ public:
                 into->setProperty (juce::Identifier (juce::String::fromUTF8 (name.data(), (int)name.size())),
                                    juce::var::readFromStream (value), nullptr);
             }
+        }
+
+        if (numProperties > 1)
+        {
+            sortedNames.assign (names.begin(), names.begin() + numProperties);
+            std::sort (sortedNames.begin(), sortedNames.end());
+            if (std::adjacent_find (sortedNames.begin(), sortedNames.end()) != sortedNames.end())
+                return fail ("repeated property name");
         }
         return true;
     }
@@ -267,7 +276,8 @@ public:
             return expectSize (0);
         case stringMarker:
         {
-            std::string text;
+            auto& text = stringValue;
+            text.clear();
             if (!readBytes (payload, &text, "string value"))
                 return false;
             if (!text.empty() && text.back() == 0)
@@ -434,6 +444,12 @@ private:
                 return false;
         }
     }
+
+    // Buffers reused from node to node: the names of one node's properties (and a sorted copy),
+    // a node's type, a string value.
+    std::vector<std::string> names;
+    std::vector<std::string_view> sortedNames;
+    std::string typeName, stringValue;
 
     juce::InputStream& source;
     const bool zlib;
