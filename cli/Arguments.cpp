@@ -1,19 +1,11 @@
 #include "Arguments.h"
 
+#include "dumps/DumpSource.h"
+
 juce::String Arguments::valueOf (const char* option) const
 {
     const auto found = values.find (option);
-    return found == values.end() ? juce::String() : argumentText (found->second);
-}
-
-juce::String argumentText (const std::string& bytes)
-{
-    if (juce::CharPointer_UTF8::isValidString (bytes.data(), (int)bytes.size()))
-        return juce::String::fromUTF8 (bytes.data(), (int)bytes.size());
-    juce::String text;
-    for (const auto byte : bytes)
-        text += juce::String::charToString ((juce::juce_wchar) (unsigned char)byte);
-    return text;
+    return found == values.end() ? juce::String() : nameText (found->second);
 }
 
 Arguments parseArguments (const std::vector<std::string>& args, std::initializer_list<OptionRule> rules)
@@ -37,7 +29,7 @@ Arguments parseArguments (const std::vector<std::string>& args, std::initializer
 
         if (rule == nullptr || (!rule->takesValue && equals != std::string::npos))
         {
-            parsed.error = "unknown option " + argumentText (arg);
+            parsed.error = "unknown option " + nameText (arg);
             return parsed;
         }
         if (!rule->takesValue)

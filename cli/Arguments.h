@@ -44,6 +44,3 @@ struct Arguments
     a path; "-" alone is an operand. Options may stand anywhere among the operands.
 */
 Arguments parseArguments (const std::vector<std::string>& args, std::initializer_list<OptionRule> rules);
-
-/** The text of an argument's bytes: UTF-8 when valid, else Latin-1. */
-juce::String argumentText (const std::string& bytes);

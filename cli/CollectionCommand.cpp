@@ -4,7 +4,6 @@
 #include "../collection/CollectionWriter.h"
 #include "../collection/PatchScanner.h"
 
-#include <filesystem>
 #include <iostream>
 
 namespace
@@ -38,8 +37,8 @@ int parseJobs (const juce::String& text)
 /** What was wrong with the arguments; empty when nothing. */
 juce::String parseCollectionArguments (const std::vector<std::string>& args, CollectionArguments& parsed)
 {
-    const auto split = parseArguments (args, {{"--name", true}, {"--jobs", true}, {"--quiet"}, {"--strict"},
-                                               recursiveOption});
+    const auto split = parseArguments (
+        args, {{"--name", true}, {"--jobs", true}, {"--quiet"}, {"--strict"}, recursiveOption});
     if (split.error.isNotEmpty())
         return split.error;
 
@@ -76,7 +75,8 @@ void printLine (const juce::String& line)
 /** Why `out` must not be written, naming it as it was given: it ends like a dump, or it is one of
     the dumps read (the same file, whatever name it was given by). Empty when it may be written.
 */
-juce::String refusedOutput (const juce::String& given, const juce::File& out, const juce::StringArray& files)
+juce::String refusedOutput (const juce::String& given, const juce::File& out,
+                            const std::vector<DumpSource>& files)
 {
     const auto fileName = out.getFileName();
     if (isDumpFileName (fileName) || isArchiveFileName (fileName))
@@ -84,16 +84,11 @@ juce::String refusedOutput (const juce::String& given, const juce::File& out, co
                fileName.fromLastOccurrenceOf (".", true, false) +
                " like a dump's; the collection file (OUT) comes first";
 
-    const auto target = collectionFileFor (out).getFullPathName().toStdString();
+    const DumpSource target (nativePathOf (collectionFileFor (out).getFullPathName()));
     for (const auto& file : files)
-    {
-        juce::String archive, member;
-        const auto dump = splitArchiveMemberPath (file, archive, member) ? archive : file;
-        std::error_code error;
-        if (std::filesystem::equivalent (target, dumpFileFor (dump).getFullPathName().toStdString(), error))
+        if (DumpSource (file.file()) == target)
             return "refusing to write the collection to " + given + ": it is " +
-                   (dump == file ? juce::String ("one of the dumps read") : "the archive of a dump read");
-    }
+                   (file.isArchiveMember() ? "the archive of a dump read" : "one of the dumps read");
     return {};
 }
 
@@ -107,7 +102,7 @@ void printLeftOut (const CollectionResult& result, const juce::Array<PatchEntry>
         if (!juce::isPositiveAndBelow (left.entryIndex, entries.size()))
             continue;
         const auto& entry = entries.getReference (left.entryIndex);
-        printLine ("left out: " + entry.name + " (" + dumpSourceName (entry.sourceFile) + ", program " +
+        printLine ("left out: " + entry.name + " (" + entry.sourceFile.givenName() + ", program " +
                    juce::String (entry.program) + "): " + left.reason);
     }
 }
@@ -120,41 +115,44 @@ int runCollectionCommand (const std::vector<std::string>& args)
     if (wrong.isNotEmpty())
         return usageError ("collection", wrong);
 
-    juce::StringArray positional;
-    for (const auto& operand : parsed.operands)
-        positional.add (argumentText (operand));
-    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
-    positional.remove (0);
+    const auto givenOut = nameText (parsed.operands[0]);
+    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (givenOut);
+    const std::vector<std::string> paths (parsed.operands.begin() + 1, parsed.operands.end());
 
-    juce::StringArray files;
-    juce::Array<PatchEntry> entries;
-    int damagedMessages = 0;
     // By its name first, before anything is read; by the files' identities once they are known.
-    const auto givenOut = argumentText (parsed.operands[0]);
     if (const auto refusal = refusedOutput (givenOut, outputFile, {}); refusal.isNotEmpty())
     {
         printLine (refusal);
         return 2;
     }
 
-    if (!findPatches (positional, files, entries, damagedMessages, false, parsed.recursive))
+    FoundPatches found;
+    if (!findPatches (paths, parsed.recursive, false, found))
         return 1;
+    const auto& entries = found.entries;
 
-    if (const auto refusal = refusedOutput (givenOut, outputFile, files); refusal.isNotEmpty())
+    if (const auto refusal = refusedOutput (givenOut, outputFile, found.files); refusal.isNotEmpty())
     {
         printLine (refusal);
         return 2;
     }
 
     // The engine warns about each damaged message as it converts; --strict stops before that.
-    if (parsed.strict && damagedMessages > 0)
+    if (parsed.strict && found.unread > 0)
     {
-        printLine (juce::String (damagedMessages) + " damaged patch message(s) skipped; nothing written");
+        printLine (juce::String (found.unread) + " path(s) or dump(s) not read in full; nothing written");
+        return 1;
+    }
+    if (parsed.strict && found.damagedMessages > 0)
+    {
+        printLine (juce::String (found.damagedMessages) +
+                   " damaged patch message(s) skipped; nothing written");
         return 1;
     }
 
     // Without --name the collection is named as the window names it on a first drop.
-    const auto collectionName = parsed.nameGiven ? parsed.name.trim() : fileStem (files[0]);
+    const auto collectionName =
+        parsed.nameGiven ? parsed.name.trim() : fileStem (found.files[0].ownFileName());
 
     ProgressLine progress (!parsed.quiet && ProgressLine::standardErrorIsTerminal());
     CollectionOptions options;

@@ -2,12 +2,13 @@
 
 #include "Arguments.h"
 
+#include "../collection/PatchScanner.h"
+#include "dumps/DumpSource.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
 #include <vector>
-
-struct PatchEntry;
 
 /** The subcommands of syx2qvel. Each takes the arguments after its own name, writes its output to
     standard output and its errors to standard error, and returns the process exit code:
@@ -16,8 +17,8 @@ struct PatchEntry;
 struct Command
 {
     const char* name;
-    const char* usage;   // the arguments, e.g. "FILE OUTDIR"
-    const char* summary; // one line for --help
+    const char* usage;                                 // the arguments, e.g. "FILE OUTDIR"
+    const char* summary;                               // one line for --help
     int (*run) (const std::vector<std::string>& args); // the bytes of each argument
 };
 
@@ -64,13 +65,33 @@ int runInspectCommand (const std::vector<std::string>& args);
 /** "-r", "--recursive": read given folders at any depth. */
 constexpr OptionRule recursiveOption{"--recursive", false, "-r"};
 
-/** Collects the dumps among `paths` (.syx, .mid, .smf and .zip files or folders, relative to the
-    working directory; with `recursive`, folders at any depth) and scans them, as the converter
-    window does with dropped files. Prints "No .syx files found." or
-    "No Matrix-12 / Xpander patches found in the files given." and a line for every file refused
-    or unreadable to standard error, and returns false when no patch was found. `damagedMessages`
-    is set to the number of patch messages the scanner skipped as damaged; with `reportDamaged`
-    that number is printed as "N damaged patch message(s) skipped" (when it is not 0).
+/** The dumps and patches found in the paths given on a command line. */
+struct FoundPatches
+{
+    /** The dumps collected, in the order the scan read them. */
+    std::vector<DumpSource> files;
+
+    /** One entry per patch found, in file order. */
+    juce::Array<PatchEntry> entries;
+
+    /** Patch messages the scanner skipped as damaged. */
+    int damagedMessages = 0;
+
+    /** Things given or found that were not read in full: a path that names nothing, a given file
+        that is not a dump, a dump that could not be read (refused, unreadable, damaged).
+    */
+    int unread = 0;
+};
+
+/** Collects the dumps among `paths` (the bytes of .syx, .mid, .smf and .zip files, archive
+    members or folders, as given: relative to the working directory; with `recursive`, folders at
+    any depth) and scans them, as the converter window does with dropped files. Names on standard
+    error, by the path as given, every path that names nothing ("PATH: no such file or folder"),
+    every given file that is not a dump, every dump that could not be read (the reader's text) and
+    every given file in which no patch was found. Then prints "No dump files found." or
+    "No Matrix-12 / Xpander patches found in the files given." when there is nothing to list, and
+    returns false. With `reportDamaged`, the number of damaged messages skipped is printed as "N
+    damaged patch message(s) skipped" (when it is not 0).
 */
-bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries,
-                  int& damagedMessages, bool reportDamaged, bool recursive = false);
+bool findPatches (const std::vector<std::string>& paths, bool recursive, bool reportDamaged,
+                  FoundPatches& found);

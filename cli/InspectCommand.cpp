@@ -55,8 +55,7 @@ int runInspectCommand (const std::vector<std::string>& args)
     if (parsed.operands.size() != 1)
         return usageError ("inspect", parsed.operands.empty() ? "no FILE given" : "one FILE only");
 
-    const auto file =
-        juce::File::getCurrentWorkingDirectory().getChildFile (argumentText (parsed.operands[0]));
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameText (parsed.operands[0]));
 
     // Checked whole before anything is listed, so a damaged file lists nothing; then read again
     // to list it, one patch at a time either way.

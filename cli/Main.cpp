@@ -2,6 +2,8 @@
 #include "Commands.h"
 #include "ProjectVersion.h"
 
+#include "dumps/DumpSource.h"
+
 #include <iostream>
 
 // Each subcommand lives in its own source file and registers here.
@@ -73,7 +75,7 @@ int main (int argc, char* argv[])
             if (args[0] == command.name)
                 return command.run (std::vector<std::string> (args.begin() + 1, args.end()));
         std::cerr << (args[0].size() > 1 && args[0][0] == '-' ? "unknown option " : "unknown command ")
-                  << argumentText (args[0]).toRawUTF8() << "\n";
+                  << nameText (args[0]).toRawUTF8() << "\n";
     }
     printHelp (std::cerr);
     return 2;

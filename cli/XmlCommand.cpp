@@ -3,6 +3,7 @@
 #include "../collection/PatchScanner.h"
 #include "engine/FileConversion.h"
 
+#include <filesystem>
 #include <iostream>
 #include <set>
 
@@ -23,13 +24,16 @@ int fail (const juce::String& error)
     return 1;
 }
 
-/** The dumps PATH stands for: itself when it is one dump file, else those of the archive or folder. */
-juce::StringArray dumpsOf (const juce::String& path, bool recursive)
+/** The dumps the bytes of PATH stand for: itself when it is one dump file (or archive member),
+    else those of the archive or folder.
+*/
+std::vector<DumpSource> dumpsOf (const std::string& bytes, bool recursive)
 {
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    if (!file.isDirectory() && !isArchiveFileName (path))
-        return {path};
-    return collectSyxFiles ({file.getFullPathName()}, recursive);
+    const std::filesystem::path path (bytes);
+    std::error_code error;
+    if (!std::filesystem::is_directory (path, error) && !isArchiveFileName (nameText (bytes)))
+        return {givenSource (path)};
+    return collectSyxFiles (std::vector<std::filesystem::path>{path}, recursive);
 }
 } // namespace
 
@@ -44,7 +48,7 @@ int runXmlCommand (const std::vector<std::string>& args)
     if (parsed.operands[0].empty() || parsed.operands[1].empty())
         return usageError ("xml", "an empty PATH or OUTDIR names nothing");
     const auto recursive = parsed.has (recursiveOption.name);
-    const juce::StringArray positional (argumentText (parsed.operands[0]), argumentText (parsed.operands[1]));
+    const juce::StringArray positional (nameText (parsed.operands[0]), nameText (parsed.operands[1]));
 
     // OUTDIR first, so that a folder that cannot be made stops everything before any conversion;
     // one made here goes again when nothing can be written into it.
@@ -59,8 +63,8 @@ int runXmlCommand (const std::vector<std::string>& args)
         return fail (error);
     };
 
-    const auto dumps = dumpsOf (positional[0], recursive);
-    if (dumps.isEmpty())
+    const auto dumps = dumpsOf (parsed.operands[0], recursive);
+    if (dumps.empty())
         return failRemovingOutputDir ("no .syx, .mid or .smf dump in " + positional[0]);
 
     // A name one dump wrote is taken for the dumps after it, so no file overwrites another.
@@ -78,7 +82,8 @@ int runXmlCommand (const std::vector<std::string>& args)
             printLine (std::cout, line);
 
         if (!result.success)
-            return failRemovingOutputDir (dumps.size() > 1 ? dump + ": " + result.error : result.error);
+            return failRemovingOutputDir (dumps.size() > 1 ? dump.givenName() + ": " + result.error
+                                                           : result.error);
 
         skipped += result.skipped.size();
         for (auto& patch : result.patches)

@@ -34,11 +34,12 @@ TEST (CollectionCommand, WritesEveryPatchOfTheHardwareDumpsNamedAfterTheFirstFil
     EXPECT_EQ (result.out, "Wrote 499 patch(es) to out.qvelCol\n");
     // Every listed patch went in: standard error holds only the engine's warnings, here about the
     // two damaged singles of one dump, which the scanner does not list either.
-    EXPECT_EQ (
-        cli::lines (result.err),
-        juce::StringArray (
-            "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 377)",
-            "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 398)"));
+    // The file by its path as given: here the folder's full path and the file's name.
+    const auto sanchez = testdata::realDump ("rubidium_SANCHEZ.syx").getFullPathName();
+    EXPECT_EQ (cli::lines (result.err),
+               juce::StringArray (
+                   "warning: " + sanchez + ": skipping truncated single patch (need 399 bytes, got 377)",
+                   "warning: " + sanchez + ": skipping truncated single patch (need 399 bytes, got 398)"));
 
     const auto read = readCollectionFile (out);
     ASSERT_TRUE (read.success) << read.error;
@@ -47,7 +48,8 @@ TEST (CollectionCommand, WritesEveryPatchOfTheHardwareDumpsNamedAfterTheFirstFil
     EXPECT_EQ (read.tree.getProperty ("instrument").toString(), "Quorvell");
 
     juce::StringArray expected;
-    for (const auto& entry : scanSyxFiles (collectSyxFiles ({testdata::realDumpsDir().getFullPathName()})))
+    for (const auto& entry :
+         scanSyxFiles (collectSyxFiles (juce::StringArray{testdata::realDumpsDir().getFullPathName()})))
         expected.add (entry.name);
     EXPECT_EQ (patchNames (read.tree), expected);
     for (const auto& patch : read.tree)
@@ -175,11 +177,11 @@ TEST (CollectionCommand, StrictWritesNothingWhenAMessageWasDamaged)
     const auto warnings = cli::lines (written.err);
     ASSERT_GE (warnings.size(), 2);
     EXPECT_EQ (warnings[0],
-               "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 377)");
+               "warning: " + dump + ": skipping truncated single patch (need 399 bytes, got 377)");
     EXPECT_EQ (warnings[1],
-               "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 398)");
+               "warning: " + dump + ": skipping truncated single patch (need 399 bytes, got 398)");
     for (const auto& line : warnings)
-        EXPECT_TRUE (line.startsWith ("warning: rubidium_SANCHEZ.syx: ")) << line;
+        EXPECT_TRUE (line.startsWith ("warning: " + dump + ": ")) << line;
 }
 
 TEST (CollectionCommand, JobsTakesAWholeNumberOfAtLeastOneAndDoesNotChangeTheFile)
@@ -200,8 +202,8 @@ TEST (CollectionCommand, JobsTakesAWholeNumberOfAtLeastOneAndDoesNotChangeTheFil
             const auto result = cli::run (all, temp.dir);
             EXPECT_EQ (result.exitCode, 2);
             EXPECT_EQ (result.err, juce::String (juce::String (bad) == "99999999999"
-                                                      ? "--jobs allows at most 256 threads\n"
-                                                      : "--jobs needs a whole number of at least 1\n") +
+                                                     ? "--jobs allows at most 256 threads\n"
+                                                     : "--jobs needs a whole number of at least 1\n") +
                                        usage);
             EXPECT_EQ (result.out, "");
         }
@@ -269,14 +271,20 @@ TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
 
     const cli::FailingRun cases[] = {
         {"nothing", args ({}), 2,
-         "OUT and PATH are needed\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "OUT and PATH are needed\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] "
+         "[--quiet] [--strict]\n"},
         {"only OUT", args ({"Out"}), 2,
-         "no PATH given after OUT\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "no PATH given after OUT\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] "
+         "[--quiet] [--strict]\n"},
         {"--name without a value", args ({"Out", "Bank.syx", "--name"}), 2,
-         "--name needs a value\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "--name needs a value\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] "
+         "[--quiet] [--strict]\n"},
         {"empty OUT", args ({"", "Bank.syx"}), 2,
-         "OUT is empty\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
-        {"no .syx file", args ({"Out", "notes.txt", "gone.syx"}), 1, "No .syx files found.\n"},
+         "OUT is empty\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] "
+         "[--strict]\n"},
+        {"no dump file", args ({"Out", "notes.txt", "gone.syx"}), 1,
+         "notes.txt: not a dump (.syx, .mid, .smf or .zip)\ngone.syx: no such file or folder\nNo dump files "
+         "found.\n"},
         {"blank name", args ({"Out", "Bank.syx", "--name", "   "}), 1, "Collection name is empty.\n"},
         {"engine finds nothing", args ({"Out", "Odd.syx"}), 1,
          "Failed converting Odd.syx\nno Xpander/Matrix-12 single or multi patch found in file.\n"},
@@ -333,9 +341,12 @@ TEST (CollectionCommand, NeverWritesOverADump)
         juce::StringArray args;
         juce::String err;
     } cases[] = {
-        {args ({"bank1.syx", "bank2.syx"}), "refusing to write the collection to bank1.syx: its name ends in .syx"},
-        {args ({"new.SYX", "bank2.syx"}), "refusing to write the collection to new.SYX: its name ends in .SYX"},
-        {args ({"take.Mid", "bank2.syx"}), "refusing to write the collection to take.Mid: its name ends in .Mid"},
+        {args ({"bank1.syx", "bank2.syx"}),
+         "refusing to write the collection to bank1.syx: its name ends in .syx"},
+        {args ({"new.SYX", "bank2.syx"}),
+         "refusing to write the collection to new.SYX: its name ends in .SYX"},
+        {args ({"take.Mid", "bank2.syx"}),
+         "refusing to write the collection to take.Mid: its name ends in .Mid"},
         {args ({"x.smf", "bank2.syx"}), "its name ends in .smf"},
         {args ({"Bank.ZIP", "bank2.syx"}), "its name ends in .ZIP"},
         {args ({"Linked.qvelCol", "-r", "dumps"}),
@@ -351,7 +362,8 @@ TEST (CollectionCommand, NeverWritesOverADump)
         const auto result = cli::run (c.args, temp.dir);
         EXPECT_EQ (result.exitCode, 2);
         EXPECT_EQ (result.out, "");
-        EXPECT_TRUE (result.err.startsWith ("refusing to write the collection to ") && result.err.contains (c.err))
+        EXPECT_TRUE (result.err.startsWith ("refusing to write the collection to ") &&
+                     result.err.contains (c.err))
             << result.err;
         EXPECT_EQ (cli::lines (result.err).size(), 1) << result.err;
     }

@@ -133,8 +133,9 @@ TEST (InspectCommand, RefusesAnythingThatIsNotACollectionWithoutCrashing)
         EXPECT_TRUE (result.err.endsWith ("\n"));
     }
 
-    for (const auto& [wrongArgs, wrong] : {std::pair (juce::StringArray ("inspect"), "no FILE given"),
-                                           std::pair (juce::StringArray ("inspect", "a", "b"), "one FILE only")})
+    for (const auto& [wrongArgs, wrong] :
+         {std::pair (juce::StringArray ("inspect"), "no FILE given"),
+          std::pair (juce::StringArray ("inspect", "a", "b"), "one FILE only")})
     {
         const auto result = cli::run (wrongArgs);
         EXPECT_EQ (result.exitCode, 2);

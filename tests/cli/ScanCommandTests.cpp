@@ -2,6 +2,8 @@
 #include "collection/PatchScanner.h"
 #include "support/ZipFixture.h"
 
+#include "support/TestData.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,11 +67,20 @@ TEST (ScanCommand, TellsWhenThereIsNoSyxFileOrNoPatch)
 
     const cli::FailingRun cases[] = {
         {"no path", {}, 2, "no PATH given\nusage: syx2qvel scan [-r] PATH...\n"},
-        {"no .syx file",
+        {"no dump file",
          {temp.file ("notes.txt").getFullPathName(), temp.file ("empty").getFullPathName(),
           temp.file ("gone.syx").getFullPathName()},
          1,
-         "No .syx files found.\n"},
+         temp.file ("notes.txt").getFullPathName() + ": not a dump (.syx, .mid, .smf or .zip)\n" +
+             temp.file ("gone.syx").getFullPathName() + ": no such file or folder\nNo dump files found.\n"},
+        {"given files without patches",
+         {temp.file ("nothing/empty.syx").getFullPathName(),
+          temp.file ("nothing/text.syx").getFullPathName()},
+         1,
+         temp.file ("nothing/empty.syx").getFullPathName() + ": no Xpander or Matrix-12 patch found\n" +
+             temp.file ("nothing/text.syx").getFullPathName() +
+             ": no Xpander or Matrix-12 patch found\nNo Matrix-12 / Xpander patches found in the files "
+             "given.\n"},
         {".syx files without patches, one with a single cut short",
          {temp.file ("nothing").getFullPathName()},
          1,
@@ -156,7 +167,7 @@ TEST (ScanCommand, ListsThePatchesOfTheHardwareDumps)
     {
         SCOPED_TRACE (dump.file);
         const auto path = testdata::realDump (dump.file).getFullPathName();
-        const auto entries = scanSyxFile (path);
+        const auto entries = scanSyxFile (testdata::source (path));
         ASSERT_EQ (entries.size(), dump.singles + dump.multis);
         int singles = 0;
         for (const auto& entry : entries)
@@ -187,8 +198,10 @@ TEST (ScanCommand, TellsHowManyDamagedPatchMessagesItSkipped)
     writeFile (temp.file ("Cut.syx"), resized (makeSingle (1, "CUT"), -22));
     const auto cut = cli::run ({"scan", temp.file ("Cut.syx").getFullPathName()});
     EXPECT_EQ (cut.exitCode, 1);
-    EXPECT_EQ (cut.err, "1 damaged patch message(s) skipped\n"
-                        "No Matrix-12 / Xpander patches found in the files given.\n");
+    EXPECT_EQ (cut.err, temp.file ("Cut.syx").getFullPathName() +
+                            ": no Xpander or Matrix-12 patch found\n"
+                            "1 damaged patch message(s) skipped\n"
+                            "No Matrix-12 / Xpander patches found in the files given.\n");
 }
 
 TEST (ScanCommand, RecursiveReadsFoldersAtAnyDepthAndArchivesShowTheirMembers)

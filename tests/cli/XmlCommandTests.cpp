@@ -3,6 +3,8 @@
 #include "engine/FileConversion.h"
 #include "support/ZipFixture.h"
 
+#include "support/TestData.h"
+
 #include <gtest/gtest.h>
 
 using namespace sysex;
@@ -60,7 +62,7 @@ std::string bytesOf (const juce::File& file)
 void expectConverted (const juce::File& dump, const juce::File& outDir, const juce::StringArray& args,
                       const juce::File& workingDirectory = {})
 {
-    const auto expected = convertSysexFile (dump.getFullPathName());
+    const auto expected = convertSysexFile (testdata::source (dump.getFullPathName()));
     ASSERT_TRUE (expected.success) << expected.error;
 
     const auto run = cli::run (args, workingDirectory);
