@@ -47,15 +47,18 @@ int runXmlCommand (const std::vector<std::string>& args);
 */
 int runScanCommand (const std::vector<std::string>& args);
 
-/** syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]: writes the
-    patches of the .syx files and folders given as one collection file.
+/** syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]: writes the
+    patches of the dumps and folders given as one collection file. OUT is refused (exit 2, nothing
+    read or written) when its name ends in .syx, .mid, .smf or .zip, or when it is one of the
+    files read.
 
-    Standard error gets the engine's warnings ("warning: FILE: text") and one line per entry left
-    out ("left out: NAME (FILE, program P): reason"), unless --quiet; and, when it is a terminal
-    and not --quiet, a progress line that is wiped before the result. --jobs N (N at least 1)
-    sets the number of worker threads. --strict writes nothing and returns 1 when any patch
-    message was skipped as damaged or any entry would be left out; otherwise the exit code is 0
-    whenever the file was written.
+    Standard error names what could not be read (findPatches), then gets the engine's warnings
+    ("warning: FILE: text") and one line per entry left out ("left out: NAME (FILE, program P):
+    reason"), each FILE as given, unless --quiet; and, when it is a terminal and not --quiet, a
+    progress line that is wiped before the result. --jobs N (1 to 256) sets the number of worker
+    threads. --strict writes nothing and returns 1 when anything given was not read in full, any
+    patch message was skipped as damaged or any entry would be left out; otherwise the exit code
+    is 0 whenever the file was written.
 */
 int runCollectionCommand (const std::vector<std::string>& args);
 

@@ -15,12 +15,16 @@ juce::Array<Command> allCommands()
                 "OUTDIR/<name>.xml",
                 runXmlCommand},
         Command{"scan", "[-r] PATH...",
-                "lists the patches of dumps and folders: name, model, kind, program, file", runScanCommand},
+                "lists the patches of dumps (.syx, .mid, .smf, .zip) and folders: name, model, kind,\n"
+                "      program, file",
+                runScanCommand},
         Command{"collection", "OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]",
-                "writes the patches of dumps and folders as one .qvelCol collection;\n"
-                "      tells on standard error which patches were left out and why (--quiet: not),\n"
-                "      --jobs N: N worker threads (default: one per hardware thread),\n"
-                "      --strict: writes nothing when a patch would be left out or a message is damaged",
+                "writes the patches of dumps and folders as one .qvelCol collection OUT (never a\n"
+                "      file of the dumps read, nor a name ending in .syx, .mid, .smf or .zip);\n"
+                "      tells on standard error which paths could not be read and which patches were\n"
+                "      left out and why (--quiet: not), --jobs N: N worker threads (1 to 256; default:\n"
+                "      one per hardware thread), --strict: writes nothing when anything given was not\n"
+                "      read in full, a message is damaged or a patch would be left out",
                 runCollectionCommand},
         Command{"inspect", "FILE.qvelCol", "lists the name, instrument and patches of a collection file",
                 runInspectCommand},

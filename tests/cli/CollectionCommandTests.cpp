@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace sysex;
 
 namespace
@@ -374,3 +376,104 @@ TEST (CollectionCommand, NeverWritesOverADump)
     after.sort (false);
     EXPECT_EQ (after, before);
 }
+
+TEST (CollectionCommand, NamesEveryPathItCouldNotReadAndStrictWritesNothingThen)
+{
+    TempDir temp;
+    writeFile (temp.file ("Good.syx"), sampleDump());
+    writeFile (temp.file ("empty.syx"), {});
+    writeFile (temp.file ("text.syx"), {'h', 'e', 'l', 'l', 'o'});
+    writeFile (temp.file ("Broken.zip"), makeSingle (3, "NOPE"));
+    writeFile (temp.file ("Broken.mid"), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0});
+    writeFile (temp.file ("notes.txt"), makeSingle (4, "TEXT"));
+
+    // Without --strict everything readable goes in, and each of the others is named as given.
+    const auto told =
+        cli::run (args ({"Out", "Good.syx", "gone.syx", "empty.syx", "text.syx", "notes.txt"}), temp.dir);
+    ASSERT_EQ (told.exitCode, 0) << told.err;
+    EXPECT_EQ (told.out, "Wrote 3 patch(es) to Out.qvelCol\n");
+    EXPECT_EQ (cli::lines (told.err), juce::StringArray ("gone.syx: no such file or folder",
+                                                         "notes.txt: not a dump (.syx, .mid, .smf or .zip)",
+                                                         "empty.syx: no Xpander or Matrix-12 patch found",
+                                                         "text.syx: no Xpander or Matrix-12 patch found"));
+
+    // With --strict, anything given that was not read in full stops the write.
+    const struct
+    {
+        const char* what;
+        juce::String unread, told;
+    } cases[] = {
+        {"a missing path", "gone.syx", "gone.syx: no such file or folder"},
+        {"a file that is not a dump", "notes.txt", "notes.txt: not a dump (.syx, .mid, .smf or .zip)"},
+        {"a damaged zip", "Broken.zip", "Broken.zip"},
+        {"a damaged Standard MIDI File", "Broken.mid", "Broken.mid"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto strict = cli::run (args ({"Strict", "Good.syx", c.unread, "--strict"}), temp.dir);
+        EXPECT_EQ (strict.exitCode, 1);
+        EXPECT_EQ (strict.out, "");
+        const auto lines = cli::lines (strict.err);
+        ASSERT_EQ (lines.size(), 2) << strict.err;
+        EXPECT_TRUE (lines[0].startsWith (c.told)) << lines[0];
+        EXPECT_EQ (lines[1], "1 path(s) or dump(s) not read in full; nothing written");
+        EXPECT_FALSE (temp.file ("Strict.qvelCol").exists());
+    }
+
+    // A file that was read whole and held nothing loses nothing: --strict names it and writes.
+    const auto empty = cli::run (args ({"Strict", "Good.syx", "empty.syx", "--strict"}), temp.dir);
+    EXPECT_EQ (empty.exitCode, 0) << empty.err;
+    EXPECT_EQ (empty.err, "empty.syx: no Xpander or Matrix-12 patch found\n");
+}
+
+TEST (CollectionCommand, NamesEachDumpByThePathAsGivenSoThatCopiesCanBeToldApart)
+{
+    TempDir temp;
+    for (const auto* copy : {"a", "b"})
+    {
+        writeFile (temp.file (juce::String (copy) + "/Mixed.syx"), mixedDump());
+        writeFile (temp.file (juce::String (copy) + "/Cut.syx"),
+                   concat ({makeSingle (1, "KEEP"), resized (makeSingle (2, "CUT"), -1)}));
+    }
+
+    const auto result = cli::run (args ({"Out", "./a", "b", "--name", "Copies"}), temp.dir);
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.out, "Wrote 4 patch(es) to Out.qvelCol\n");
+    EXPECT_EQ (
+        cli::lines (result.err),
+        juce::StringArray (
+            "warning: ./a/Cut.syx: skipping truncated single patch (need 399 bytes, got 398)",
+            "warning: ./a/Mixed.syx: skipping erased/unprogrammed Xpander multi at program 4",
+            "warning: b/Cut.syx: skipping truncated single patch (need 399 bytes, got 398)",
+            "warning: b/Mixed.syx: skipping erased/unprogrammed Xpander multi at program 4",
+            "left out: ODD (./a/Mixed.syx, program 2): device byte 03 is neither Xpander nor Matrix-12",
+            "left out: Mixed_M04 (./a/Mixed.syx, program 4): erased or unprogrammed Xpander multi patch",
+            "left out: ODD (b/Mixed.syx, program 2): device byte 03 is neither Xpander nor Matrix-12",
+            "left out: Mixed_M04 (b/Mixed.syx, program 4): erased or unprogrammed Xpander multi patch"));
+}
+
+#if !JUCE_WINDOWS
+TEST (CollectionCommand, ReadsAFileArgumentWhoseNameIsNotUtf8)
+{
+    TempDir temp;
+    // "Café.syx" in Latin-1: the byte E9 alone is not UTF-8.
+    const std::string latin1 ("Caf\xe9.syx");
+    const auto bytes = makeSingle (1, "CAFE");
+    {
+        std::ofstream file (temp.dir.getFullPathName().toStdString() + "/" + latin1, std::ios::binary);
+        file.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize)bytes.size());
+    }
+
+    const auto given = cli::runWithBytes ({"collection", "Out", latin1}, temp.dir);
+    ASSERT_EQ (given.exitCode, 0) << given.err;
+    EXPECT_EQ (given.out, "Wrote 1 patch(es) to Out.qvelCol\n");
+    EXPECT_EQ (given.err, "");
+    EXPECT_EQ (patchNames (readCollectionFile (temp.file ("Out.qvelCol")).tree), juce::StringArray ("CAFE"));
+
+    // The same as the folder gives it.
+    const auto listed = cli::runWithBytes ({"scan", latin1}, temp.dir);
+    EXPECT_EQ (listed.exitCode, 0) << listed.err;
+    EXPECT_EQ (cli::lines (listed.out).size(), 1) << listed.out;
+}
+#endif
