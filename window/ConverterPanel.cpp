@@ -270,6 +270,14 @@ void MainComponent::Content::paintListBoxItem (int rowNumber, juce::Graphics& g,
         g.fillEllipse ((float)(width - 22 + 6 * i) - 1.5f, (float)height * 0.5f - 1.5f, 3.0f, 3.0f);
 }
 
+juce::String MainComponent::Content::getTooltipForRow (int row)
+{
+    if (!juce::isPositiveAndBelow (row, entries.size()))
+        return {};
+    const auto& entry = entries.getReference (row);
+    return entry.sourceFile.displayName() + ", program " + juce::String (entry.program);
+}
+
 void MainComponent::Content::listBoxItemClicked (int row, const juce::MouseEvent& e)
 {
     const auto onMarker = e.mods.isLeftButtonDown() && e.x > patchListBox.getWidth() - 40;
@@ -284,7 +292,7 @@ void MainComponent::Content::addFiles (const juce::StringArray& paths)
     const auto files = collectSyxFiles (paths);
     if (files.empty())
     {
-        setStatus ("No .syx files found.");
+        setStatus ("No dump files found.");
         return;
     }
 
@@ -317,7 +325,7 @@ void MainComponent::Content::addFiles (const juce::StringArray& paths)
 void MainComponent::Content::browseForFiles()
 {
     ChooserRequest request;
-    request.title = "Select .syx files";
+    request.title = "Select SysEx dumps";
     request.initialFileOrDirectory = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     request.filePatterns = "*.syx;*.mid;*.smf;*.zip";
     request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |

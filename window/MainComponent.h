@@ -194,6 +194,11 @@ public:
         /** @internal */
         void listBoxItemClicked (int row, const juce::MouseEvent&) override;
 
+        /** The row's source and program, so that two rows of one name can be told apart:
+            "Bank.zip/Xpander/Strings.syx, program 12". Empty for a row that does not exist.
+        */
+        juce::String getTooltipForRow (int row) override;
+
     protected:
         /** What a file chooser is opened with. */
         struct ChooserRequest
@@ -246,7 +251,7 @@ public:
         juce::Label titleLabel{{}, "SysEx Files"};
         HelpIconButton helpButton;
         juce::ListBox patchListBox{"patches", this};
-        juce::Label dropHintLabel{{}, "Drop .syx files here"};
+        juce::Label dropHintLabel{{}, "Drop .syx, .mid or .zip files here"};
         juce::Label collectionNameLabel{{}, "Collection Name"};
         juce::TextEditor collectionNameEditor;
         std::unique_ptr<velkor::gui::TextButton> convertButton;
@@ -273,6 +278,9 @@ public:
         std::map<int, juce::String> leftOutReasons;
         std::unique_ptr<juce::FileChooser> fileChooser;
         std::shared_ptr<velkor::gui::AlertManager> alertManager;
+        // Shows the tooltips of the rows and of the help page's close button, on the desktop
+        // (not a child: the panel's children are its controls).
+        juce::TooltipWindow tooltipWindow{nullptr, 600};
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };

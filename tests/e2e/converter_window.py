@@ -19,7 +19,7 @@ from desktop import Display, near
 from xprotocol import XProtocolError
 
 WINDOW_TITLE = "Quorvell SysEx Conversion Tool"
-OPEN_TITLE = "Select .syx files"
+OPEN_TITLE = "Select SysEx dumps"
 SAVE_TITLE = "Save collection"
 MENU_TITLE = "menu"  # JUCE names its pop-up menu windows so
 DESIGN_W, DESIGN_H = 442, 520

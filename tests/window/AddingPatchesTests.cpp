@@ -144,10 +144,10 @@ TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
     };
 
     const Case cases[] = {
-        {{text}, "No .syx files found."},
-        {{missing}, "No .syx files found."},
-        {{emptyFolder.dir.getFullPathName()}, "No .syx files found."},
-        {{}, "No .syx files found."},
+        {{text}, "No dump files found."},
+        {{missing}, "No dump files found."},
+        {{emptyFolder.dir.getFullPathName()}, "No dump files found."},
+        {{}, "No dump files found."},
         {{empty}, "No Matrix-12 / Xpander patches found in the dropped files."},
         {{randomBytes, shortSingle},
          "No Matrix-12 / Xpander patches found in the dropped files. 1 damaged patch message(s) skipped"},
@@ -312,7 +312,7 @@ TEST_F (PanelWithDumps, TheOpenChooserTakesFilesAndFolders)
     panel.browseForFiles();
     ASSERT_EQ (panel.chooserLaunches.size(), 1u);
     const auto& request = panel.chooserLaunches[0].request;
-    EXPECT_EQ (request.title, "Select .syx files");
+    EXPECT_EQ (request.title, "Select SysEx dumps");
     EXPECT_EQ (request.initialFileOrDirectory,
                juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     EXPECT_EQ (request.filePatterns, "*.syx;*.mid;*.smf;*.zip");
@@ -384,4 +384,23 @@ TEST_F (PanelWithDumps, MidiFilesAndArchivesAreListedLikeSyxFiles)
     EXPECT_EQ (names.joinIntoString ("|"), "IN ZIP|IN MIDI");
     EXPECT_EQ (statusOf (panel), "Added 2 patch(es). Total: 2");
     EXPECT_EQ (panel.getEntries()[0].sourceFile, testdata::member (zip, "Sub/ONE.SYX"));
+}
+
+TEST_F (PanelWithDumps, EachRowTellsItsSourceAndProgramInItsTooltip)
+{
+    SKIP_WITHOUT_ZIP_WRITER();
+    TempDir folder;
+    // Two patches of one name, one in a file and one in an archive.
+    const auto single = folder.write ("a/Pads.syx", sysex::block (sysex::makeSingle (7, "PAD")));
+    const auto zip = testsupport::writeZip (
+        folder.file ("b/Bank.zip"),
+        {"Sub/Pads.syx=" + folder.write ("src/x.syx", sysex::block (sysex::makeSingle (12, "PAD")))});
+    ASSERT_TRUE (zip.isNotEmpty());
+    panel.addFiles ({single, zip});
+    ASSERT_EQ (panel.getEntries().size(), 2);
+
+    EXPECT_EQ (panel.getTooltipForRow (0), "Pads.syx, program 7");
+    EXPECT_EQ (panel.getTooltipForRow (1), "Bank.zip/Sub/Pads.syx, program 12");
+    EXPECT_EQ (panel.getTooltipForRow (2), "");
+    EXPECT_EQ (panel.getTooltipForRow (-1), "");
 }

@@ -130,7 +130,7 @@ TEST_F (ConverterPanel, LabelsHaveTheirTextsFontsColoursAndJustification)
     const LabelStyle cases[] = {
         {"titleLabel", Inspect::titleLabel, "SysEx Files", "Funnel Display", 28.0f, 0xffffffff,
          juce::Justification::centredLeft},
-        {"dropHintLabel", Inspect::dropHintLabel, "Drop .syx files here", "Funnel Sans", 22.0f, 0xffcccccc,
+        {"dropHintLabel", Inspect::dropHintLabel, "Drop .syx, .mid or .zip files here", "Funnel Sans", 22.0f, 0xffcccccc,
          juce::Justification::centred},
         {"collectionNameLabel", Inspect::collectionNameLabel, "Collection Name", "Funnel Sans", 20.0f,
          0xffffffff, juce::Justification::centredLeft},
