@@ -161,7 +161,7 @@ def drop(s, dumps):
                  lambda: s.convert_button_disabled()
                  or (os.path.exists(path) and s.convert_button_enabled()))
     during = s.convert_button_disabled()
-    s.close_window(timeout=150)  # the exit waits for the file
+    s.close_window(timeout=300)  # the exit waits for the file
     s.log("  closed during the conversion" if during else
           "  the conversion had ended before the window was closed")
     s.check_collection(path, automatic_name, expected)

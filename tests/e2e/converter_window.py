@@ -15,7 +15,7 @@ import tempfile
 import time
 
 from chooser_checks import check_focused_box, check_repainted, check_selected_row
-from desktop import Display, near
+from desktop import WINDOW_TIMEOUT_S, Display, near
 from xprotocol import XProtocolError
 
 WINDOW_TITLE = "Quorvell SysEx Conversion Tool"
@@ -143,7 +143,7 @@ class Session:
         self.program_log = open(os.path.join(self.work, "program.log"), "w+b")
         self.program = subprocess.Popen([self.app], env=env, cwd=self.home,
                                         stdout=self.program_log, stderr=subprocess.STDOUT)
-        self.window = self.display.wait_for_window(WINDOW_TITLE, timeout=20)
+        self.window = self.display.wait_for_window(WINDOW_TITLE)
         self.wait_until("the empty window (disabled Convert)", self.convert_button_disabled)
         self.shot("started")
         self.check_first_look()
@@ -160,7 +160,7 @@ class Session:
             if not near(seen, colour, 8):
                 raise Failure(f"the {what} at {point} is {seen}, not {colour:#010x}")
 
-    def close_window(self, timeout=15):
+    def close_window(self, timeout=WINDOW_TIMEOUT_S):
         """Closes the window as its close button does and expects a clean exit."""
         self.display.request_close(self.window)
         try:
@@ -195,7 +195,7 @@ class Session:
         """The status line's pixels: compared, not read."""
         return self.grab_design(STATUS_LINE).data
 
-    def wait_until(self, what, condition, timeout=10):
+    def wait_until(self, what, condition, timeout=WINDOW_TIMEOUT_S):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if condition():
@@ -343,7 +343,7 @@ class Session:
         self.save_as(path)
         return path
 
-    def convert_into(self, name, timeout=90):
+    def convert_into(self, name, timeout=3 * WINDOW_TIMEOUT_S):
         """Converts into `name` and waits for the result: the file is there, the button is back
         and the status line has changed."""
         status_before = self.status_line()

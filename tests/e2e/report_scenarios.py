@@ -5,17 +5,17 @@ left-out: drops a dump whose middle single has device byte 03, converts it and f
           same write without it (after removing the row, whose mark goes with the change).
           Then renames a patch with Return in the clicked text box, and leaves a rename with
           Escape, and finds both in the next collection.
-progress: drops a large archive (the real dumps copied into ten folders: distinct files),
-          converts it and watches the status line while the collection is written. When a
-          progress text shows ("Converting... 1,234 of 4,990 patch(es)", wider than the plain
-          "Converting..."), a screenshot of it is kept and the refreshes must come a few times
-          a second at most; a writer that reports no progress passes too, and says so.
+progress: drops a large archive (the real dumps copied into twenty folders, each copy's singles
+          renamed by one letter: distinct dumps, so every one is converted), converts it and
+          watches the status line while the collection is written. A conversion that lasts
+          longer than a second must show a progress text ("Converting... 1,234 of 9,980
+          patch(es)", wider than the plain "Converting..."); a screenshot of it is kept and the
+          refreshes must come a few times a second at most.
 
 The texts are not read from the screen: the status line is compared by the width of its ink.
 """
 
 import os
-import shutil
 import time
 import zlib
 
@@ -23,8 +23,10 @@ from converter_window import (
     ACCENT, ALERT_TEXT_BOX, BAND, LIST_TOP, ROW_HEIGHT, STATUS_LINE, Failure)
 from desktop import near
 
-ARCHIVE_SETS = 10
+ARCHIVE_SETS = 20
 PROGRESS_REFRESH_S = 0.25  # the window refreshes its progress at most this often
+PROGRESS_EXPECTED_AFTER_S = 1.0  # a conversion longer than this must have shown its progress
+SINGLE_SIZE, LAST_NAME_VALUE, HEADER_SIZE = 399, 195, 6
 
 
 def single_patch(program, name, device=0x02):
@@ -184,6 +186,23 @@ def left_out(s, dumps):
     s.close_window()
 
 
+def renamed_dump(data, code):
+    """The dump with the last name character of every single patch message set to `code`."""
+    data = bytearray(data)
+    start = 0
+    while True:
+        start = data.find(0xF0, start)
+        if start < 0:
+            return bytes(data)
+        end = data.find(0xF7, start + 1)
+        if end < 0:
+            return bytes(data)
+        if end - start + 1 == SINGLE_SIZE and data[start + 4] == 0x00:
+            data[start + HEADER_SIZE + 2 * LAST_NAME_VALUE] = code
+            data[start + HEADER_SIZE + 2 * LAST_NAME_VALUE + 1] = 0
+        start = end + 1
+
+
 def progress(s, dumps):
     archive = os.path.join(s.work, "archive")
     sets = []
@@ -192,7 +211,10 @@ def progress(s, dumps):
         os.makedirs(folder)
         for name in sorted(os.listdir(dumps)):
             if name.lower().endswith(".syx"):
-                shutil.copyfile(os.path.join(dumps, name), os.path.join(folder, name))
+                with open(os.path.join(dumps, name), "rb") as original:
+                    data = original.read()
+                with open(os.path.join(folder, name), "wb") as copy:
+                    copy.write(data if number == 1 else renamed_dump(data, ord("A") + number))
         sets.append(folder)
     expected = [name for folder in sets for name in s.scan_names(folder)]
     first_file = sorted(f for f in os.listdir(sets[0]) if f.lower().endswith(".syx"))[0]
@@ -225,10 +247,11 @@ def progress(s, dumps):
                 seen.append((time.monotonic(), status))
         elif os.path.exists(path) and s.convert_button_enabled():
             break
-        if time.monotonic() - started > 150:
-            raise Failure("the conversion of the archive did not end within 150 s")
+        if time.monotonic() - started > 300:
+            raise Failure("the conversion of the archive did not end within 300 s")
         time.sleep(0.05)
-    s.log(f"  converted in {time.monotonic() - started:.1f} s")
+    lasted = time.monotonic() - started
+    s.log(f"  converted in {lasted:.1f} s")
 
     if seen:
         span = seen[-1][0] - seen[0][0]
@@ -236,8 +259,10 @@ def progress(s, dumps):
         if len(seen) > span / PROGRESS_REFRESH_S + 2:
             raise Failure(f"{len(seen)} progress texts in {span:.1f} s: refreshed more often "
                           f"than every {PROGRESS_REFRESH_S} s")
+    elif lasted > PROGRESS_EXPECTED_AFTER_S:
+        raise Failure(f"the conversion lasted {lasted:.1f} s and showed no progress text")
     else:
-        s.log("  no progress text seen: this build's writer reports no progress")
+        s.log(f"  converted in {lasted:.1f} s, too fast for a progress text to be expected")
     s.shot("archive-converted")
     name, count = collection_head(path)
     s.log(f"  {os.path.basename(path)}: '{name}', {count} patches")
