@@ -278,9 +278,9 @@ public:
         std::map<int, juce::String> leftOutReasons;
         std::unique_ptr<juce::FileChooser> fileChooser;
         std::shared_ptr<velkor::gui::AlertManager> alertManager;
-        // Shows the tooltips of the rows and of the help page's close button, on the desktop
-        // (not a child: the panel's children are its controls).
-        juce::TooltipWindow tooltipWindow{nullptr, 600};
+        // Shows the tooltips of the rows and of the help page's close button: a child on top of
+        // the others (a tooltip window of its own on the desktop stayed after the pointer left).
+        juce::TooltipWindow tooltipWindow{this, 600};
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };

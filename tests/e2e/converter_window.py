@@ -34,6 +34,7 @@ STATUS_LINE = (20, 500, 402, 18)
 LIST_TOP, ROW_HEIGHT, VISIBLE_ROWS = 72, 36, 7
 MARKER_BAND = (350, 416)            # x range holding a row's three-dot marker
 MARKER_X = 392                      # its middle dot, in the list's rightmost 40 pixels
+POINTER_REST = (8, 200)              # the panel's left margin, beside the list: no control
 ROW_MENU = ("Rename", "Remove", "Remove All")  # the row menu's items, 20 pixels each
 # The rename alert: 416 x 250 centred, so at (13, 135); its parts at scale 0.32.
 ALERT_TEXT_BOX = (13 + 102 + 105, 135 + 165 + 10)
@@ -221,7 +222,16 @@ class Session:
                 rows += 1
         return rows
 
+    def rest_pointer(self):
+        """Moves the pointer onto the panel's left margin, over no control, as a person's hand
+        leaves a list it looks at: a row under a resting pointer shows its tooltip over the rows
+        below it, and the tooltip goes only when the pointer reaches another part of the window."""
+        x, y = self.to_screen(POINTER_REST)
+        self.display.run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)))
+        self.display.run("xdotool", "mousemove", "--sync", str(int(x) + 1), str(int(y)))
+
     def wait_for_listed_patches(self):
+        self.rest_pointer()
         self.wait_until("the patch list (a marker on every visible row)",
                         lambda: self.rows_with_marker() == VISIBLE_ROWS)
         self.wait_until("Convert enabled by the added patches", self.convert_button_enabled)
@@ -247,6 +257,7 @@ class Session:
         self.shot("row-menu")
         self.display.click(x + w // 2, y + (h - 20 * items) // 2 + 20 * ROW_MENU.index(item) + 10)
         self.display.wait_for_window_gone(MENU_TITLE)
+        self.rest_pointer()
 
     def alert_shown(self):
         return near(self.colour_at(ALERT_CONFIRM_PROBE), ACCENT)

@@ -1,6 +1,7 @@
 """End-to-end scenarios about what the window reports beside the bare results.
 
-left-out: drops a dump whose middle single has device byte 03, converts it and finds that row
+left-out: drops a dump whose middle single has device byte 03, sees a row's tooltip appear
+          beside a pointer resting on it and go when it leaves, converts it and finds that row
           marked in the accent colour and the status line longer by its "; 1 left out" than the
           same write without it (after removing the row, whose mark goes with the change).
           Then renames a patch with Return in the clicked text box, and leaves a rename with
@@ -103,6 +104,7 @@ def collection_head(path):
 
 
 def wait_for_rows(s, count):
+    s.rest_pointer()
     s.wait_until(f"{count} listed patches", lambda: s.rows_with_marker() == count)
     s.wait_until("Convert enabled by the added patches", s.convert_button_enabled)
 
@@ -137,6 +139,22 @@ def left_out(s, dumps):
     wait_for_rows(s, 3)
     if any(warm_pixels(s, second_line(row)) for row in range(3)):
         raise Failure("a row is marked before anything was converted")
+
+    s.begin("rest the pointer on a row: its tooltip (file and program) shows beside it, then goes")
+    tip_area = (60, LIST_TOP + ROW_HEIGHT // 2 + 8, 300, 3 * ROW_HEIGHT)
+    without_tip = s.grab_design(tip_area).data
+
+    def changed_pixels():
+        now = s.grab_design(tip_area).data
+        return sum(1 for i in range(0, min(len(now), len(without_tip)), 3)
+                   if now[i:i + 3] != without_tip[i:i + 3])
+
+    s.display.run("xdotool", "mousemove", "--sync", *(str(int(v)) for v in
+                                                    s.to_screen((60, LIST_TOP + ROW_HEIGHT // 2))))
+    s.wait_until("a tooltip beside the pointer", lambda: changed_pixels() > 200)
+    s.shot("row-tooltip")
+    s.rest_pointer()
+    s.wait_until("the tooltip gone", lambda: changed_pixels() < 20)
     first = s.convert_into("Odd.qvelCol")
     s.check_collection(first, "Odd", ["FIRST", "THIRD"])
 
@@ -171,6 +189,7 @@ def left_out(s, dumps):
     # Selected first, as the right click that opens the menu selects it: the row's pixels then
     # change only if its name does.
     s.click_design((100, LIST_TOP + ROW_HEIGHT + ROW_HEIGHT // 2))
+    s.rest_pointer()
     time.sleep(0.3)
     name_before = s.row_name(1)
     rename_with_key(s, 1, "Escaped", "Escape")

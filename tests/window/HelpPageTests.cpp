@@ -111,7 +111,9 @@ TEST_F (HelpPage, OpensAndClosesOverTheUnchangedPanel)
     runPendingMessages();
     EXPECT_TRUE (panel.isHelpVisible());
     EXPECT_TRUE (page.isVisible());
-    EXPECT_EQ (panel.getChildComponent (panel.getNumChildComponents() - 1), &page);
+    // In front of every control; only the tooltip window (always on top) stays above it.
+    EXPECT_EQ (panel.getChildComponent (panel.getNumChildComponents() - 2), &page);
+    EXPECT_EQ (panel.getChildComponent (panel.getNumChildComponents() - 1), &Inspect::tooltipWindow (panel));
     EXPECT_EQ (page.getBounds(), panel.getLocalBounds());
 
     Inspect::closeHelpButton (panel).triggerClick();
