@@ -250,8 +250,7 @@ def progress(s, dumps):
     s.begin("convert and watch the status line while the collection is written")
     path = s.start_conversion("archive.qvelCol")
     started = time.monotonic()
-    plain = None      # the ink width of "Converting..."
-    seen = []         # (time, status pixels) of every progress text seen
+    changes = []      # (time, status pixels, ink width) each time the status line changed
     while True:
         # The button is looked at before and after the status line, so that a result shown
         # between the looks is never taken for progress.
@@ -259,11 +258,10 @@ def progress(s, dumps):
         status, width = s.status_line(), status_ink_width(s)
         converting = converting and s.convert_button_disabled()
         if converting:
-            plain = width if plain is None else min(plain, width)
-            if width > 1.8 * plain and (not seen or seen[-1][1] != status):
-                if not seen:
+            if not changes or changes[-1][1] != status:
+                changes.append((time.monotonic(), status, width))
+                if len(changes) == 2:
                     s.shot("converting-progress")
-                seen.append((time.monotonic(), status))
         elif os.path.exists(path) and s.convert_button_enabled():
             break
         if time.monotonic() - started > 300:
@@ -272,6 +270,14 @@ def progress(s, dumps):
     lasted = time.monotonic() - started
     s.log(f"  converted in {lasted:.1f} s")
 
+    # While converting, the status line shows "Converting..." (the narrowest text) or a progress
+    # text, far wider, whose counts change as patches are written: a busy machine may never
+    # show the plain text, and then every change is a count that moved on.
+    plain = min((w for _, _, w in changes), default=0)
+    seen = [(t, st) for t, st, w in changes if w > 1.8 * plain]
+    if not seen and len(changes) >= 2:
+        seen = [(t, st) for t, st, _ in changes]
+
     if seen:
         span = seen[-1][0] - seen[0][0]
         s.log(f"  {len(seen)} progress text(s) seen over {span:.1f} s; screenshot kept")
@@ -279,7 +285,8 @@ def progress(s, dumps):
             raise Failure(f"{len(seen)} progress texts in {span:.1f} s: refreshed more often "
                           f"than every {PROGRESS_REFRESH_S} s")
     elif lasted > PROGRESS_EXPECTED_AFTER_S:
-        raise Failure(f"the conversion lasted {lasted:.1f} s and showed no progress text")
+        raise Failure(f"the conversion lasted {lasted:.1f} s and showed no progress text "
+                      f"({len(changes)} status text(s) while converting)")
     else:
         s.log(f"  converted in {lasted:.1f} s, too fast for a progress text to be expected")
     s.shot("archive-converted")
