@@ -3,6 +3,7 @@
 #include "../collection/CollectionReader.h"
 
 #include <iostream>
+#include <new>
 
 namespace
 {
@@ -59,9 +60,18 @@ int runInspectCommand (const std::vector<std::string>& args)
 
     // Checked whole before anything is listed, so a damaged file lists nothing; then read again
     // to list it, one patch at a time either way.
-    auto error = readPatchByPatch (file, false);
-    if (error.isEmpty())
-        error = readPatchByPatch (file, true);
+    juce::String error;
+    try
+    {
+        error = readPatchByPatch (file, false);
+        if (error.isEmpty())
+            error = readPatchByPatch (file, true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Every element is bounded; this is a machine with no memory to spare even for those.
+        error = "out of memory while reading it";
+    }
     if (error.isNotEmpty())
     {
         std::cout.flush();

@@ -327,8 +327,8 @@ TEST (CollectionCommand, NeverWritesOverADump)
     writeFile (temp.file ("bank1.syx"), sampleDump());
     writeFile (temp.file ("bank2.syx"), makeSingle (4, "KEYS"));
     writeFile (temp.file ("dumps/Deep.syx"), makeSingle (5, "DEEP"));
-    ASSERT_TRUE (temp.file ("dumps/Deep.syx").createSymbolicLink (temp.file ("Linked.qvelCol"), true));
 #if !JUCE_WINDOWS
+    ASSERT_TRUE (temp.file ("dumps/Deep.syx").createSymbolicLink (temp.file ("Linked.qvelCol"), true));
     ASSERT_EQ (link (temp.file ("bank2.syx").getFullPathName().toRawUTF8(),
                      temp.file ("Hard.qvelCol").getFullPathName().toRawUTF8()),
                0);
@@ -351,9 +351,9 @@ TEST (CollectionCommand, NeverWritesOverADump)
          "refusing to write the collection to take.Mid: its name ends in .Mid"},
         {args ({"x.smf", "bank2.syx"}), "its name ends in .smf"},
         {args ({"Bank.ZIP", "bank2.syx"}), "its name ends in .ZIP"},
+#if !JUCE_WINDOWS
         {args ({"Linked.qvelCol", "-r", "dumps"}),
          "refusing to write the collection to Linked.qvelCol: it is one of the dumps read"},
-#if !JUCE_WINDOWS
         {args ({"Hard.qvelCol", "bank1.syx", "bank2.syx"}),
          "refusing to write the collection to Hard.qvelCol: it is one of the dumps read"},
 #endif
@@ -438,19 +438,25 @@ TEST (CollectionCommand, NamesEachDumpByThePathAsGivenSoThatCopiesCanBeToldApart
     }
 
     const auto result = cli::run (args ({"Out", "./a", "b", "--name", "Copies"}), temp.dir);
+    // Each dump as its folder was given, then the platform's separator and the dump's name.
+    const auto inA = juce::String ("./a") + juce::File::getSeparatorString();
+    const auto inB = juce::String ("b") + juce::File::getSeparatorString();
     ASSERT_EQ (result.exitCode, 0) << result.err;
     EXPECT_EQ (result.out, "Wrote 4 patch(es) to Out.qvelCol\n");
-    EXPECT_EQ (
-        cli::lines (result.err),
-        juce::StringArray (
-            "warning: ./a/Cut.syx: skipping truncated single patch (need 399 bytes, got 398)",
-            "warning: ./a/Mixed.syx: skipping erased/unprogrammed Xpander multi at program 4",
-            "warning: b/Cut.syx: skipping truncated single patch (need 399 bytes, got 398)",
-            "warning: b/Mixed.syx: skipping erased/unprogrammed Xpander multi at program 4",
-            "left out: ODD (./a/Mixed.syx, program 2): device byte 03 is neither Xpander nor Matrix-12",
-            "left out: Mixed_M04 (./a/Mixed.syx, program 4): erased or unprogrammed Xpander multi patch",
-            "left out: ODD (b/Mixed.syx, program 2): device byte 03 is neither Xpander nor Matrix-12",
-            "left out: Mixed_M04 (b/Mixed.syx, program 4): erased or unprogrammed Xpander multi patch"));
+    EXPECT_EQ (cli::lines (result.err),
+               juce::StringArray (
+                   "warning: " + inA + "Cut.syx: skipping truncated single patch (need 399 bytes, got 398)",
+                   "warning: " + inA + "Mixed.syx: skipping erased/unprogrammed Xpander multi at program 4",
+                   "warning: " + inB + "Cut.syx: skipping truncated single patch (need 399 bytes, got 398)",
+                   "warning: " + inB + "Mixed.syx: skipping erased/unprogrammed Xpander multi at program 4",
+                   "left out: ODD (" + inA +
+                       "Mixed.syx, program 2): device byte 03 is neither Xpander nor Matrix-12",
+                   "left out: Mixed_M04 (" + inA +
+                       "Mixed.syx, program 4): erased or unprogrammed Xpander multi patch",
+                   "left out: ODD (" + inB +
+                       "Mixed.syx, program 2): device byte 03 is neither Xpander nor Matrix-12",
+                   "left out: Mixed_M04 (" + inB +
+                       "Mixed.syx, program 4): erased or unprogrammed Xpander multi patch"));
 }
 
 #if !JUCE_WINDOWS
