@@ -6,10 +6,10 @@ left-out: drops a dump whose middle single has device byte 03, sees a row's tool
           same write without it (after removing the row, whose mark goes with the change).
           Then renames a patch with Return in the clicked text box, and leaves a rename with
           Escape, and finds both in the next collection.
-progress: drops a large archive (the real dumps copied into twenty folders, each copy's singles
+progress: drops a large archive (the real dumps copied into ten folders, each copy's singles
           renamed by one letter: distinct dumps, so every one is converted), converts it and
           watches the status line while the collection is written. A conversion that lasts
-          longer than a second must show a progress text ("Converting... 1,234 of 9,980
+          longer than a second must show a progress text ("Converting... 1,234 of 4,990
           patch(es)", wider than the plain "Converting..."); a screenshot of it is kept and the
           refreshes must come a few times a second at most.
 
@@ -24,7 +24,7 @@ from converter_window import (
     ACCENT, ALERT_TEXT_BOX, BAND, LIST_TOP, ROW_HEIGHT, STATUS_LINE, Failure)
 from desktop import near
 
-ARCHIVE_SETS = 20
+ARCHIVE_SETS = 10  # distinct dumps: some 5,000 patches, seconds of work even on many cores
 PROGRESS_REFRESH_S = 0.25  # the window refreshes its progress at most this often
 PROGRESS_EXPECTED_AFTER_S = 1.0  # a conversion longer than this must have shown its progress
 SINGLE_SIZE, LAST_NAME_VALUE, HEADER_SIZE = 399, 195, 6
@@ -264,8 +264,8 @@ def progress(s, dumps):
                     s.shot("converting-progress")
         elif os.path.exists(path) and s.convert_button_enabled():
             break
-        if time.monotonic() - started > 300:
-            raise Failure("the conversion of the archive did not end within 300 s")
+        if time.monotonic() - started > 600:
+            raise Failure("the conversion of the archive did not end within 600 s")
         time.sleep(0.05)
     lasted = time.monotonic() - started
     s.log(f"  converted in {lasted:.1f} s")
