@@ -195,9 +195,11 @@ public:
 
         // A node's properties have distinct names in whatever JUCE writes; JUCE's reader would
         // compare the values of a repeated one, which is undefined for two empty binary values.
+        // So the values wanted are set only once every name is known to be distinct.
         if (names.size() < (size_t)numProperties)
             names.resize ((size_t)numProperties);
         std::vector<juce::uint8> valueBytes;
+        std::vector<std::pair<juce::Identifier, juce::var>> values;
         for (int i = 0; i < numProperties; ++i)
         {
             auto& name = names[(size_t)i];
@@ -216,8 +218,9 @@ public:
             if (wanted)
             {
                 juce::MemoryInputStream value (valueBytes.data(), valueBytes.size(), false);
-                into->setProperty (juce::Identifier (juce::String::fromUTF8 (name.data(), (int)name.size())),
-                                   juce::var::readFromStream (value), nullptr);
+                values.emplace_back (
+                    juce::Identifier (juce::String::fromUTF8 (name.data(), (int)name.size())),
+                    juce::var::readFromStream (value));
             }
         }
 
@@ -228,6 +231,8 @@ public:
             if (std::adjacent_find (sortedNames.begin(), sortedNames.end()) != sortedNames.end())
                 return fail ("repeated property name");
         }
+        for (const auto& [name, value] : values)
+            into->setProperty (name, value, nullptr);
         return true;
     }
 
