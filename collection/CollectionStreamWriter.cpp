@@ -289,7 +289,7 @@ private:
         const auto& indices = fileEntries[static_cast<std::size_t> (f)];
         std::map<juce::String, PackedPatch> packed;
         auto converted = convertPacked (files[f], packed);
-        if (!converted.success)
+        if (!conversionIsUsable (converted))
         {
             // A failure must read as one even when the engine gives no text.
             slot.error = converted.error.isNotEmpty() ? converted.error : juce::String ("conversion failed");
@@ -435,7 +435,7 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
     for (const auto& path : sourceFilesOf (entries).files)
     {
         auto converted = convertSysexFile (path, {});
-        if (!converted.success)
+        if (!conversionIsUsable (converted))
             return failedCollection ("Failed converting " + dumpSourceName (path) + "\n" + converted.error);
         conversions.emplace_back (path, std::move (converted));
     }

@@ -85,7 +85,9 @@ struct CollectionOptions
     The files are converted and the collection is compressed on options.jobs threads; the file
     written is the same for any number. The compressed patches go through a hidden scratch file
     beside the output (in the temporary folder while its folder does not exist), removed before
-    the call returns. "Failed converting" names the first file in list order that failed.
+    the call returns. "Failed converting" names the first file in list order that failed; a file
+    that is read but holds no patch the engine converts (all of another device, cut short, ...)
+    does not fail: its entries are left out with the engine's reasons.
 
     Fails with "No patches to convert.", "Collection name is empty.", "Failed converting " + file
     name + "\n" + the engine's error, "No patches could be matched after conversion." or

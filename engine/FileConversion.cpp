@@ -161,8 +161,13 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
         result.skipped.push_back (skippedMessage (refused.message, refused.reason));
 
     if (!read.ok)
-        return failure (juce::String::fromUTF8 (read.error.data(), (int)read.error.size()),
-                        std::move (result.log), std::move (result.skipped));
+    {
+        auto failed = failure (juce::String::fromUTF8 (read.error.data(), (int)read.error.size()),
+                               std::move (result.log), std::move (result.skipped));
+        // Patch messages were there, only none of them is one the engine takes.
+        failed.noConvertiblePatch = !failed.skipped.empty();
+        return failed;
+    }
 
     const auto base = deriveBaseName (fileName);
     if (base.isEmpty())

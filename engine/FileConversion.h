@@ -49,6 +49,13 @@ struct FileConversionResult
     /** The reason for the failure when success is false; empty otherwise. */
     juce::String error;
 
+    /** True when the file was read and holds patch messages, but none the engine converts (every
+        one of another device, cut short, ...): success is false and error says so, as for a file
+        that is no dump, while skipped gives each message's reason. A collection leaves such a
+        file's patches out rather than fail.
+    */
+    bool noConvertiblePatch = false;
+
     /** Warning and progress lines in the order they arose, each a UTF-8 line without line break.
         Kept on failure as well. The lines are byte strings because they quote patch names, which
         may hold any character, a NUL included.

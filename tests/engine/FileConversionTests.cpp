@@ -303,17 +303,31 @@ TEST (FileConversion, DataFailuresKeepTheLogAndGiveNoPatches)
         juce::String fileName;
         std::string error;
         LogLines log;
+        // Read, but each patch message is one the engine does not take.
+        bool noConvertiblePatch;
     } cases[] = {
-        {"no bytes", {}, "Bank.syx", "file is empty: Bank.syx", {}},
-        {"no F0", {0x10, 0x02, 0xf7}, "Bank.syx", noStartByteText, {}},
-        {"no patch", makeMessage ({0xf0, 0x10, 0x03, 0x01, 0x00, 0xf7}), "Bank.syx", noPatchText, {}},
+        {"no bytes", {}, "Bank.syx", "file is empty: Bank.syx", {}, false},
+        {"no F0", {0x10, 0x02, 0xf7}, "Bank.syx", noStartByteText, {}, false},
+        {"no patch message", makeMessage ({0xf0, 0x43, 0x00, 0xf7}), "Bank.syx", noPatchText, {}, false},
+        {"another device",
+         makeMessage ({0xf0, 0x10, 0x03, 0x01, 0x00, 0xf7}),
+         "Bank.syx",
+         noPatchText,
+         {},
+         true},
         {"only a cut single",
          cutShort (quietSingle ("X"), 3),
          "Bank.syx",
          noPatchText,
-         {"WARNING: skipping truncated single patch (need 399 bytes, got 396)"}},
-        {"unterminated single", withoutLastByte (quietSingle ("X")), "Bank.syx", noPatchText, {}},
-        {"no file name", quietSingle ("X"), "", "could not derive a patch name from input filename: ", {}},
+         {"WARNING: skipping truncated single patch (need 399 bytes, got 396)"},
+         true},
+        {"unterminated single", withoutLastByte (quietSingle ("X")), "Bank.syx", noPatchText, {}, false},
+        {"no file name",
+         quietSingle ("X"),
+         "",
+         "could not derive a patch name from input filename: ",
+         {},
+         false},
     };
 
     for (const auto& c : cases)
@@ -324,6 +338,8 @@ TEST (FileConversion, DataFailuresKeepTheLogAndGiveNoPatches)
         EXPECT_EQ (result.error.toStdString(), c.error);
         EXPECT_EQ (result.log, c.log);
         EXPECT_TRUE (result.patches.empty());
+        EXPECT_EQ (result.noConvertiblePatch, c.noConvertiblePatch);
+        EXPECT_EQ (result.noConvertiblePatch, !result.skipped.empty());
     }
 }
 
