@@ -93,8 +93,8 @@ int conversionsFor (int threads)
     return std::max (1, 2 * threads / 3);
 }
 
-/** A prepared patch held compressed (zlib level 1) until its entries are written: a converted
-    patch takes some 120 KiB as text or prepared bytes, and about a tenth of that packed.
+/** A prepared patch held compressed (zlib level 1) while it waits for its entry: a converted
+    patch takes some 120 KiB as prepared bytes, and about a tenth of that packed.
 */
 struct PackedPatch
 {
@@ -148,25 +148,176 @@ PreparedPatch unpackPatch (const PackedPatch& packed)
     return patch;
 }
 
-/** convertSysexFile, with every patch prepared and packed as the engine writes it, by output
-    name, so that a file's XML texts are never all in memory at once: the result's XML texts are
-    left empty.
-*/
-FileConversionResult convertPacked (const juce::String& path, std::map<juce::String, PackedPatch>& packed)
+/** What an entry's patch is matched by: its kind and its message bytes. */
+std::string matchKey (bool isMulti, const juce::MemoryBlock& sysex)
 {
-    return convertSysexFile (
-        path, {},
-        [&packed] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
-        {
-            auto written = writePatchXml (parameterSet, name, notes);
-            if (written.ok)
-            {
-                packed[name] = packPatch (preparePatch (written.xml));
-                std::string().swap (written.xml);
-            }
-            return written;
-        });
+    std::string key (1, isMulti ? 'm' : 's');
+    key.append (static_cast<const char*> (sysex.getData()), sysex.getSize());
+    return key;
 }
+
+/** What the writer of one file's entries uses of the whole list, lent for the file's time. */
+struct ListContext
+{
+    const juce::Array<PatchEntry>& entries;
+    const juce::String& collectionName;
+    /** Each entry's segment: a run of consecutive entries of one file. */
+    const std::vector<int>& entrySegment;
+    ParallelDeflate& deflate;
+};
+
+/** Writes the entries of one file, in list order, into their segments while the file's patches
+    are converted: an entry goes as soon as its patch has come and every entry of the file before
+    it is written. An entry matches the first patch of its kind with its message bytes, as
+    findPatchIndex does. In the usual list, whose entries come in the order the engine converts,
+    every patch goes straight in; one that must wait for an earlier entry is held packed.
+*/
+class FileEntriesWriter
+{
+public:
+    /** `indices`: the file's entries in list order; the reasons of those left out go into
+        `reasons` (by entry index). `entryDone` is called for each entry written or left out, with
+        true when pieces were cut since the last call or it is the file's last.
+    */
+    FileEntriesWriter (const ListContext& listToUse, const std::vector<int>& fileIndices,
+                       std::vector<juce::String>& reasonsToSet, std::function<void (bool report)> onEntryDone)
+        : list (listToUse), indices (fileIndices), reasons (reasonsToSet),
+          entryDone (std::move (onEntryDone)), patchAt (fileIndices.size(), -1)
+    {
+        for (std::size_t k = 0; k < indices.size(); ++k)
+        {
+            const auto& entry = list.entries.getReference (indices[k]);
+            wanting[matchKey (entry.kind == PatchKind::multi, entry.sysex)].push_back (k);
+        }
+    }
+
+    /** Takes a patch as the engine converts it (and its XML text with it). */
+    void add (ConvertedPatch& converted)
+    {
+        const auto wanted = wanting.find (matchKey (converted.isMulti, converted.sysex));
+        if (wanted == wanting.end())
+        {
+            std::string().swap (converted.xml);
+            return;
+        }
+
+        Held held;
+        held.patch = preparePatch (converted.xml);
+        std::string().swap (converted.xml);
+        held.uses = static_cast<int> (wanted->second.size());
+        const auto id = static_cast<int> (patches.size());
+        patches.push_back (std::move (held));
+        for (const auto k : wanted->second)
+            patchAt[k] = id;
+        wanting.erase (wanted); // a later patch with the same bytes is not the entries' match
+
+        writeReady();
+        auto& added = patches[static_cast<std::size_t> (id)];
+        if (added.uses > 0)
+        {
+            added.packed = packPatch (std::move (added.patch));
+            added.isPacked = true;
+        }
+    }
+
+    /** The conversion is over: writes the entries left, each one without a patch left out with
+        the reason `conversion` gives.
+    */
+    void finish (const FileConversionResult& conversion)
+    {
+        for (; cursor < indices.size() && !stopped; ++cursor)
+        {
+            if (patchAt[cursor] >= 0)
+            {
+                writeEntry (cursor);
+                continue;
+            }
+            // Its segment is begun all the same: every segment must end, an empty one too.
+            const auto e = indices[cursor];
+            enterSegmentOf (e);
+            reasons[static_cast<std::size_t> (e)] = leftOutReason (conversion, list.entries.getReference (e));
+            entryDone (cursor + 1 == indices.size());
+        }
+        if (segment != nullptr && !stopped)
+            segment->end();
+    }
+
+    /** Stops writing: the collection is abandoned, its segments need not end. */
+    void stop() { stopped = true; }
+
+    /** The children written. */
+    int children() const { return written; }
+
+private:
+    struct Held
+    {
+        PreparedPatch patch;
+        /** Set while the patch waits for an entry: then `patch` is empty. */
+        PackedPatch packed;
+        bool isPacked = false;
+        int uses = 0;
+    };
+
+    /** Writes the entries from the cursor on whose patches have come. */
+    void writeReady()
+    {
+        for (; cursor < indices.size() && patchAt[cursor] >= 0 && !stopped; ++cursor)
+            writeEntry (cursor);
+    }
+
+    /** Ends the current segment when entry e is in another one, and begins that. */
+    void enterSegmentOf (int e)
+    {
+        const auto segmentIndex = list.entrySegment[static_cast<std::size_t> (e)];
+        if (segment != nullptr && segmentIndex == currentSegment)
+            return;
+        if (segment != nullptr)
+            segment->end();
+        segment = std::make_unique<ParallelDeflate::Segment> (list.deflate, segmentIndex);
+        currentSegment = segmentIndex;
+    }
+
+    void writeEntry (std::size_t k)
+    {
+        const auto e = indices[k];
+        enterSegmentOf (e);
+
+        auto& held = patches[static_cast<std::size_t> (patchAt[k])];
+        const auto unpacked = held.isPacked ? unpackPatch (held.packed) : PreparedPatch{};
+        const auto& patch = held.isPacked ? unpacked : held.patch;
+        if (patch.isUsable())
+        {
+            writePreparedPatch (patch, list.collectionName, list.entries.getReference (e), *segment);
+            ++written;
+        }
+        else
+        {
+            reasons[static_cast<std::size_t> (e)] = unreadablePatchReason;
+        }
+        if (--held.uses == 0)
+            held = Held{};
+
+        const auto cut = segment->piecesCut();
+        entryDone (cut != reportedPieces || k + 1 == indices.size());
+        reportedPieces = cut;
+    }
+
+    const ListContext& list;
+    const std::vector<int>& indices;
+    std::vector<juce::String>& reasons;
+    const std::function<void (bool)> entryDone;
+
+    std::unordered_map<std::string, std::vector<std::size_t>> wanting; // by matchKey, not yet come
+    std::vector<int> patchAt; // for each entry of the file, its patch in `patches`, or -1
+    std::vector<Held> patches;
+    std::size_t cursor = 0;
+
+    std::unique_ptr<ParallelDeflate::Segment> segment;
+    int currentSegment = -1;
+    int reportedPieces = 0;
+    int written = 0;
+    bool stopped = false;
+};
 
 /** The list's files converted on a pool, each writing its own entries' children as segments of
     the compressed data (a segment: a run of consecutive entries of one file).
@@ -283,15 +434,31 @@ private:
         changed.notify_all();
     }
 
+    /** Converts file f and writes its entries as its patches come. */
     void writeFile (int f)
     {
         auto& slot = slots[static_cast<std::size_t> (f)];
-        const auto& indices = fileEntries[static_cast<std::size_t> (f)];
-        std::map<juce::String, PackedPatch> packed;
-        auto converted = convertPacked (files[f], packed);
+        FileEntriesWriter writer (list, fileEntries[static_cast<std::size_t> (f)], reasons,
+                                  [this] (bool report)
+                                  {
+                                      ++done;
+                                      if (report)
+                                          reportProgress();
+                                  });
+        const auto converted = convertSysexFile (
+            files[f], {},
+            [] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
+            { return writePatchXml (parameterSet, name, notes); },
+            [&] (ConvertedPatch& patch)
+            {
+                if (abandoned (f))
+                    writer.stop(); // nothing after this file is finished any more
+                writer.add (patch);
+            });
         if (!conversionIsUsable (converted))
         {
-            // A failure must read as one even when the engine gives no text.
+            // A failure must read as one even when the engine gives no text. What the file wrote
+            // is never finished: the collection fails.
             slot.error = converted.error.isNotEmpty() ? converted.error : juce::String ("conversion failed");
             std::lock_guard<std::mutex> guard (lock);
             if (f < failure.load())
@@ -299,72 +466,22 @@ private:
             return;
         }
         slot.warnings = fileWarnings (converted, dumpSourceName (files[f]));
-
-        // Each converted patch is prepared once, as it is written, and goes after its last entry.
-        std::vector<int> patchOf;
-        std::vector<int> uses (converted.patches.size(), 0);
-        for (const auto e : indices)
-        {
-            const auto& entry = entries.getReference (e);
-            patchOf.push_back (findPatchIndex (converted, entry));
-            if (patchOf.back() < 0)
-                reasons[static_cast<std::size_t> (e)] = leftOutReason (converted, entry);
-            else
-                ++uses[static_cast<std::size_t> (patchOf.back())];
-        }
-
-        std::unique_ptr<ParallelDeflate::Segment> segment;
-        int reportedPieces = 0;
-        for (std::size_t k = 0; k < indices.size(); ++k)
-        {
-            if (abandoned (f))
-                return; // its segments stay open: nothing after them is finished any more
-            const auto e = indices[k];
-            if (segment == nullptr || entrySegment[static_cast<std::size_t> (e)] !=
-                                          entrySegment[static_cast<std::size_t> (indices[k - 1])])
-            {
-                if (segment != nullptr)
-                    segment->end();
-                segment = std::make_unique<ParallelDeflate::Segment> (
-                    deflate, entrySegment[static_cast<std::size_t> (e)]);
-            }
-
-            if (const auto p = static_cast<std::size_t> (patchOf[k]); patchOf[k] >= 0)
-            {
-                auto& held = packed[converted.patches[p].name];
-                const auto patch = held.patch.isUsable() ? unpackPatch (held) : PreparedPatch{};
-                if (patch.isUsable())
-                {
-                    writePreparedPatch (patch, collectionName, entries.getReference (e), *segment);
-                    ++slot.children;
-                }
-                else
-                {
-                    reasons[static_cast<std::size_t> (e)] = unreadablePatchReason;
-                }
-                if (--uses[p] == 0)
-                    held = PackedPatch{};
-            }
-
-            ++done;
-            if (segment->piecesCut() != reportedPieces || k + 1 == indices.size())
-            {
-                reportedPieces = segment->piecesCut();
-                reportProgress();
-            }
-        }
-        if (segment != nullptr)
-            segment->end();
+        if (abandoned (f))
+            writer.stop();
+        writer.finish (converted);
+        slot.children = writer.children();
     }
 
-    /** Calls `progress` with the entries done so far, one thread at a time, so the counts rise. */
+    /** Calls `progress` with the entries done so far, one thread at a time, so the counts rise; a
+        thread that finds another one reporting leaves it to that one, and never waits.
+    */
     void reportProgress()
     {
-        if (!progress)
+        if (!progress || reporting.exchange (true, std::memory_order_acquire))
             return;
-        std::lock_guard<std::mutex> guard (progressLock);
         if (const auto count = done.load(); count < entries.size())
             progress (count, entries.size());
+        reporting.store (false, std::memory_order_release);
     }
 
     const juce::Array<PatchEntry>& entries;
@@ -382,6 +499,7 @@ private:
     int segmentCount = 0;
 
     ParallelDeflate deflate;
+    const ListContext list{entries, collectionName, entrySegment, deflate};
 
     // Each written only by the worker of the entry's or slot's file, read by the calling thread
     // once every worker is done.
@@ -397,7 +515,7 @@ private:
     std::atomic<int> failure{none};
 
     std::atomic<int> done{0};
-    std::mutex progressLock;
+    std::atomic<bool> reporting{false};
 };
 } // namespace
 

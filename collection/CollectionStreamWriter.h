@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@
 // the tree that XmlDocument::parse and ValueTree::fromXml make of the same texts; a patch XML
 // outside the plain layout the engine writes (comments, entities, text, CDATA, non-ASCII outside
 // the metadata, ...) goes through XmlDocument and ValueTree for that patch alone.
+
+/** A patch's "metadata" element as XmlDocument reads it: its tag and its attributes in order
+    (duplicates kept), each value with its references decoded, UTF-8.
+*/
+struct MetadataNode
+{
+    std::string type;
+    std::vector<std::pair<std::string, std::string>> attributes;
+};
 
 /** One converted patch, ready to be written as a child of the collection. */
 struct PreparedPatch
@@ -38,8 +48,8 @@ struct PreparedPatch
     std::string bytes;
     std::size_t metadataOffset = 0;
 
-    /** Streamed: the first "metadata" child, stamped for every entry; null when there is none. */
-    std::shared_ptr<const juce::XmlElement> metadata;
+    /** Streamed: the first "metadata" child, stamped for every entry; empty when there is none. */
+    std::optional<MetadataNode> metadata;
 
     /** Parsed: the patch XML text. */
     std::string xml;

@@ -73,6 +73,7 @@ struct FileWriting
     FileConversionResult& result;
     OutputNaming naming;
     const PatchWriter& writer;
+    const PatchSink& sink;
     int templateParameterCount;
 };
 
@@ -113,6 +114,8 @@ bool emitPatch (FileWriting& file, const juce::String& requestedName, const Para
     patch.name = name;
     patch.xml = std::move (written.xml);
     result.patches.push_back (std::move (patch));
+    if (file.sink)
+        file.sink (result.patches.back());
     return true;
 }
 
@@ -131,13 +134,13 @@ FileConversionResult convertSysexFile (const juce::String& path, const NameTaken
 }
 
 FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken,
-                                       const PatchWriter& writer)
+                                       const PatchWriter& writer, const PatchSink& sink)
 {
     const auto dump = readDumpFile (path);
     if (!dump.ok())
         return failure (dump.error);
 
-    return convertSysexData (dump.bytes, dump.fileName, nameTaken, writer);
+    return convertSysexData (dump.bytes, dump.fileName, nameTaken, writer, sink);
 }
 
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,
@@ -150,7 +153,8 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
 }
 
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,
-                                       const NameTakenPredicate& nameTaken, const PatchWriter& writer)
+                                       const NameTakenPredicate& nameTaken, const PatchWriter& writer,
+                                       const PatchSink& sink)
 {
     if (bytes.isEmpty())
         return failure ("file is empty: " + fileName);
@@ -180,7 +184,7 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
     const bool twelveVoice =
         std::any_of (messages.multis.begin(), messages.multis.end(), isMatrixTwelveMessage);
 
-    FileWriting file{result, {{}, nameTaken}, writer, (int)patchTemplate().templateIds.size()};
+    FileWriting file{result, {{}, nameTaken}, writer, sink, (int)patchTemplate().templateIds.size()};
     const bool loneSingle = messages.singles.size() == 1 && messages.multis.empty();
 
     int index = 0;

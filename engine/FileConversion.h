@@ -103,17 +103,24 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
 using PatchWriter = std::function<PatchXmlResult (const ParameterSet& parameterSet, const juce::String& name,
                                                   const juce::String& notes)>;
 
+/** Receives each patch as soon as it is converted, before the next one is: it may take the
+    patch's XML text (leaving it empty), so that a file's texts need not all be in memory at once.
+*/
+using PatchSink = std::function<void (ConvertedPatch& patch)>;
+
 /** convertSysexData with another patch writer than writePatchXml on the embedded template (tests
-    use one that fails).
+    use one that fails), and a sink (may be empty) that sees every patch as it is converted.
 */
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,
-                                       const NameTakenPredicate& nameTaken, const PatchWriter& writer);
+                                       const NameTakenPredicate& nameTaken, const PatchWriter& writer,
+                                       const PatchSink& sink = {});
 
-/** convertSysexFile with another patch writer than writePatchXml on the embedded template (the
-    collection writer packs each patch as it is written).
+/** convertSysexFile with another patch writer than writePatchXml on the embedded template, and a
+    sink (may be empty) that sees every patch as it is converted (the collection writer streams
+    them into the collection in order).
 */
 FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken,
-                                       const PatchWriter& writer);
+                                       const PatchWriter& writer, const PatchSink& sink = {});
 
 /** The stem of every output name of a file: the file name without its extension (a last "." that
     is neither the first character nor preceded only by dots), with every "." and every white-space

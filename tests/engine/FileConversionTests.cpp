@@ -368,6 +368,43 @@ TEST (FileConversion, AWriterFailureDropsThePatchesButKeepsTheLog)
     EXPECT_EQ (calls, 3);
 }
 
+TEST (FileConversion, TheSinkSeesEveryPatchInOrderAsItIsConvertedAndMayTakeItsText)
+{
+    const auto bytes = concat ({quietSingle ("ONE", 0), xpanderMulti (7), quietSingle ("TWO", 1)});
+    const auto plain = convertSysexData (blockOf (bytes), "Bank.syx");
+    ASSERT_TRUE (plain.success);
+    ASSERT_EQ (plain.patches.size(), 3u);
+
+    std::vector<std::string> seen;
+    int patchesBefore = 0;
+    const auto sunk = convertSysexData (
+        blockOf (bytes), "Bank.syx", {},
+        [&patchesBefore] (const ParameterSet& set, const juce::String& name, const juce::String& notes)
+        {
+            ++patchesBefore;
+            return writePatchXml (set, name, notes);
+        },
+        [&] (ConvertedPatch& patch)
+        {
+            // Called once per patch, right after the patch writer made it.
+            EXPECT_EQ (patchesBefore, (int)seen.size() + 1);
+            seen.push_back (patch.name.toStdString() + (patch.isMulti ? " multi " : " single ") + patch.xml);
+            std::string().swap (patch.xml);
+        });
+
+    ASSERT_TRUE (sunk.success);
+    ASSERT_EQ (seen.size(), plain.patches.size());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+    {
+        const auto& expected = plain.patches[i];
+        EXPECT_EQ (seen[i],
+                   expected.name.toStdString() + (expected.isMulti ? " multi " : " single ") + expected.xml);
+        EXPECT_TRUE (sunk.patches[i].xml.empty());
+        EXPECT_EQ (sunk.patches[i].sysex, expected.sysex);
+    }
+    EXPECT_EQ (sunk.log, plain.log);
+}
+
 TEST (FileConversion, NamesTakenElsewhereGetANumber)
 {
     juce::StringArray asked;
