@@ -5,9 +5,9 @@
 #include "ParallelDeflate.h"
 #include "WorkerPool.h"
 
-#include "../engine/DumpSource.h"
 #include "../engine/FileConversion.h"
 #include "../engine/PatchXmlWriter.h"
+#include "dumps/DumpReader.h"
 
 #include <zlib.h>
 
@@ -29,16 +29,15 @@ using namespace collectionwriter;
 /** The distinct source files of a list and each entry's file among them. */
 struct SourceFiles
 {
-    /** Each file once, in order of first appearance, in its first spelling. */
-    juce::StringArray files;
+    /** Each source once, in order of first appearance, as its first entry names it. */
+    std::vector<DumpSource> files;
 
     /** For each entry, the index of its file in files. */
     std::vector<int> entryFile;
 };
 
-/** The entries' source files, paths compared ignoring letter case. Two paths are equal ignoring
-    case exactly when their upper-case forms are equal (juce::String compares character by
-    character through toUpperCase), so a map of those finds them without comparing every pair.
+/** The entries' sources, each once: two entries share a source when their sources name the same
+    dump (DumpSource's identity).
 */
 SourceFiles sourceFilesOf (const juce::Array<PatchEntry>& entries)
 {
@@ -46,10 +45,9 @@ SourceFiles sourceFilesOf (const juce::Array<PatchEntry>& entries)
     std::unordered_map<std::string, int> index;
     for (const auto& entry : entries)
     {
-        const auto [at, added] =
-            index.emplace (entry.sourceFile.toUpperCase().toStdString(), source.files.size());
+        const auto [at, added] = index.emplace (entry.sourceFile.identity(), (int)source.files.size());
         if (added)
-            source.files.add (entry.sourceFile);
+            source.files.push_back (entry.sourceFile);
         source.entryFile.push_back (at->second);
     }
     return source;
@@ -79,18 +77,15 @@ int distinctMessages (const juce::Array<PatchEntry>& entries, const std::vector<
     return static_cast<int> (messages.size());
 }
 
-/** How many patches the files converting at one time may hold, packed: a few tens of MiB, whatever
-    the size of the list. A file with more patches is still converted, alone.
+/** What one file converting may hold at most: each of its patches packed while it waits (about a
+    tenth of the 120 KiB of its prepared bytes), plus the patch being converted (its XML text and
+    its prepared bytes) and the piece its segment fills.
 */
-constexpr int patchesAhead = 2048;
-
-/** The most files converting at one time on a pool of `threads`: two in three threads convert,
-    the rest compress. Each conversion runs slower the more run beside it (on 15 threads, 15 at
-    once took several times as long each as 10 at once), and the pieces must keep up.
-*/
-int conversionsFor (int threads)
+std::size_t fileCost (int distinctPatches, std::size_t pieceBytes)
 {
-    return std::max (1, 2 * threads / 3);
+    constexpr std::size_t packedPatchBytes = 16 * 1024, livePatchBytes = 256 * 1024;
+    return static_cast<std::size_t> (distinctPatches) * packedPatchBytes + livePatchBytes + pieceBytes +
+           deflateWindowBytes;
 }
 
 /** A prepared patch held compressed (zlib level 1) while it waits for its entry: a converted
@@ -327,9 +322,10 @@ class ChildrenStreamer
 public:
     ChildrenStreamer (const juce::Array<PatchEntry>& entriesToWrite, const juce::String& name,
                       WorkerPool& poolToUse, juce::OutputStream& scratch,
-                      const std::function<void (int, int)>& progressToCall)
+                      const std::function<void (int, int)>& progressToCall, const StreamTuning& tuningToUse)
         : entries (entriesToWrite), collectionName (name), pool (poolToUse), progress (progressToCall),
-          source (sourceFilesOf (entries)), files (source.files), deflate (scratch, poolToUse)
+          tuning (tuningToUse), source (sourceFilesOf (entries)), files (source.files),
+          deflate (scratch, poolToUse, tuning.pieceBytes)
     {
         fileEntries.resize (static_cast<std::size_t> (files.size()));
         for (int e = 0; e < entries.size(); ++e)
@@ -341,7 +337,7 @@ public:
             fileEntries[static_cast<std::size_t> (f)].push_back (e);
         }
         for (const auto& indices : fileEntries)
-            weight.push_back (distinctMessages (entries, indices));
+            weight.push_back (fileCost (distinctMessages (entries, indices), tuning.pieceBytes));
         reasons.resize (static_cast<std::size_t> (entries.size()));
         slots.resize (fileEntries.size());
     }
@@ -361,14 +357,14 @@ public:
             startConversions();
             changed.wait (guard,
                           [this] {
-                              return running == 0 && (nextStart == files.size() || failure.load() != none ||
-                                                      deflate.failed());
+                              return running == 0 && (nextStart == (int)files.size() ||
+                                                      failure.load() != none || deflate.failed());
                           });
         }
 
         const auto failed = failure.load();
         if (failed != none)
-            result.error = "Failed converting " + dumpSourceName (files[failed]) + "\n" +
+            result.error = "Failed converting " + files[(std::size_t)failed].displayName() + "\n" +
                            slots[static_cast<std::size_t> (failed)].error;
         else if (!deflate.finish (segmentCount))
             result.scratchFailed = true;
@@ -401,13 +397,17 @@ private:
 
     static constexpr int none = std::numeric_limits<int>::max();
 
-    /** Starts the conversions that memory and the pool allow, at least one. Under `lock`. */
+    /** Starts the conversions that the pool and the memory budget allow, at least one: what the
+        files converting may hold, the pieces handed to the pool and those parked for their
+        dictionary count together. Under `lock`.
+    */
     void startConversions()
     {
-        while (nextStart < files.size() && failure.load() == none && !deflate.failed())
+        while (nextStart < (int)files.size() && failure.load() == none && !deflate.failed())
         {
             const auto w = weight[static_cast<std::size_t> (nextStart)];
-            if (running > 0 && (held + w > patchesAhead || running >= conversionsFor (pool.size())))
+            const auto inUse = held + deflate.parkedSize() + deflate.inFlightLimit();
+            if (running > 0 && (running >= pool.size() || inUse + w > tuning.budgetBytes))
                 return;
             held += w;
             ++running;
@@ -446,7 +446,7 @@ private:
                                           reportProgress();
                                   });
         const auto converted = convertSysexFile (
-            files[f], {},
+            files[(std::size_t)f], {},
             [] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
             { return writePatchXml (parameterSet, name, notes); },
             [&] (ConvertedPatch& patch)
@@ -465,7 +465,7 @@ private:
                 failure = f;
             return;
         }
-        slot.warnings = fileWarnings (converted, dumpSourceName (files[f]));
+        slot.warnings = fileWarnings (converted, files[(std::size_t)f].displayName());
         if (abandoned (f))
             writer.stop();
         writer.finish (converted);
@@ -488,14 +488,15 @@ private:
     const juce::String& collectionName;
     WorkerPool& pool;
     const std::function<void (int, int)>& progress;
+    const StreamTuning tuning;
 
     // Fixed at the start: the distinct files and each entry's file, each entry's segment, each
     // file's entries and the number of patches converting it holds.
     const SourceFiles source;
-    const juce::StringArray& files;
+    const std::vector<DumpSource>& files;
     std::vector<int> entrySegment;
     std::vector<std::vector<int>> fileEntries;
-    std::vector<int> weight;
+    std::vector<std::size_t> weight;
     int segmentCount = 0;
 
     ParallelDeflate deflate;
@@ -511,13 +512,22 @@ private:
     std::condition_variable changed;
     int nextStart = 0;
     int running = 0;
-    int held = 0;
+    std::size_t held = 0;
     std::atomic<int> failure{none};
 
     std::atomic<int> done{0};
     std::atomic<bool> reporting{false};
 };
 } // namespace
+
+StreamTuning streamTuningFor (int entries)
+{
+    constexpr std::size_t perEntry = 8 * 1024, least = 24 * 1024 * 1024, most = 96 * 1024 * 1024;
+    StreamTuning tuning;
+    tuning.budgetBytes =
+        std::clamp (perEntry * static_cast<std::size_t> (std::max (entries, 0)), least, most);
+    return tuning;
+}
 
 juce::MemoryBlock collectionRootHead (const juce::String& collectionName, int childCount)
 {
@@ -537,9 +547,10 @@ juce::MemoryBlock collectionRootHead (const juce::String& collectionName, int ch
 StreamedChildren compressCollectionChildren (const juce::Array<PatchEntry>& entries,
                                              const juce::String& collectionName, WorkerPool& pool,
                                              juce::OutputStream& scratch,
-                                             const std::function<void (int, int)>& progress)
+                                             const std::function<void (int, int)>& progress,
+                                             const StreamTuning& tuning)
 {
-    ChildrenStreamer streamer (entries, collectionName, pool, scratch, progress);
+    ChildrenStreamer streamer (entries, collectionName, pool, scratch, progress, tuning);
     return streamer.run();
 }
 
@@ -549,13 +560,13 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
     if (const auto error = collectionInputError (entries, collectionName); error.isNotEmpty())
         return failedCollection (error);
 
-    std::vector<std::pair<juce::String, FileConversionResult>> conversions;
-    for (const auto& path : sourceFilesOf (entries).files)
+    std::vector<std::pair<DumpSource, FileConversionResult>> conversions;
+    for (const auto& source : sourceFilesOf (entries).files)
     {
-        auto converted = convertSysexFile (path, {});
+        auto converted = convertSysexFile (source, {});
         if (!conversionIsUsable (converted))
-            return failedCollection ("Failed converting " + dumpSourceName (path) + "\n" + converted.error);
-        conversions.emplace_back (path, std::move (converted));
+            return failedCollection ("Failed converting " + source.displayName() + "\n" + converted.error);
+        conversions.emplace_back (source, std::move (converted));
     }
 
     juce::ValueTree tree (collectionType);
@@ -567,7 +578,7 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
     {
         for (const auto& [file, conversion] : conversions)
         {
-            if (!file.equalsIgnoreCase (entry.sourceFile))
+            if (file != entry.sourceFile)
                 continue;
 
             const auto p = findPatchIndex (conversion, entry);

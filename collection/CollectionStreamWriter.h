@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The collection streamed: every patch is turned into its bytes of the binary value-tree form
@@ -72,6 +73,31 @@ void writePreparedPatch (const PreparedPatch& patch, const juce::String& collect
 
 class WorkerPool;
 
+/** How the streamed writer cuts and bounds its work. The file written does not depend on the
+    budget; tests make both small to reach the paths that wait.
+*/
+struct StreamTuning
+{
+    /** The uncompressed size of a deflate piece (at least the 32 KiB window). */
+    std::size_t pieceBytes = deflatePieceBytes;
+
+    /** What the files converting at one time, the pieces handed to the pool and those waiting for
+        their dictionary may hold together; one file is converted whatever its size.
+    */
+    std::size_t budgetBytes = 96 * 1024 * 1024;
+};
+
+/** The tuning for a list of `entries` entries: a budget of 8 KiB per entry, between 24 and 96 MiB. */
+StreamTuning streamTuningFor (int entries);
+
+/** buildCollection with `tuning` in place of streamTuningFor, and `starter` (may be empty) to
+    start the pool's threads: for tests.
+*/
+CollectionResult
+buildCollectionTuned (juce::Array<PatchEntry> entries, juce::String collectionName, juce::File outputFile,
+                      const CollectionOptions& options, const StreamTuning& tuning,
+                      const std::function<std::thread (std::function<void()>)>& starter = {});
+
 /** A collection's children compressed: raw deflate pieces in a scratch stream, and the outcome. */
 struct StreamedChildren
 {
@@ -112,7 +138,8 @@ struct StreamedChildren
 StreamedChildren compressCollectionChildren (const juce::Array<PatchEntry>& entries,
                                              const juce::String& collectionName, WorkerPool& pool,
                                              juce::OutputStream& scratch,
-                                             const std::function<void (int, int)>& progress);
+                                             const std::function<void (int, int)>& progress,
+                                             const StreamTuning& tuning = {});
 
 /** The root node's head: its type, its "name" and "instrument" properties and the child count;
     the children follow it.

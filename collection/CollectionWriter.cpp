@@ -191,10 +191,9 @@ struct CompressedChildren
 
 CompressedChildren compressChildren (const juce::Array<PatchEntry>& entries,
                                      const juce::String& collectionName, const CollectionOptions& options,
-                                     const juce::File& scratch)
+                                     const juce::File& scratch, WorkerPool& pool, const StreamTuning& tuning)
 {
     CompressedChildren children;
-    WorkerPool pool (WorkerPool::threadCountFor (options.jobs));
     juce::FileOutputStream scratchStream (scratch, fileBufferSize);
     const FilteredStream filtered (scratchStream, options.fileFilter);
 
@@ -202,8 +201,8 @@ CompressedChildren compressChildren (const juce::Array<PatchEntry>& entries,
     // a failed conversion or an empty result is reported before a failed write.
     DiscardingStream nowhere;
     const auto opened = scratchStream.openedOk() && filtered.get() != nullptr;
-    children.streamed = compressCollectionChildren (entries, collectionName, pool,
-                                                    opened ? *filtered.get() : nowhere, options.progress);
+    children.streamed = compressCollectionChildren (
+        entries, collectionName, pool, opened ? *filtered.get() : nowhere, options.progress, tuning);
     scratchStream.flush();
     children.streamed.scratchFailed =
         children.streamed.scratchFailed || (opened && !scratchStream.getStatus().wasOk());
@@ -251,8 +250,24 @@ bool writeCollectionData (juce::OutputStream& destination, const juce::String& c
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
                                   juce::File outputFile, const CollectionOptions& options)
 {
+    const auto tuning = streamTuningFor (entries.size());
+    return buildCollectionTuned (std::move (entries), std::move (collectionName), std::move (outputFile),
+                                 options, tuning);
+}
+
+CollectionResult buildCollectionTuned (juce::Array<PatchEntry> entries, juce::String collectionName,
+                                       juce::File outputFile, const CollectionOptions& options,
+                                       const StreamTuning& tuning, const WorkerPool::ThreadStarter& starter)
+{
     if (const auto error = collectionInputError (entries, collectionName); error.isNotEmpty())
         return failedCollection (error);
+
+    // Threads that cannot be made fail the write before anything is read; those that started are
+    // joined when the pool goes.
+    WorkerPool pool (WorkerPool::threadCountFor (options.jobs), starter);
+    if (!pool.ok())
+        return failedCollection ("Failed to write " + collectionFileFor (outputFile).getFullPathName() +
+                                 ": could not start " + juce::String (pool.size()) + " threads");
 
     // The root's child count comes before the children, and is known only once every file is
     // converted. The children are therefore compressed first, into a scratch file beside the
@@ -265,7 +280,8 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     juce::TemporaryFile scratch (scratchFolder.getChildFile (outputFile.getFileName() + ".pieces"),
                                  juce::TemporaryFile::useHiddenFile);
 
-    const auto children = compressChildren (entries, collectionName, options, scratch.getFile());
+    const auto children =
+        compressChildren (entries, collectionName, options, scratch.getFile(), pool, tuning);
     const auto& streamed = children.streamed;
     if (streamed.error.isNotEmpty())
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dumps/DumpSource.h"
 #include "engine/ParameterSet.h"
 #include "engine/PatchXmlWriter.h"
 #include "engine/SysexReader.h"
@@ -86,7 +87,7 @@ using NameTakenPredicate = std::function<bool (const juce::String& candidateFile
     Fails with readDumpFile's text when the dump cannot be read (those failures leave the log
     empty). Otherwise the result is that of convertSysexData on the dump's bytes and file name.
 */
-FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken = {});
+FileConversionResult convertSysexFile (const DumpSource& source, const NameTakenPredicate& nameTaken = {});
 
 /** Converts the patches of a dump already in memory. `fileName` is the file's name without
     directories; it gives the output names and appears in the messages.
@@ -119,7 +120,7 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
     sink (may be empty) that sees every patch as it is converted (the collection writer streams
     them into the collection in order).
 */
-FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken,
+FileConversionResult convertSysexFile (const DumpSource& source, const NameTakenPredicate& nameTaken,
                                        const PatchWriter& writer, const PatchSink& sink = {});
 
 /** The stem of every output name of a file: the file name without its extension (a last "." that
