@@ -19,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -64,29 +63,22 @@ int findPatchIndex (const FileConversionResult& result, const PatchEntry& entry)
     return -1;
 }
 
-/** The number of distinct messages among the entries: about the patches their file holds while
-    it is converted and written.
+/** What one file converting holds besides its patches packed while they wait (counted as they
+    are packed): the batch of patches being written, each with its parameters, its XML text and
+    its prepared bytes, and the piece its segment fills.
 */
-int distinctMessages (const juce::Array<PatchEntry>& entries, const std::vector<int>& indices)
+std::size_t liveCost (int batchSize, std::size_t pieceBytes)
 {
-    std::set<std::string> messages;
-    for (const auto e : indices)
-    {
-        const auto& sysex = entries.getReference (e).sysex;
-        messages.emplace (static_cast<const char*> (sysex.getData()), sysex.getSize());
-    }
-    return static_cast<int> (messages.size());
+    constexpr std::size_t livePatchBytes = 384 * 1024;
+    return static_cast<std::size_t> (batchSize) * livePatchBytes + pieceBytes + deflateWindowBytes;
 }
 
-/** What one file converting may hold at most: each of its patches packed while it waits (about a
-    tenth of the 120 KiB of its prepared bytes), plus the patch being converted (its XML text and
-    its prepared bytes) and the piece its segment fills.
+/** The patches of one file written at a time when `running` files convert on `threads`: the
+    threads the other files leave free, so that one dump alone uses them all.
 */
-std::size_t fileCost (int distinctPatches, std::size_t pieceBytes)
+int batchSizeFor (int threads, int running)
 {
-    constexpr std::size_t packedPatchBytes = 16 * 1024, livePatchBytes = 256 * 1024;
-    return static_cast<std::size_t> (distinctPatches) * packedPatchBytes + livePatchBytes + pieceBytes +
-           deflateWindowBytes;
+    return std::clamp (threads - running, 1, 16);
 }
 
 /** The list's files converted on a pool, each writing its own entries' children as segments of
@@ -111,10 +103,9 @@ public:
             entrySegment.push_back (segmentCount - 1);
             fileEntries[static_cast<std::size_t> (f)].push_back (e);
         }
-        for (const auto& indices : fileEntries)
-            weight.push_back (fileCost (distinctMessages (entries, indices), tuning.pieceBytes));
         reasons.resize (static_cast<std::size_t> (entries.size()));
         slots.resize (fileEntries.size());
+        live.resize (fileEntries.size());
     }
 
     ~ChildrenStreamer()
@@ -180,11 +171,13 @@ private:
     {
         while (nextStart < (int)files.size() && failure.load() == none && !deflate.failed())
         {
-            const auto w = weight[static_cast<std::size_t> (nextStart)];
-            const auto inUse = held + deflate.parkedSize() + deflate.inFlightLimit();
+            const auto batch = batchSizeFor (pool.size(), running);
+            const auto w = liveCost (batch, tuning.pieceBytes);
+            const auto inUse = held + packedBytes.load() + deflate.parkedSize() + deflate.inFlightLimit();
             if (running > 0 && (running >= pool.size() || inUse + w > tuning.budgetBytes))
                 return;
             held += w;
+            live[static_cast<std::size_t> (nextStart)] = {batch, w};
             ++running;
             const auto f = nextStart++;
             pool.submit ([this, f] { convert (f); });
@@ -203,7 +196,7 @@ private:
             writeFile (f);
 
         std::lock_guard<std::mutex> guard (lock);
-        held -= weight[static_cast<std::size_t> (f)];
+        held -= live[static_cast<std::size_t> (f)].cost;
         --running;
         startConversions();
         changed.notify_all();
@@ -220,16 +213,44 @@ private:
                                       if (report)
                                           reportProgress();
                                   });
+        // The patches of the file are written and prepared a batch at a time on every thread
+        // free to help, and taken in order by the writer of the file's entries.
+        std::mutex preparedLock;
+        std::map<juce::String, PreparedPatch> prepared;
+        PatchBatches batches;
+        batches.size = live[static_cast<std::size_t> (f)].batch;
+        batches.run = [this] (int count, const std::function<void (int)>& write)
+        { pool.runAll (count, write); };
         const auto converted = convertSysexFile (
             files[(std::size_t)f], {},
-            [] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
-            { return writePatchXml (parameterSet, name, notes); },
+            [&] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
+            {
+                auto written = writePatchXml (parameterSet, name, notes);
+                if (written.ok)
+                {
+                    auto patch = preparePatch (written.xml);
+                    std::string().swap (written.xml);
+                    std::lock_guard<std::mutex> guard (preparedLock);
+                    prepared[name] = std::move (patch);
+                }
+                return written;
+            },
             [&] (ConvertedPatch& patch)
             {
                 if (abandoned (f))
                     writer.stop(); // nothing after this file is finished any more
-                writer.add (patch);
-            });
+                PreparedPatch ready;
+                {
+                    std::lock_guard<std::mutex> guard (preparedLock);
+                    if (const auto at = prepared.find (patch.name); at != prepared.end())
+                    {
+                        ready = std::move (at->second);
+                        prepared.erase (at);
+                    }
+                }
+                writer.add (patch, std::move (ready));
+            },
+            batches);
         if (!conversionIsUsable (converted))
         {
             // A failure must read as one even when the engine gives no text. What the file wrote
@@ -271,11 +292,11 @@ private:
     const std::vector<DumpSource>& files;
     std::vector<int> entrySegment;
     std::vector<std::vector<int>> fileEntries;
-    std::vector<std::size_t> weight;
+
     int segmentCount = 0;
 
     ParallelDeflate deflate;
-    const ListContext list{entries, collectionName, entrySegment, deflate};
+    const ListContext list{entries, collectionName, entrySegment, deflate, packedBytes};
 
     // Each written only by the worker of the entry's or slot's file, read by the calling thread
     // once every worker is done.
@@ -288,6 +309,16 @@ private:
     int nextStart = 0;
     int running = 0;
     std::size_t held = 0;
+
+    // Set when a file starts, read by its worker: its batch size and what it may hold besides
+    // its packed patches, which are counted in packedBytes by the writers of the files' entries.
+    struct Live
+    {
+        int batch = 1;
+        std::size_t cost = 0;
+    };
+    std::vector<Live> live;
+    std::atomic<std::size_t> packedBytes{0};
     std::atomic<int> failure{none};
 
     std::atomic<int> done{0};

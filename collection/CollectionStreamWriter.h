@@ -126,14 +126,16 @@ struct StreamedChildren
     std::uint64_t length = 0;
 };
 
-/** Converts the source files of `entries` on `pool` (each distinct file once, paths compared
-    ignoring letter case) and compresses the children of the "VELKOR_COLLECTION" tree, every
-    usable matched entry's patch in list order, as pieces into `scratch` (ParallelDeflate). Files
-    convert at the same time as far as a bounded amount of memory allows; each one writes its own
-    entries, and a patch goes as soon as its file's last entry using it is written. A file that
-    fails to convert stops the conversions not yet begun; the error names the first file in list
-    order that failed. `progress` (may be empty) gets (entries done, entries in all) from the
-    pool's threads, about once per file or piece, one call at a time.
+/** Converts the source files of `entries` on `pool` (each distinct dump once, by DumpSource's
+    identity) and compresses the children of the "VELKOR_COLLECTION" tree, every usable matched
+    entry's patch in list order, as pieces into `scratch` (ParallelDeflate). Files convert at the
+    same time as far as the pool and tuning.budgetBytes allow, the patches of one file in batches
+    on the threads the others leave free; each file writes its own entries as its patches come,
+    and a patch goes as soon as its file's last entry using it is written. A file that fails to
+    convert stops the conversions not yet begun; the error names the first file in list order
+    that failed. `progress` (may be empty) gets (entries done, entries in all) from the pool's
+    threads, about once per file or piece, one call at a time; a thread that finds another one
+    reporting skips its report rather than wait.
 */
 StreamedChildren compressCollectionChildren (const juce::Array<PatchEntry>& entries,
                                              const juce::String& collectionName, WorkerPool& pool,

@@ -59,8 +59,8 @@ struct CollectionOptions
         number of list entries, `done` the number whose patches are written or left out. Called
         from the worker threads, one call at a time and with `done` never falling, about once per
         source file or per compressed piece (some 256 KiB of the collection), then once with
-        (total, total) from the calling thread when the file is written; it must be cheap. May be
-        empty.
+        (total, total) from the calling thread when the file is written. No worker waits for it:
+        one that finds a call running skips its own. It must be cheap. May be empty.
     */
     std::function<void (int done, int total)> progress;
 

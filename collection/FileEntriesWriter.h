@@ -6,6 +6,7 @@
 
 #include "../engine/FileConversion.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ struct ListContext
     /** Each entry's segment: a run of consecutive entries of one file. */
     const std::vector<int>& entrySegment;
     ParallelDeflate& deflate;
+    /** The bytes of every file's patches held packed, kept up to date by their writers. */
+    std::atomic<std::size_t>& packedBytes;
 };
 
 /** Writes the entries of one file, in list order, into their segments while the file's patches
@@ -70,19 +73,22 @@ public:
         }
     }
 
-    /** Takes a patch as the engine converts it (and its XML text with it). */
-    void add (ConvertedPatch& converted)
+    ~FileEntriesWriter()
+    {
+        for (const auto& held : patches)
+            if (held.isPacked && held.uses > 0)
+                list.packedBytes -= held.packed.packed.size();
+    }
+
+    /** Takes a patch as the engine converts it, with its prepared form. */
+    void add (const ConvertedPatch& converted, PreparedPatch prepared)
     {
         const auto wanted = wanting.find (matchKey (converted.isMulti, converted.sysex));
         if (wanted == wanting.end())
-        {
-            std::string().swap (converted.xml);
             return;
-        }
 
         Held held;
-        held.patch = preparePatch (converted.xml);
-        std::string().swap (converted.xml);
+        held.patch = std::move (prepared);
         held.uses = static_cast<int> (wanted->second.size());
         const auto id = static_cast<int> (patches.size());
         patches.push_back (std::move (held));
@@ -95,6 +101,7 @@ public:
         if (added.uses > 0)
         {
             added.packed = packPatch (std::move (added.patch));
+            list.packedBytes += added.packed.packed.size();
             added.isPacked = true;
         }
     }
@@ -176,6 +183,7 @@ private:
         }
         if (--held.uses == 0)
         {
+            list.packedBytes -= held.packed.packed.size();
             const auto gone = std::move (held); // frees it: assigning an empty one keeps the buffers
         }
 

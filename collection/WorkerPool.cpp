@@ -1,6 +1,8 @@
 #include "WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <system_error>
 
 WorkerPool::WorkerPool (int threadCount, const ThreadStarter& starter) : requested (std::max (1, threadCount))
@@ -71,4 +73,43 @@ void WorkerPool::run()
         }
         task();
     }
+}
+
+void WorkerPool::runAll (int count, const std::function<void (int)>& body)
+{
+    // Shared with the helpers, which may start after every call is done: they then find no index
+    // left and never touch `body`.
+    struct Calls
+    {
+        const std::function<void (int)>* body = nullptr;
+        int count = 0;
+        std::atomic<int> next{0};
+        std::mutex lock;
+        std::condition_variable finished;
+        int done = 0;
+    };
+    const auto calls = std::make_shared<Calls>();
+    calls->body = &body;
+    calls->count = count;
+    const auto work = [] (Calls& c)
+    {
+        int doneHere = 0;
+        for (int i = c.next++; i < c.count; i = c.next++)
+        {
+            (*c.body) (i);
+            ++doneHere;
+        }
+        if (doneHere == 0)
+            return;
+        std::lock_guard<std::mutex> guard (c.lock);
+        c.done += doneHere;
+        if (c.done == c.count)
+            c.finished.notify_all();
+    };
+
+    for (int helper = 0; helper < std::min (count, started()) - 1; ++helper)
+        submitUrgent ([calls, work] { work (*calls); });
+    work (*calls);
+    std::unique_lock<std::mutex> guard (calls->lock);
+    calls->finished.wait (guard, [&] { return calls->done == count; });
 }

@@ -39,6 +39,12 @@ public:
     /** Queues `task` ahead of every ordinary task. Any thread. */
     void submitUrgent (std::function<void()> task);
 
+    /** Calls body (0) to body (count - 1), each once, on the calling thread and on free threads
+        of the pool (as urgent tasks), and returns when all calls are done. The caller works too,
+        so this finishes even when every other thread is busy; call it from any thread.
+    */
+    void runAll (int count, const std::function<void (int)>& body);
+
     /** The number of threads asked for. */
     int size() const { return requested; }
 

@@ -109,19 +109,33 @@ using PatchWriter = std::function<PatchXmlResult (const ParameterSet& parameterS
 */
 using PatchSink = std::function<void (ConvertedPatch& patch)>;
 
+/** Runs the patch writer for several patches of a file at once: `run (count, write)` calls
+    write (0) to write (count - 1), each once, on any threads, and returns when all are done.
+    Up to `size` patches are handed over at a time. With an empty `run`, patches are written one
+    by one.
+*/
+struct PatchBatches
+{
+    int size = 1;
+    std::function<void (int count, const std::function<void (int)>& write)> run;
+};
+
 /** convertSysexData with another patch writer than writePatchXml on the embedded template (tests
-    use one that fails), and a sink (may be empty) that sees every patch as it is converted.
+    use one that fails), a sink (may be empty) that sees every patch as it is converted, and
+    batches of patches written at once (the writer must then be callable from several threads).
+    The result does not depend on the batches.
 */
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,
                                        const NameTakenPredicate& nameTaken, const PatchWriter& writer,
-                                       const PatchSink& sink = {});
+                                       const PatchSink& sink = {}, const PatchBatches& batches = {});
 
 /** convertSysexFile with another patch writer than writePatchXml on the embedded template, and a
     sink (may be empty) that sees every patch as it is converted (the collection writer streams
     them into the collection in order).
 */
 FileConversionResult convertSysexFile (const DumpSource& source, const NameTakenPredicate& nameTaken,
-                                       const PatchWriter& writer, const PatchSink& sink = {});
+                                       const PatchWriter& writer, const PatchSink& sink = {},
+                                       const PatchBatches& batches = {});
 
 /** The stem of every output name of a file: the file name without its extension (a last "." that
     is neither the first character nor preceded only by dots), with every "." and every white-space

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace enginetest;
@@ -405,6 +407,83 @@ TEST (FileConversion, TheSinkSeesEveryPatchInOrderAsItIsConvertedAndMayTakeItsTe
         EXPECT_EQ (sunk.patches[i].sysex, expected.sysex);
     }
     EXPECT_EQ (sunk.log, plain.log);
+}
+
+TEST (FileConversion, PatchesWrittenInBatchesOnOtherThreadsGiveTheSameResult)
+{
+    // Two singles of one name (a numbered output name and its warning), multis whose voices name
+    // missing singles (notes in the log), a multi cut short (skipped), a Matrix-12 multi.
+    const auto bytes =
+        concat ({quietSingle ("SAME", 0), quietSingle ("SAME", 1), quietSingle ("OTHER", 2), xpanderMulti (7),
+                 cutShort (xpanderMulti (3), 1), matrixMulti (9), xpanderMulti (8)});
+    const auto plain = convertSysexData (blockOf (bytes), "Bank.syx");
+    ASSERT_TRUE (plain.success);
+
+    const auto summary = [] (const FileConversionResult& result)
+    {
+        std::vector<std::string> lines (result.log.begin(), result.log.end());
+        for (const auto& patch : result.patches)
+            lines.push_back (patch.name.toStdString() + " " + std::to_string (patch.program) + " " +
+                             patch.xml);
+        for (const auto& skipped : result.skipped)
+            lines.push_back (skipped.reason.toStdString() + " " + std::to_string (skipped.sysex.getSize()));
+        lines.push_back (result.error.toStdString());
+        return lines;
+    };
+
+    for (const auto size : {1, 2, 3, 50})
+    {
+        SCOPED_TRACE (size);
+        PatchBatches batches;
+        batches.size = size;
+        int largest = 0;
+        // Each batch written backwards, every patch on a thread of its own.
+        batches.run = [&largest] (int count, const std::function<void (int)>& write)
+        {
+            largest = std::max (largest, count);
+            std::vector<std::thread> threads;
+            for (int i = count; --i >= 0;)
+                threads.emplace_back ([&write, i] { write (i); });
+            for (auto& thread : threads)
+                thread.join();
+        };
+        std::vector<std::string> sunk;
+        const auto batched = convertSysexData (
+            blockOf (bytes), "Bank.syx", {},
+            [] (const ParameterSet& set, const juce::String& name, const juce::String& notes)
+            { return writePatchXml (set, name, notes); },
+            [&sunk] (ConvertedPatch& patch) { sunk.push_back (patch.name.toStdString()); }, batches);
+        EXPECT_EQ (summary (batched), summary (plain));
+        ASSERT_EQ (sunk.size(), plain.patches.size());
+        for (std::size_t i = 0; i < sunk.size(); ++i)
+            EXPECT_EQ (sunk[i], plain.patches[i].name.toStdString());
+        EXPECT_EQ (largest, std::min (size, 4)); // four multis, three singles
+    }
+
+    // A writer that fails on the fourth patch: the same failure and log, in batches or not.
+    const auto failOnFourth =
+        [] (const ParameterSet& set, const juce::String& name, const juce::String& notes)
+    {
+        if (name.contains ("_M04") || name.contains ("_M03") || name == "Bank_M01_XMULTI")
+        {
+            PatchXmlResult failed;
+            failed.error = "internal: failed " + name.toStdString();
+            return failed;
+        }
+        return writePatchXml (set, name, notes);
+    };
+    PatchBatches batches;
+    batches.size = 4;
+    batches.run = [] (int count, const std::function<void (int)>& write)
+    {
+        for (int i = count; --i >= 0;)
+            write (i);
+    };
+    const auto oneByOne = convertSysexData (blockOf (bytes), "Bank.syx", {}, failOnFourth);
+    const auto inBatches = convertSysexData (blockOf (bytes), "Bank.syx", {}, failOnFourth, {}, batches);
+    EXPECT_FALSE (oneByOne.success);
+    EXPECT_EQ (oneByOne.error, "internal: failed Bank_M01_XMULTI");
+    EXPECT_EQ (summary (inBatches), summary (oneByOne));
 }
 
 TEST (FileConversion, NamesTakenElsewhereGetANumber)
