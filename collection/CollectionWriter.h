@@ -60,8 +60,8 @@ struct CollectionOptions
         number of list entries, `done` the number whose patches are written or left out. Called
         from the worker threads, one call at a time and with `done` never falling, about once per
         source file or per compressed piece (some 256 KiB of the collection), then once with
-        (total, total) from the calling thread when the file is written; it must be cheap. May be
-        empty.
+        (total, total) from the calling thread when the file is written. No worker waits for it:
+        one that finds a call running skips its own. It must be cheap. May be empty.
     */
     std::function<void (int done, int total)> progress;
 
@@ -84,13 +84,16 @@ struct CollectionOptions
     created).
 
     The files are converted and the collection is compressed on options.jobs threads; the file
-    written is the same for any number. The compressed patches go through a hidden scratch file
-    beside the output (in the temporary folder while its folder does not exist), removed before
-    the call returns. "Failed converting" names the first file in list order that failed.
+    written is the same for any number. The output's folder is created first; the compressed
+    patches go through a nameless scratch file in it, and the collection through a temporary file
+    beside it that replaces the output once complete and synced (CollectionFile.h). "Failed
+    converting" names the first file in list order that failed; a file that is read but holds no
+    patch the engine converts (all of another device, cut short, ...) does not fail: its entries
+    are left out with the engine's reasons.
 
     Fails with "No patches to convert.", "Collection name is empty.", "Failed converting " + file
     name + "\n" + the engine's error, "No patches could be matched after conversion." or
-    "Failed to write " + full path. A failed write leaves an existing file unchanged.
+    failedToWrite (full path, the system's reason). A failed write leaves an existing file unchanged.
 */
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
                                   juce::File outputFile, const CollectionOptions& options = {});
@@ -99,6 +102,11 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     has no extension (no "." after its last separator).
 */
 juce::File collectionFileFor (const juce::File& outputFile);
+
+/** "Failed to write " + `fullPath`, followed by ": " + `reason` ("Permission denied", "No space
+    left on device") unless the reason is empty (not known).
+*/
+juce::String failedToWrite (const juce::String& fullPath, const juce::String& reason);
 
 /** `value` in decimal with "," between groups of three digits: 10990 gives 10,990. */
 juce::String withThousands (int value);
@@ -122,8 +130,9 @@ void setPatchMetadata (juce::XmlElement& patchElement, const juce::String& colle
 bool writeCollectionStream (const juce::ValueTree& tree, juce::OutputStream& destination);
 
 /** Writes `tree` compressed to `file`, creating its parent directory when missing. The data goes
-    to a temporary file beside `file`, which replaces `file` only once every write and the final
-    flush have succeeded; on failure `file` stays as it was and the temporary file is removed.
+    to a temporary file beside `file`, which replaces `file` only once every write has succeeded
+    and the data is synced to the disk; on failure `file` stays as it was and the temporary file
+    is removed.
     A symbolic link is written through (the file it names is replaced). Returns true when `file`
     was written; false when it is empty, names a directory or anything else that is not a
     regular file (a device, a pipe), names a file without write access, or any step failed.
