@@ -2,14 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 class ConverterLookAndFeel;
 
 /**
     The application object: installs the converter look-and-feel and opens the one converter
-    window; closing the window quits. Several instances may run at once, and the command line is
-    ignored.
+    window, listing the dumps given on the command line; closing the window quits. Several
+    instances may run at once, each with its own window.
 */
 class QuorvellSysexConverterApplication : public juce::JUCEApplication
 {
@@ -48,14 +50,22 @@ public:
     const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override;
 
-    /** Creates and installs the look-and-feel, then opens the window. */
+    /** Creates and installs the look-and-feel, opens the window and adds the program's
+        arguments to it (addFiles).
+    */
     void initialise (const juce::String& commandLine) override;
+
+    /** Adds dumps, folders and archives to the open window's list as a drop of them does;
+        arguments that name none are named in its status line (Content::addGivenFiles).
+    */
+    void addFiles (const std::vector<std::filesystem::path>& paths);
 
     /** Deletes the window (waiting for a running conversion to finish writing), then uninstalls
         and deletes the look-and-feel.
     */
     void shutdown() override;
 
+    /** Does nothing: every launch runs its own instance. */
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
     /** Quits at once; there is nothing to confirm. */

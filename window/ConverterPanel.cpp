@@ -1,6 +1,7 @@
 #include "window/MainComponent.h"
 
 #include "GuiResources.h"
+#include "engine/NativeFile.h"
 #include "gui/AlertManager.h"
 #include "gui/ColourIds.h"
 #include "gui/Fonts.h"
@@ -312,6 +313,34 @@ void MainComponent::Content::addFiles (const juce::StringArray& paths)
 
     setStatus (statusreport::added (found.size(), entries.size(), damaged, problems));
     updateConvertButton();
+}
+
+void MainComponent::Content::addGivenFiles (const std::vector<std::filesystem::path>& arguments)
+{
+    if (arguments.empty())
+        return;
+
+    juce::StringArray paths, notDumps;
+    for (const auto& argument : arguments)
+    {
+        // An empty argument would otherwise name the working directory.
+        if (argument.empty())
+        {
+            notDumps.add ("\"\"");
+            continue;
+        }
+
+        std::error_code error;
+        const auto full = std::filesystem::absolute (argument, error);
+        const auto path = nativefile::pathText (error ? argument : full);
+        paths.add (path);
+        // What a drop of it would take.
+        if (!isInterestedInFileDrag (juce::StringArray (path)))
+            notDumps.add (nativefile::pathText (argument));
+    }
+
+    addFiles (paths);
+    setStatus (statusreport::withNote (statusLabel.getText(), statusreport::notDumps (notDumps)));
 }
 
 void MainComponent::Content::browseForFiles()
