@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,7 @@ juce::MemoryBlock renamedDump (const juce::MemoryBlock& dump, char code)
 juce::StringArray makeDistinctSets (const juce::File& dir, const juce::File& root, int sets)
 {
     juce::StringArray folders;
-    const auto dumps = collectSyxFiles ({dir.getFullPathName()});
+    const auto dumps = collectSyxFiles (juce::StringArray{dir.getFullPathName()});
     for (int k = 0; k < sets; ++k)
     {
         const auto folder = root.getChildFile ("set" + juce::String (k + 1).paddedLeft ('0', 2));
@@ -98,10 +99,9 @@ juce::StringArray makeDistinctSets (const juce::File& dir, const juce::File& roo
         for (const auto& path : dumps)
         {
             juce::MemoryBlock dump;
-            juce::File (path).loadFileAsData (dump);
+            juce::File (path.fileText()).loadFileAsData (dump);
             const auto bytes = k == 0 ? dump : renamedDump (dump, static_cast<char> ('A' + k));
-            folder.getChildFile (juce::File (path).getFileName())
-                .replaceWithData (bytes.getData(), bytes.getSize());
+            folder.getChildFile (path.ownFileName()).replaceWithData (bytes.getData(), bytes.getSize());
         }
         folders.add (folder.getFullPathName());
     }
@@ -166,10 +166,10 @@ juce::Array<PatchEntry> listFor (const juce::StringArray& folders, int copies)
 
 int distinctFiles (const juce::Array<PatchEntry>& entries)
 {
-    juce::StringArray files;
+    std::set<DumpSource> files;
     for (const auto& entry : entries)
-        files.addIfNotAlreadyThere (entry.sourceFile, true);
-    return files.size();
+        files.insert (entry.sourceFile);
+    return (int)files.size();
 }
 
 /** One case, in this (fresh) process; prints its lines and "@ targets" for the 10-set case. */

@@ -95,7 +95,7 @@ void printLeftOut (const CollectionResult& result, const juce::Array<PatchEntry>
         if (!juce::isPositiveAndBelow (left.entryIndex, entries.size()))
             continue;
         const auto& entry = entries.getReference (left.entryIndex);
-        printLine ("left out: " + entry.name + " (" + dumpSourceName (entry.sourceFile) + ", program " +
+        printLine ("left out: " + entry.name + " (" + entry.sourceFile.displayName() + ", program " +
                    juce::String (entry.program) + "): " + left.reason);
     }
 }
@@ -115,7 +115,7 @@ int runCollectionCommand (const juce::StringArray& args)
     const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
     positional.remove (0);
 
-    juce::StringArray files;
+    std::vector<DumpSource> files;
     juce::Array<PatchEntry> entries;
     int damagedMessages = 0;
     if (!findPatches (positional, files, entries, damagedMessages, false, parsed.recursive))
@@ -129,7 +129,7 @@ int runCollectionCommand (const juce::StringArray& args)
     }
 
     // Without --name the collection is named as the window names it on a first drop.
-    const auto collectionName = parsed.nameGiven ? parsed.name.trim() : fileStem (files[0]);
+    const auto collectionName = parsed.nameGiven ? parsed.name.trim() : fileStem (files[0].ownFileName());
 
     ProgressLine progress (!parsed.quiet && ProgressLine::standardErrorIsTerminal());
     CollectionOptions options;

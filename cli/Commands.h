@@ -1,6 +1,11 @@
 #pragma once
 
+#include "dumps/DumpSource.h"
+
 #include <juce_core/juce_core.h>
+
+#include <filesystem>
+#include <vector>
 
 struct PatchEntry;
 
@@ -65,5 +70,9 @@ juce::StringArray withoutRecursiveFlags (const juce::StringArray& args, bool& re
     is set to the number of patch messages the scanner skipped as damaged; with `reportDamaged`
     that number is printed as "N damaged patch message(s) skipped" (when it is not 0).
 */
-bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries,
-                  int& damagedMessages, bool reportDamaged, bool recursive = false);
+bool findPatches (const juce::StringArray& paths, std::vector<DumpSource>& files,
+                  juce::Array<PatchEntry>& entries, int& damagedMessages, bool reportDamaged,
+                  bool recursive = false);
+
+/** The platform path of a command-line argument, made absolute from the working directory. */
+std::filesystem::path argumentPath (const juce::String& argument);

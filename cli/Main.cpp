@@ -1,6 +1,9 @@
 #include "Commands.h"
 #include "ProjectVersion.h"
 
+#include "dumps/DumpSource.h"
+
+#include <cstring>
 #include <iostream>
 
 // Each subcommand lives in its own source file and registers here.
@@ -47,7 +50,7 @@ int main (int argc, char* argv[])
 {
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+        args.add (nameText (argv[i], std::strlen (argv[i])));
 
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))
     {

@@ -34,16 +34,23 @@ juce::StringArray withoutRecursiveFlags (const juce::StringArray& args, bool& re
     return rest;
 }
 
-bool findPatches (const juce::StringArray& paths, juce::StringArray& files, juce::Array<PatchEntry>& entries,
-                  int& damagedMessages, bool reportDamaged, bool recursive)
+std::filesystem::path argumentPath (const juce::String& argument)
+{
+    std::error_code error;
+    auto path = std::filesystem::absolute (nativePathOf (argument), error);
+    return error ? nativePathOf (argument) : path;
+}
+
+bool findPatches (const juce::StringArray& paths, std::vector<DumpSource>& files,
+                  juce::Array<PatchEntry>& entries, int& damagedMessages, bool reportDamaged, bool recursive)
 {
     damagedMessages = 0;
-    juce::StringArray fullPaths;
+    std::vector<std::filesystem::path> fullPaths;
     for (const auto& path : paths)
-        fullPaths.add (juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName());
+        fullPaths.push_back (argumentPath (path));
 
     files = collectSyxFiles (fullPaths, recursive);
-    if (files.isEmpty())
+    if (files.empty())
     {
         std::cerr << "No .syx files found.\n";
         return false;
@@ -72,7 +79,7 @@ int runScanCommand (const juce::StringArray& args)
     if (paths.isEmpty())
         return printUsage ("scan");
 
-    juce::StringArray files;
+    std::vector<DumpSource> files;
     juce::Array<PatchEntry> entries;
     int damagedMessages = 0;
     if (!findPatches (paths, files, entries, damagedMessages, true, recursive))
@@ -80,7 +87,7 @@ int runScanCommand (const juce::StringArray& args)
 
     for (const auto& entry : entries)
         std::cout << (entry.name + "\t" + modelName (entry.model) + "\t" + kindName (entry.kind) + "\t" +
-                      juce::String (entry.program) + "\t" + entry.sourceFile)
+                      juce::String (entry.program) + "\t" + entry.sourceFile.givenName())
                          .toRawUTF8()
                   << "\n";
     return 0;

@@ -24,12 +24,13 @@ int fail (const juce::String& error)
 }
 
 /** The dumps PATH stands for: itself when it is one dump file, else those of the archive or folder. */
-juce::StringArray dumpsOf (const juce::String& path, bool recursive)
+std::vector<DumpSource> dumpsOf (const juce::String& path, bool recursive)
 {
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    if (!file.isDirectory() && !isArchiveFileName (path))
-        return {path};
-    return collectSyxFiles ({file.getFullPathName()}, recursive);
+    const auto file = argumentPath (path);
+    std::error_code error;
+    if (!std::filesystem::is_directory (file, error) && !isArchiveFileName (path))
+        return {givenSource (nativePathOf (path))};
+    return collectSyxFiles ({file}, recursive);
 }
 } // namespace
 
@@ -42,7 +43,7 @@ int runXmlCommand (const juce::StringArray& args)
         return printUsage ("xml");
 
     const auto dumps = dumpsOf (positional[0], recursive);
-    if (dumps.isEmpty())
+    if (dumps.empty())
         return fail ("no .syx, .mid or .smf dump in " + positional[0]);
 
     // A name one dump wrote is taken for the dumps after it, so no file overwrites another.
@@ -59,7 +60,7 @@ int runXmlCommand (const juce::StringArray& args)
             printLine (std::cout, line);
 
         if (!result.success)
-            return fail (dumps.size() > 1 ? dump + ": " + result.error : result.error);
+            return fail (dumps.size() > 1 ? dump.givenName() + ": " + result.error : result.error);
 
         for (auto& patch : result.patches)
         {

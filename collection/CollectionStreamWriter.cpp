@@ -5,9 +5,9 @@
 #include "ParallelDeflate.h"
 #include "WorkerPool.h"
 
-#include "../engine/DumpSource.h"
 #include "../engine/FileConversion.h"
 #include "../engine/PatchXmlWriter.h"
+#include "dumps/DumpReader.h"
 
 #include <zlib.h>
 
@@ -29,16 +29,15 @@ using namespace collectionwriter;
 /** The distinct source files of a list and each entry's file among them. */
 struct SourceFiles
 {
-    /** Each file once, in order of first appearance, in its first spelling. */
-    juce::StringArray files;
+    /** Each source once, in order of first appearance, as its first entry names it. */
+    std::vector<DumpSource> files;
 
     /** For each entry, the index of its file in files. */
     std::vector<int> entryFile;
 };
 
-/** The entries' source files, paths compared ignoring letter case. Two paths are equal ignoring
-    case exactly when their upper-case forms are equal (juce::String compares character by
-    character through toUpperCase), so a map of those finds them without comparing every pair.
+/** The entries' sources, each once: two entries share a source when their sources name the same
+    dump (DumpSource's identity).
 */
 SourceFiles sourceFilesOf (const juce::Array<PatchEntry>& entries)
 {
@@ -46,10 +45,9 @@ SourceFiles sourceFilesOf (const juce::Array<PatchEntry>& entries)
     std::unordered_map<std::string, int> index;
     for (const auto& entry : entries)
     {
-        const auto [at, added] =
-            index.emplace (entry.sourceFile.toUpperCase().toStdString(), source.files.size());
+        const auto [at, added] = index.emplace (entry.sourceFile.identity(), (int)source.files.size());
         if (added)
-            source.files.add (entry.sourceFile);
+            source.files.push_back (entry.sourceFile);
         source.entryFile.push_back (at->second);
     }
     return source;
@@ -152,10 +150,10 @@ PreparedPatch unpackPatch (const PackedPatch& packed)
     name, so that a file's XML texts are never all in memory at once: the result's XML texts are
     left empty.
 */
-FileConversionResult convertPacked (const juce::String& path, std::map<juce::String, PackedPatch>& packed)
+FileConversionResult convertPacked (const DumpSource& source, std::map<juce::String, PackedPatch>& packed)
 {
     return convertSysexFile (
-        path, {},
+        source, {},
         [&packed] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
         {
             auto written = writePatchXml (parameterSet, name, notes);
@@ -210,14 +208,14 @@ public:
             startConversions();
             changed.wait (guard,
                           [this] {
-                              return running == 0 && (nextStart == files.size() || failure.load() != none ||
-                                                      deflate.failed());
+                              return running == 0 && (nextStart == (int)files.size() ||
+                                                      failure.load() != none || deflate.failed());
                           });
         }
 
         const auto failed = failure.load();
         if (failed != none)
-            result.error = "Failed converting " + dumpSourceName (files[failed]) + "\n" +
+            result.error = "Failed converting " + files[(std::size_t)failed].displayName() + "\n" +
                            slots[static_cast<std::size_t> (failed)].error;
         else if (!deflate.finish (segmentCount))
             result.scratchFailed = true;
@@ -253,7 +251,7 @@ private:
     /** Starts the conversions that memory and the pool allow, at least one. Under `lock`. */
     void startConversions()
     {
-        while (nextStart < files.size() && failure.load() == none && !deflate.failed())
+        while (nextStart < (int)files.size() && failure.load() == none && !deflate.failed())
         {
             const auto w = weight[static_cast<std::size_t> (nextStart)];
             if (running > 0 && (held + w > patchesAhead || running >= conversionsFor (pool.size())))
@@ -298,7 +296,7 @@ private:
                 failure = f;
             return;
         }
-        slot.warnings = fileWarnings (converted, dumpSourceName (files[f]));
+        slot.warnings = fileWarnings (converted, files[(std::size_t)f].displayName());
 
         // Each converted patch is prepared once, as it is written, and goes after its last entry.
         std::vector<int> patchOf;
@@ -375,7 +373,7 @@ private:
     // Fixed at the start: the distinct files and each entry's file, each entry's segment, each
     // file's entries and the number of patches converting it holds.
     const SourceFiles source;
-    const juce::StringArray& files;
+    const std::vector<DumpSource>& files;
     std::vector<int> entrySegment;
     std::vector<std::vector<int>> fileEntries;
     std::vector<int> weight;
@@ -431,13 +429,13 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
     if (const auto error = collectionInputError (entries, collectionName); error.isNotEmpty())
         return failedCollection (error);
 
-    std::vector<std::pair<juce::String, FileConversionResult>> conversions;
-    for (const auto& path : sourceFilesOf (entries).files)
+    std::vector<std::pair<DumpSource, FileConversionResult>> conversions;
+    for (const auto& source : sourceFilesOf (entries).files)
     {
-        auto converted = convertSysexFile (path, {});
+        auto converted = convertSysexFile (source, {});
         if (!converted.success)
-            return failedCollection ("Failed converting " + dumpSourceName (path) + "\n" + converted.error);
-        conversions.emplace_back (path, std::move (converted));
+            return failedCollection ("Failed converting " + source.displayName() + "\n" + converted.error);
+        conversions.emplace_back (source, std::move (converted));
     }
 
     juce::ValueTree tree (collectionType);
@@ -449,7 +447,7 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
     {
         for (const auto& [file, conversion] : conversions)
         {
-            if (!file.equalsIgnoreCase (entry.sourceFile))
+            if (file != entry.sourceFile)
                 continue;
 
             const auto p = findPatchIndex (conversion, entry);

@@ -1,9 +1,10 @@
 #include "PatchScanner.h"
 
-#include "../engine/NativeFile.h"
-#include "../engine/SysexReader.h"
-#include "../engine/ZipMembers.h"
+#include "dumps/NativeFile.h"
+#include "dumps/ZipMembers.h"
+#include "engine/SysexReader.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -34,6 +35,13 @@ juce::String extensionOf (const juce::String& path)
 {
     const auto dot = path.lastIndexOfChar ('.');
     return dot > lastSeparatorIndex (path) ? path.substring (dot) : juce::String();
+}
+
+/** The file a path names: an absolute path as it is, a relative one from the working directory. */
+juce::File dumpFileFor (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path)
+                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
 /** Calls visit (start, size) for every message: from an F0 to the first F7 after it. An F0 without
@@ -106,7 +114,7 @@ juce::String decodeName (const juce::uint8* message, int size, int nameOffset)
     return name.trim().trimCharactersAtEnd ("_");
 }
 
-juce::Array<PatchEntry> scanData (const juce::String& path, const juce::MemoryBlock& data, int& damaged)
+juce::Array<PatchEntry> scanData (const DumpSource& source, const juce::MemoryBlock& data, int& damaged)
 {
     juce::Array<PatchEntry> entries;
     const auto* bytes = static_cast<const juce::uint8*> (data.getData());
@@ -164,7 +172,7 @@ juce::Array<PatchEntry> scanData (const juce::String& path, const juce::MemoryBl
                 return;
             }
 
-            entry.sourceFile = path;
+            entry.sourceFile = source;
             entry.sysex = juce::MemoryBlock (message, (size_t)layout->keptSize);
             entry.program = message[5];
             entry.name = decodeName (message, layout->keptSize, layout->nameOffset);
@@ -177,17 +185,17 @@ juce::Array<PatchEntry> scanData (const juce::String& path, const juce::MemoryBl
 }
 
 /** Scans one dump; `problem` gets why it could not be read (nothing for an empty one). */
-juce::Array<PatchEntry> scanOneFile (DumpReader& reader, const juce::String& path, juce::String& problem,
+juce::Array<PatchEntry> scanOneFile (DumpReader& reader, const DumpSource& source, juce::String& problem,
                                      int& damaged)
 {
-    const auto dump = reader.read (path);
+    const auto dump = reader.read (source);
     if (!dump.ok())
     {
         if (!dump.empty)
             problem = dump.error;
         return {};
     }
-    return scanData (path, dump.bytes, damaged);
+    return scanData (source, dump.bytes, damaged);
 }
 
 /** Adds the dumps of one folder entry, or of a path given, to `files`: a dump file as it is, a zip
@@ -195,19 +203,20 @@ juce::Array<PatchEntry> scanOneFile (DumpReader& reader, const juce::String& pat
     problem). FIFOs, sockets and devices with a dump's name are added too: reading refuses them
     without opening them, and says so.
 */
-void addDumpOrArchive (DumpReader& reader, const juce::String& path, juce::StringArray& files)
+void addDumpOrArchive (DumpReader& reader, const DumpSource& source, std::vector<DumpSource>& files)
 {
-    if (isDumpFileName (path))
+    const auto name = source.ownFileName();
+    if (isDumpFileName (name))
     {
-        files.add (path);
+        files.push_back (source);
     }
-    else if (isArchiveFileName (path))
+    else if (isArchiveFileName (name))
     {
-        auto& archive = reader.archive (path);
+        auto& archive = reader.archive (source);
         if (archive.error().isNotEmpty())
-            files.add (path);
-        for (const auto& member : archive.dumpMemberPaths())
-            files.add (archiveMemberPath (path, member));
+            files.push_back (source);
+        for (auto& member : archive.dumpMemberNames())
+            files.push_back (DumpSource::archiveMember (source, std::move (member)));
     }
 }
 
@@ -215,7 +224,7 @@ void addDumpOrArchive (DumpReader& reader, const juce::String& path, juce::Strin
     each real folder (symbolic links resolved) once, so that a link back to a parent ends.
 */
 void addFolder (DumpReader& reader, const std::filesystem::path& folder, bool recursive,
-                juce::StringArray& files)
+                std::vector<DumpSource>& files)
 {
     std::set<std::filesystem::path> visited;
     std::vector<std::filesystem::path> pending{folder};
@@ -240,7 +249,7 @@ void addFolder (DumpReader& reader, const std::filesystem::path& folder, bool re
             }
             else
             {
-                addDumpOrArchive (reader, nativefile::pathText (it->path()), files);
+                addDumpOrArchive (reader, DumpSource (it->path()), files);
             }
         }
     }
@@ -268,51 +277,59 @@ bool isDumpFile (const juce::String& path)
 {
     if (path.isEmpty() || !(isDumpFileName (path) || isArchiveFileName (path)))
         return false;
-    const auto full = dumpFileFor (path).getFullPathName();
-    const auto status = nativefile::statusOf (nativefile::nativePath (full));
-    if (std::filesystem::exists (status))
-        return !std::filesystem::is_directory (status);
-    juce::String archive, member;
-    return isDumpFileName (path) && splitArchiveMemberPath (full, archive, member);
+    const auto status = nativefile::statusOf (nativePathOf (dumpFileFor (path).getFullPathName()));
+    return std::filesystem::exists (status) && !std::filesystem::is_directory (status);
 }
 
-juce::StringArray collectSyxFiles (const juce::StringArray& paths, bool recursive)
+std::vector<DumpSource> collectSyxFiles (const std::vector<std::filesystem::path>& paths, bool recursive)
 {
     DumpReader reader;
-    juce::StringArray found;
+    std::vector<DumpSource> found;
     for (const auto& path : paths)
     {
-        if (path.isEmpty())
+        if (path.empty())
             continue;
 
-        const auto native = nativefile::nativePath (dumpFileFor (path).getFullPathName());
-        if (std::filesystem::is_directory (nativefile::statusOf (native)))
-            addFolder (reader, native, recursive, found);
-        else if (isDumpFile (path))
-            addDumpOrArchive (reader, path, found);
+        const auto status = nativefile::statusOf (path);
+        if (std::filesystem::is_directory (status))
+            addFolder (reader, path, recursive, found);
+        else if (std::filesystem::exists (status))
+            addDumpOrArchive (reader, DumpSource (path), found);
+        else if (const auto member = givenSource (path); member.isArchiveMember())
+            addDumpOrArchive (reader, member, found);
     }
 
-    // Paths are de-duplicated ignoring letter case, as the collection writer compares them: two
-    // paths are equal ignoring case exactly when their upper-case forms are equal, and an archive
-    // may give thousands of members.
-    juce::StringArray files;
+    // Sources are de-duplicated by what they name (the same file reached by two paths counts once;
+    // two files whose names differ only in letter case are two), and sorted by their paths ignoring
+    // letter case. An archive may give thousands of members.
+    std::vector<DumpSource> files;
     std::unordered_set<std::string> seen;
-    for (const auto& path : found)
-        if (seen.insert (path.toUpperCase().toStdString()).second)
-            files.add (path);
-    files.sort (true);
+    for (auto& source : found)
+        if (seen.insert (source.identity()).second)
+            files.push_back (std::move (source));
+    std::stable_sort (files.begin(), files.end(),
+                      [] (const DumpSource& a, const DumpSource& b)
+                      { return a.givenName().compareIgnoreCase (b.givenName()) < 0; });
     return files;
 }
 
-juce::Array<PatchEntry> scanSyxFile (const juce::String& path)
+std::vector<DumpSource> collectSyxFiles (const juce::StringArray& paths, bool recursive)
+{
+    std::vector<std::filesystem::path> platformPaths;
+    for (const auto& path : paths)
+        platformPaths.push_back (nativePathOf (path));
+    return collectSyxFiles (platformPaths, recursive);
+}
+
+juce::Array<PatchEntry> scanSyxFile (const DumpSource& source)
 {
     DumpReader reader;
     juce::String problem;
     int damaged = 0;
-    return scanOneFile (reader, path, problem, damaged);
+    return scanOneFile (reader, source, problem, damaged);
 }
 
-juce::Array<PatchEntry> scanSyxFiles (const juce::StringArray& files, juce::StringArray* problems,
+juce::Array<PatchEntry> scanSyxFiles (const std::vector<DumpSource>& files, juce::StringArray* problems,
                                       int* damagedMessages)
 {
     // One reader for the whole list: the members of an archive are read from one opening of it,
@@ -320,10 +337,10 @@ juce::Array<PatchEntry> scanSyxFiles (const juce::StringArray& files, juce::Stri
     DumpReader reader;
     int damaged = 0;
     juce::Array<PatchEntry> entries;
-    for (const auto& path : files)
+    for (const auto& source : files)
     {
         juce::String problem;
-        entries.addArray (scanOneFile (reader, path, problem, damaged));
+        entries.addArray (scanOneFile (reader, source, problem, damaged));
         if (problems != nullptr && problem.isNotEmpty())
             problems->add (problem);
     }
@@ -345,6 +362,6 @@ juce::String fileStem (const juce::String& path)
 
 juce::String fallbackPatchName (const PatchEntry& entry)
 {
-    return fileStem (entry.sourceFile) + (entry.kind == PatchKind::multi ? "_M" : "_") +
+    return fileStem (entry.sourceFile.ownFileName()) + (entry.kind == PatchKind::multi ? "_M" : "_") +
            juce::String (entry.program).paddedLeft ('0', 2);
 }

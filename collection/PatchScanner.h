@@ -1,8 +1,12 @@
 #pragma once
 
-#include "../engine/DumpSource.h"
+#include "dumps/DumpReader.h"
+#include "dumps/DumpSource.h"
 
 #include <juce_core/juce_core.h>
+
+#include <filesystem>
+#include <vector>
 
 /** What a patch list entry holds: one sound or a split/layer of several. */
 enum class PatchKind : juce::int32
@@ -24,10 +28,10 @@ struct PatchEntry
     /** The name shown in the list and written into the patch's metadata in the collection. */
     juce::String name;
 
-    /** The dump the patch was found in, exactly as the path was handed to the scanner: a .syx file,
-        a Standard MIDI File, or a member of a zip archive (archiveMemberPath).
+    /** The dump the patch was found in, as it was handed to the scanner: a .syx file, a Standard
+        MIDI File, or a member of a zip archive.
     */
-    juce::String sourceFile;
+    DumpSource sourceFile;
 
     /** The patch's message from F0 through F7: 399 bytes for a single patch, 243 for a Matrix-12
         multi patch, 123 for an Xpander multi patch. */
@@ -52,28 +56,32 @@ juce::String checkSyxFileSize (const juce::String& path);
 bool isSyxFile (const juce::String& path);
 
 /** True when `path` names a dump the scanner reads: an existing entry that is not a directory
-    whose name ends in .syx, .mid, .smf or .zip (any letter case), or a .syx, .mid or .smf member of
-    a zip archive (archiveMemberPath).
+    whose name ends in .syx, .mid, .smf or .zip (any letter case).
 */
 bool isDumpFile (const juce::String& path);
 
-/** Collects the dumps among `paths`: a directory contributes the dumps directly inside it (with
-    `recursive`, those of its sub-directories at any depth too, each real directory once), a path
-    is taken when isDumpFile holds, anything else is skipped. A zip archive contributes its .syx,
-    .mid and .smf members at any depth inside it, each as archiveMemberPath of the archive and the
-    member (nested archives are not opened), or itself when it cannot be read as an archive.
-    Entries with a dump's name that are not regular files are collected as well (reading them
-    refuses them without opening them). Paths are de-duplicated ignoring letter case and the result
-    is sorted by path, ignoring letter case.
+/** Collects the dumps among `paths` (platform paths as given: a relative one is taken from the
+    working directory and stays relative in messages): a directory contributes the dumps directly inside it
+   (with `recursive`, those of its sub-directories at any depth too, each real directory once), a path is
+   taken when isDumpFile holds, anything else is skipped. A zip archive contributes its .syx, .mid and .smf
+   members at any depth inside it, each as archiveMemberPath of the archive and the member (nested archives
+   are not opened), or itself when it cannot be read as an archive. Entries with a dump's name that are not
+   regular files are collected as well (reading them refuses them without opening them). Sources are
+   de-duplicated by what they name (DumpSource's identity) and sorted by their paths (givenName), ignoring
+   letter case.
 */
-juce::StringArray collectSyxFiles (const juce::StringArray& paths, bool recursive = false);
+std::vector<DumpSource> collectSyxFiles (const std::vector<std::filesystem::path>& paths,
+                                         bool recursive = false);
+
+/** collectSyxFiles of paths the desktop gave as texts (dropped or chosen; nativePathOf). */
+std::vector<DumpSource> collectSyxFiles (const juce::StringArray& paths, bool recursive = false);
 
 /** Finds the Xpander and Matrix-12 single and multi patch messages of one dump (DumpReader::read),
     in file order, with their names, models and program numbers. A dump that cannot be read, is
     empty, is larger than maxSyxFileBytes or holds no acceptable message gives an empty list; the
     scanner reports nothing itself (see scanSyxFiles).
 */
-juce::Array<PatchEntry> scanSyxFile (const juce::String& path);
+juce::Array<PatchEntry> scanSyxFile (const DumpSource& source);
 
 /** scanSyxFile over `files`, concatenated in order, with one reader for all (the members of one
     archive count together towards its limits). When `problems` is given, the reader's message is
@@ -82,8 +90,8 @@ juce::Array<PatchEntry> scanSyxFile (const juce::String& path);
     empty file is no problem). When `damagedMessages` is given, it is set to the number of patch messages
    skipped as damaged (an Oberheim patch header on a message of the wrong length, such as a truncated single).
 */
-juce::Array<PatchEntry> scanSyxFiles (const juce::StringArray& files, juce::StringArray* problems = nullptr,
-                                      int* damagedMessages = nullptr);
+juce::Array<PatchEntry> scanSyxFiles (const std::vector<DumpSource>& files,
+                                      juce::StringArray* problems = nullptr, int* damagedMessages = nullptr);
 
 /** The file name of `path` without its extension: C:\Dumps\Strings.syx and /dumps/Strings.syx
     give Strings, a name that is only an extension (.syx) is kept whole, and a path without

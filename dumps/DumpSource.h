@@ -69,7 +69,7 @@ public:
     bool operator!= (const DumpSource& other) const { return key != other.key; }
 
     /** An order of identities, for maps and sets; not an order to show. */
-    bool operator< (const DumpSource& other) const { return key < other.key; }
+    bool operator<(const DumpSource& other) const { return key < other.key; }
 
     /** The identity as bytes: equal exactly when the sources are the same (for hashing). */
     const std::string& identity() const { return key; }
@@ -80,13 +80,23 @@ private:
     std::string key;
 };
 
+/** The source a path given by a person names: the file at `path`, or, when nothing is there but a
+    leading part of it ending in ".zip" (any letter case) names a regular file, the member of that
+    archive whose raw name is the rest of the path ("Bank.zip/Xpander/Strings.syx" names the member
+    "Xpander/Strings.syx"). The rest is only a name to find in the archive's directory.
+*/
+DumpSource givenSource (const std::filesystem::path& path);
+
 /** The text of a name's bytes (a file name, an archive member's name, a command-line argument):
     their UTF-8 reading when they are valid shortest-form UTF-8 (no overlong forms, no surrogates,
     nothing beyond U+10FFFF), otherwise their Latin-1 reading. Never fails, never reads past
     `size`.
 */
 juce::String nameText (const char* bytes, std::size_t size);
-inline juce::String nameText (const std::string& bytes) { return nameText (bytes.data(), bytes.size()); }
+inline juce::String nameText (const std::string& bytes)
+{
+    return nameText (bytes.data(), bytes.size());
+}
 
 /** The text of a platform path, component by component as nameText reads each (on Windows the
     path's own UTF-16 text).

@@ -1,6 +1,6 @@
 #include "engine/FileConversion.h"
 
-#include "engine/DumpSource.h"
+#include "dumps/DumpReader.h"
 
 #include "engine/MultiPatchConversion.h"
 #include "engine/PatchTemplate.h"
@@ -122,18 +122,18 @@ bool isMatrixTwelveMessage (const SysexMessage& message)
 }
 } // namespace
 
-FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken)
+FileConversionResult convertSysexFile (const DumpSource& source, const NameTakenPredicate& nameTaken)
 {
     return convertSysexFile (
-        path, nameTaken,
+        source, nameTaken,
         [] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
         { return writePatchXml (parameterSet, name, notes); });
 }
 
-FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken,
+FileConversionResult convertSysexFile (const DumpSource& source, const NameTakenPredicate& nameTaken,
                                        const PatchWriter& writer)
 {
-    const auto dump = readDumpFile (path);
+    const auto dump = readDump (source);
     if (!dump.ok())
         return failure (dump.error);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dumps/DumpSource.h"
 #include "engine/ParameterSet.h"
 #include "engine/PatchXmlWriter.h"
 #include "engine/SysexReader.h"
@@ -79,7 +80,7 @@ using NameTakenPredicate = std::function<bool (const juce::String& candidateFile
     Fails with readDumpFile's text when the dump cannot be read (those failures leave the log
     empty). Otherwise the result is that of convertSysexData on the dump's bytes and file name.
 */
-FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken = {});
+FileConversionResult convertSysexFile (const DumpSource& source, const NameTakenPredicate& nameTaken = {});
 
 /** Converts the patches of a dump already in memory. `fileName` is the file's name without
     directories; it gives the output names and appears in the messages.
@@ -105,7 +106,7 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
 /** convertSysexFile with another patch writer than writePatchXml on the embedded template (the
     collection writer packs each patch as it is written).
 */
-FileConversionResult convertSysexFile (const juce::String& path, const NameTakenPredicate& nameTaken,
+FileConversionResult convertSysexFile (const DumpSource& source, const NameTakenPredicate& nameTaken,
                                        const PatchWriter& writer);
 
 /** The stem of every output name of a file: the file name without its extension (a last "." that

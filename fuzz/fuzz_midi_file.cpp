@@ -3,7 +3,7 @@
 // plus one closing F7 per SysEx event.
 #include "FuzzCheck.h"
 
-#include "engine/StandardMidiFile.h"
+#include "dumps/StandardMidiFile.h"
 
 #include <juce_core/juce_core.h>
 

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         file.replaceWithData (data + 2 + bounds[f], bounds[f + 1] - bounds[f]);
         if (!file.existsAsFile())
             file.create();
-        const auto scanned = scanSyxFile (file.getFullPathName());
+        const auto scanned = scanSyxFile (DumpSource (nativePathOf (file.getFullPathName())));
         entries.addArray (scanned);
         if (f == 0)
             firstFile = scanned;

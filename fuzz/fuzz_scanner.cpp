@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     FUZZ_CHECK (made);
     FUZZ_CHECK (file.replaceWithData (data, size));
 
-    for (const auto& entry : scanSyxFile (file.getFullPathName()))
+    for (const auto& entry : scanSyxFile (DumpSource (nativePathOf (file.getFullPathName()))))
     {
         const auto* bytes = static_cast<const uint8_t*> (entry.sysex.getData());
         const auto length = entry.sysex.getSize();
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             FUZZ_CHECK (entry.model == SynthModel::xpander);
         FUZZ_CHECK (entry.program == bytes[5]);
         FUZZ_CHECK (entry.name.isNotEmpty());
-        FUZZ_CHECK (entry.sourceFile == file.getFullPathName());
+        FUZZ_CHECK (entry.sourceFile == DumpSource (nativePathOf (file.getFullPathName())));
     }
     return 0;
 }

@@ -3,8 +3,8 @@
 // limit, all members together no more than the archive limit, and every refusal names the archive.
 #include "FuzzCheck.h"
 
-#include "engine/DumpSource.h"
-#include "engine/ZipMembers.h"
+#include "dumps/DumpReader.h"
+#include "dumps/ZipMembers.h"
 
 #include <juce_core/juce_core.h>
 
@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto name = file.getFileName();
 
     DumpReader reader;
-    const auto path = file.getFullPathName();
-    auto& archive = reader.archive (path);
-    const auto members = archive.dumpMemberPaths();
+    const DumpSource source (nativePathOf (file.getFullPathName()));
+    auto& archive = reader.archive (source);
+    const auto members = archive.dumpMemberNames();
     if (archive.error().isNotEmpty())
     {
         FUZZ_CHECK (archive.error().startsWith (name + " "));
-        FUZZ_CHECK (members.isEmpty());
+        FUZZ_CHECK (members.empty());
         file.deleteFile();
         return 0;
     }
@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::int64 total = 0;
     for (const auto& member : members)
     {
-        FUZZ_CHECK (isDumpFileName (member));
-        const auto dump = reader.read (archiveMemberPath (path, member));
+        FUZZ_CHECK (isDumpFileName (nameText (member)));
+        const auto dump = reader.read (DumpSource::archiveMember (source, member));
         if (dump.ok())
         {
             FUZZ_CHECK (!dump.bytes.isEmpty());

@@ -283,7 +283,7 @@ void MainComponent::Content::listBoxItemClicked (int row, const juce::MouseEvent
 void MainComponent::Content::addFiles (const juce::StringArray& paths)
 {
     const auto files = collectSyxFiles (paths);
-    if (files.isEmpty())
+    if (files.empty())
     {
         setStatus ("No .syx files found.");
         return;
@@ -309,7 +309,7 @@ void MainComponent::Content::addFiles (const juce::StringArray& paths)
 
     // The first patches name the collection after the first file, unless the user named it.
     if (wasEmpty && collectionNameEditor.getText() == untitledCollectionName)
-        collectionNameEditor.setText (fileStem (files[0]), true);
+        collectionNameEditor.setText (fileStem (files[0].ownFileName()), true);
 
     setStatus (statusreport::added (found.size(), entries.size(), damaged, problems));
     updateConvertButton();

@@ -47,7 +47,8 @@ TEST (CollectionCommand, WritesEveryPatchOfTheHardwareDumpsNamedAfterTheFirstFil
     EXPECT_EQ (read.tree.getProperty ("instrument").toString(), "Quorvell");
 
     juce::StringArray expected;
-    for (const auto& entry : scanSyxFiles (collectSyxFiles ({testdata::realDumpsDir().getFullPathName()})))
+    for (const auto& entry :
+         scanSyxFiles (collectSyxFiles (juce::StringArray{testdata::realDumpsDir().getFullPathName()})))
         expected.add (entry.name);
     EXPECT_EQ (patchNames (read.tree), expected);
     for (const auto& patch : read.tree)

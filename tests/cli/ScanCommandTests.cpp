@@ -2,6 +2,8 @@
 #include "collection/PatchScanner.h"
 #include "support/ZipFixture.h"
 
+#include "support/TestData.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,7 +158,7 @@ TEST (ScanCommand, ListsThePatchesOfTheHardwareDumps)
     {
         SCOPED_TRACE (dump.file);
         const auto path = testdata::realDump (dump.file).getFullPathName();
-        const auto entries = scanSyxFile (path);
+        const auto entries = scanSyxFile (testdata::source (path));
         ASSERT_EQ (entries.size(), dump.singles + dump.multis);
         int singles = 0;
         for (const auto& entry : entries)

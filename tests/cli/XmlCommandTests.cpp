@@ -3,6 +3,8 @@
 #include "engine/FileConversion.h"
 #include "support/ZipFixture.h"
 
+#include "support/TestData.h"
+
 #include <gtest/gtest.h>
 
 using namespace sysex;
@@ -60,7 +62,7 @@ std::string bytesOf (const juce::File& file)
 void expectConverted (const juce::File& dump, const juce::File& outDir, const juce::StringArray& args,
                       const juce::File& workingDirectory = {})
 {
-    const auto expected = convertSysexFile (dump.getFullPathName());
+    const auto expected = convertSysexFile (testdata::source (dump.getFullPathName()));
     ASSERT_TRUE (expected.success) << expected.error;
 
     const auto run = cli::run (args, workingDirectory);
@@ -181,7 +183,7 @@ TEST (XmlCommand, AnOutputFolderThatIsAFileFails)
     const auto run = cli::run ({"xml", "Lone.syx", "taken"}, temp.dir);
     EXPECT_EQ (run.exitCode, 1);
     EXPECT_EQ (run.err, "error: could not create directory: taken\n");
-    EXPECT_EQ (cli::lines (run.out), logLines (convertSysexFile (dump.getFullPathName())));
+    EXPECT_EQ (cli::lines (run.out), logLines (convertSysexFile (testdata::source (dump.getFullPathName()))));
     EXPECT_EQ (temp.file ("taken").loadFileAsString(), "a file");
 }
 

@@ -46,7 +46,7 @@ Bytes sampleDump()
 
 juce::Array<PatchEntry> scanFile (const juce::File& file)
 {
-    return scanSyxFile (file.getFullPathName());
+    return scanSyxFile (testdata::source (file));
 }
 
 /** Inflates with zlib itself, independently of the project's reader. */
@@ -113,7 +113,7 @@ TEST (CollectionWriterFailures, ReportsEveryFailureWithItsTextAndWritesNothing)
     const auto foreign = writeFile (temp.file ("dumps/Foreign.syx"),
                                     concat ({makeSingle (1, "ODD", 0x03), makeSingle (2, "EVEN")}));
     auto missing = entries[0];
-    missing.sourceFile = temp.file ("dumps/Gone.syx").getFullPathName();
+    missing.sourceFile = testdata::source (temp.file ("dumps/Gone.syx"));
     auto wrongKind = entries[0];
     wrongKind.kind = PatchKind::multi;
 
@@ -134,7 +134,7 @@ TEST (CollectionWriterFailures, ReportsEveryFailureWithItsTextAndWritesNothing)
          {entries[0], missing, entries[1]},
          "Pads",
          temp.file ("out/c"),
-         "Failed converting Gone.syx\nfile not found: " + missing.sourceFile},
+         "Failed converting Gone.syx\nfile not found: " + missing.sourceFile.givenName()},
         {"nothing matched",
          {scanFile (foreign)[0]},
          "Pads",
@@ -382,23 +382,28 @@ TEST (CollectionWriterMatching, MatchesEntriesByKindAndBytesAndStampsTheirMetada
                      .isEquivalentTo (tree.getChild (4).getChildWithName ("parameter_data")));
 }
 
-TEST (CollectionWriterMatching, ConvertsPathsDifferingInLetterCaseOnceUnderTheFirst)
+TEST (CollectionWriterMatching, SourcesAreTheSameFileNotTheSameTextIgnoringCase)
 {
     TempDir temp;
     const auto dump = writeFile (temp.file ("Bank.syx"), sampleDump());
     const auto entries = scanFile (dump);
 
-    // On a file system that tells case apart, BANK.SYX does not exist: converting it would fail.
-    auto upper = entries[2];
-    upper.sourceFile = dump.getParentDirectory().getChildFile ("BANK.SYX").getFullPathName();
-    const auto result = buildCollection ({entries[0], upper, entries[1]}, "Pads", temp.file ("Pads"));
+    // The same file reached through another path (a link) is converted once.
+    const auto link = temp.file ("Link.syx");
+    ASSERT_TRUE (dump.createSymbolicLink (link, true));
+    auto linked = entries[2];
+    linked.sourceFile = testdata::source (link);
+    const auto result = buildCollection ({entries[0], linked, entries[1]}, "Pads", temp.file ("Pads"));
     ASSERT_TRUE (result.success) << result.message;
     EXPECT_EQ (patchNames (readBack (temp.file ("Pads.qvelCol"))),
                juce::StringArray ({"BRASS", "BELL", "PAD 1"}));
 
-    // The other way round the first path names nothing, and its text is the one converted.
-    const auto failed = buildCollection ({upper, entries[0]}, "Pads", temp.file ("Other"));
-    if (!juce::File (upper.sourceFile).exists())
+    // Where the file system tells case apart, BANK.SYX is another file: here one that does not
+    // exist, so the collection fails naming it rather than taking Bank.syx's patches for it.
+    auto upper = entries[2];
+    upper.sourceFile = testdata::source (dump.getParentDirectory().getChildFile ("BANK.SYX"));
+    const auto failed = buildCollection ({entries[0], upper}, "Pads", temp.file ("Other"));
+    if (!dump.getParentDirectory().getChildFile ("BANK.SYX").exists())
     {
         EXPECT_FALSE (failed.success);
         EXPECT_TRUE (failed.message.startsWith ("Failed converting BANK.SYX\n")) << failed.message;
@@ -453,7 +458,7 @@ TEST (CollectionWriterRealDumps, WritesEveryPatchOfEachHardwareDumpWithAllParame
         SCOPED_TRACE (dump.file);
         const auto path = testdata::realDump (dump.file).getFullPathName();
         all.add (path);
-        const auto entries = scanSyxFile (path);
+        const auto entries = scanSyxFile (testdata::source (path));
         ASSERT_EQ (entries.size(), dump.patches);
         total += dump.patches;
 

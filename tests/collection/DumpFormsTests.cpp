@@ -104,10 +104,11 @@ TEST (DumpForms, RealDumpsInAZipGiveTheByteIdenticalCollectionOfTheirFolder)
 
     // Every member is one source: its entries carry the member's path, and their fallback names
     // come from the member's own file name.
-    const auto entries = scanSyxFiles (collectSyxFiles ({zip}));
+    const auto entries = scanSyxFiles (collectSyxFiles (juce::StringArray{zip}));
     ASSERT_FALSE (entries.isEmpty());
-    EXPECT_EQ (entries[0].sourceFile, archiveMemberPath (zip, "Rubidium/Banks/rubidium_FACTORY1_XP.syx"));
-    EXPECT_EQ (fileStem (entries[0].sourceFile), "rubidium_FACTORY1_XP");
+    EXPECT_EQ (entries[0].sourceFile, testdata::member (zip, "Rubidium/Banks/rubidium_FACTORY1_XP.syx"));
+    EXPECT_EQ (entries[0].sourceFile.displayName(), "Rubidium.zip/Rubidium/Banks/rubidium_FACTORY1_XP.syx");
+    EXPECT_EQ (fileStem (entries[0].sourceFile.ownFileName()), "rubidium_FACTORY1_XP");
 }
 
 TEST (DumpForms, AMidiFileInsideAnArchiveIsReadLikeOneOutside)

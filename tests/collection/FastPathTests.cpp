@@ -16,7 +16,7 @@ namespace
 {
 juce::Array<PatchEntry> realEntries()
 {
-    return scanSyxFiles (collectSyxFiles ({testdata::realDumpsDir().getFullPathName()}));
+    return scanSyxFiles (collectSyxFiles (juce::StringArray{testdata::realDumpsDir().getFullPathName()}));
 }
 
 juce::MemoryBlock fileBytes (const juce::File& file)
@@ -85,7 +85,7 @@ const juce::StringArray awkwardNames{
 TEST (FastPathRealDumps, EveryPatchOfTheRealDumpsIsStreamedAndGivesThePlainBytes)
 {
     int patches = 0;
-    for (const auto& file : collectSyxFiles ({testdata::realDumpsDir().getFullPathName()}))
+    for (const auto& file : collectSyxFiles (juce::StringArray{testdata::realDumpsDir().getFullPathName()}))
     {
         const auto converted = convertSysexFile (file);
         ASSERT_TRUE (converted.success) << converted.error;
@@ -156,7 +156,7 @@ TEST (FastPathOutcomes, FailuresAndEdgeCasesGiveThePlainResults)
     ASSERT_GT (entries.size(), 10);
 
     auto missing = entries;
-    missing.getReference (3).sourceFile = temp.file ("gone.syx").getFullPathName();
+    missing.getReference (3).sourceFile = testdata::source (temp.file ("gone.syx"));
 
     auto unmatched = entries;
     for (auto& entry : unmatched)
@@ -168,7 +168,7 @@ TEST (FastPathOutcomes, FailuresAndEdgeCasesGiveThePlainResults)
 
     // The same file under paths differing in letter case, when the file system can tell them apart.
     auto cased = juce::Array<PatchEntry> (entries.getRawDataPointer(), 5);
-    cased.getReference (1).sourceFile = cased[1].sourceFile.toUpperCase();
+    cased.getReference (1).sourceFile = testdata::source (cased[1].sourceFile.fileText().toUpperCase());
 
     const struct
     {

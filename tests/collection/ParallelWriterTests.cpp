@@ -38,8 +38,9 @@ juce::Array<PatchEntry> realCopies (const TempDir& temp, int copies)
     {
         const auto folder = temp.file ("dumps" + juce::String (k));
         folder.createDirectory();
-        for (const auto& path : collectSyxFiles ({testdata::realDumpsDir().getFullPathName()}))
-            juce::File (path).copyFileTo (folder.getChildFile (juce::File (path).getFileName()));
+        for (const auto& dump :
+             collectSyxFiles (juce::StringArray{testdata::realDumpsDir().getFullPathName()}))
+            juce::File (dump.fileText()).copyFileTo (folder.getChildFile (dump.ownFileName()));
         folders.add (folder.getFullPathName());
     }
     return scanSyxFiles (collectSyxFiles (folders));
@@ -188,9 +189,10 @@ TEST (ParallelWriterProperty, RandomListsGiveThePlainDataAndOneOutcomeForAllThre
 {
     TempDir temp;
     const auto entries = realCopies (temp, 2);
-    juce::StringArray files;
+    std::vector<DumpSource> files;
     for (const auto& entry : entries)
-        files.addIfNotAlreadyThere (entry.sourceFile);
+        if (std::find (files.begin(), files.end(), entry.sourceFile) == files.end())
+            files.push_back (entry.sourceFile);
 
     for (int round = 0; round < 8; ++round)
     {
@@ -202,7 +204,7 @@ TEST (ParallelWriterProperty, RandomListsGiveThePlainDataAndOneOutcomeForAllThre
         juce::Array<PatchEntry> list;
         while (list.size() < 40 + random.nextInt (60))
         {
-            const auto file = files[random.nextInt (files.size())];
+            const auto file = files[(std::size_t)random.nextInt ((int)files.size())];
             juce::Array<PatchEntry> ofFile;
             for (const auto& entry : entries)
                 if (entry.sourceFile == file)
@@ -221,7 +223,7 @@ TEST (ParallelWriterProperty, RandomListsGiveThePlainDataAndOneOutcomeForAllThre
         if (round == 5)
         {
             auto missing = list[3];
-            missing.sourceFile = temp.file ("gone/Gone.syx").getFullPathName();
+            missing.sourceFile = testdata::source (temp.file ("gone/Gone.syx"));
             list.insert (list.size() / 2, missing);
         }
 
@@ -281,7 +283,7 @@ TEST (ParallelWriterFailures, NamesTheFirstFailingFileInListOrderWhateverFinishe
     auto entryOf = [&] (const juce::String& path)
     {
         auto entry = entries[0];
-        entry.sourceFile = path;
+        entry.sourceFile = testdata::source (path);
         return entry;
     };
 

@@ -18,15 +18,21 @@ namespace
 {
 juce::Array<PatchEntry> scanBytes (const TempDir& temp, const Bytes& bytes, const char* name = "Strings.syx")
 {
-    return scanSyxFile (writeFile (temp.file (name), bytes).getFullPathName());
+    return scanSyxFile (testdata::source (writeFile (temp.file (name), bytes)));
 }
 
-juce::StringArray fileNames (const juce::StringArray& paths)
+juce::StringArray fileNames (const std::vector<DumpSource>& sources)
 {
     juce::StringArray names;
-    for (const auto& path : paths)
-        names.add (juce::File (path).getFileName());
+    for (const auto& source : sources)
+        names.add (source.ownFileName());
     return names;
+}
+
+/** collectSyxFiles of full paths, as their texts. */
+juce::StringArray collected (const juce::StringArray& paths, bool recursive = false)
+{
+    return testdata::givenNames (collectSyxFiles (paths, recursive));
 }
 } // namespace
 
@@ -65,13 +71,13 @@ TEST (PatchScannerFiles, CollectsFolderFilesOneLevelDeepDeduplicatedAndSorted)
 
     // The folder's own b.syx given again, in another letter case of its path, counts once.
     const auto bAgain = temp.file ("b.syx").getFullPathName().replace ("b.syx", "B.SYX");
-    const auto files = collectSyxFiles (
-        {loose.getFullPathName(), temp.dir.getFullPathName(), temp.file ("b.syx").getFullPathName(), bAgain,
-         temp.file ("readme.txt").getFullPathName(), temp.file ("nothing-here").getFullPathName()});
+    const auto files = collectSyxFiles (juce::StringArray{
+        loose.getFullPathName(), temp.dir.getFullPathName(), temp.file ("b.syx").getFullPathName(), bAgain,
+        temp.file ("readme.txt").getFullPathName(), temp.file ("nothing-here").getFullPathName()});
 
     EXPECT_EQ (fileNames (files), juce::StringArray ({"A.SYX", "b.syx", "c.Syx", "Zed.syx"}));
-    for (int i = 1; i < files.size(); ++i)
-        EXPECT_LT (files[i - 1].compareIgnoreCase (files[i]), 0);
+    for (std::size_t i = 1; i < files.size(); ++i)
+        EXPECT_LT (files[i - 1].givenName().compareIgnoreCase (files[i].givenName()), 0);
 }
 
 TEST (PatchScannerFiles, CollectsNothingFromPathsWithoutSyxFiles)
@@ -79,9 +85,9 @@ TEST (PatchScannerFiles, CollectsNothingFromPathsWithoutSyxFiles)
     TempDir temp;
     writeFile (temp.file ("notes.txt"), {1});
     temp.file ("empty").createDirectory();
-    EXPECT_TRUE (collectSyxFiles (
-                     {temp.file ("notes.txt").getFullPathName(), temp.file ("empty").getFullPathName(), ""})
-                     .isEmpty());
+    EXPECT_TRUE (collectSyxFiles (juce::StringArray{temp.file ("notes.txt").getFullPathName(),
+                                                    temp.file ("empty").getFullPathName(), ""})
+                     .empty());
 }
 
 TEST (PatchScannerMessages, ListsSinglesAndXpanderMultiInFileOrder)
@@ -110,7 +116,7 @@ TEST (PatchScannerMessages, ListsSinglesAndXpanderMultiInFileOrder)
         EXPECT_EQ (entries[i].kind, expected[i].kind);
         EXPECT_EQ (entries[i].program, expected[i].program);
         EXPECT_EQ (entries[i].model, SynthModel::xpander);
-        EXPECT_EQ (entries[i].sourceFile, temp.file ("Strings.syx").getFullPathName());
+        EXPECT_EQ (entries[i].sourceFile, testdata::source (temp.file ("Strings.syx")));
     }
     EXPECT_EQ (entries[2].sysex, block (multi));
     EXPECT_EQ (entries[0].sysex, block (makeSingle (0, "BRASS")));
@@ -235,8 +241,8 @@ TEST (PatchScannerMessages, SurvivesEmptyRandomAndCutOffData)
 {
     TempDir temp;
     EXPECT_TRUE (scanBytes (temp, {}).isEmpty());
-    EXPECT_TRUE (scanSyxFile (temp.file ("missing.syx").getFullPathName()).isEmpty());
-    EXPECT_TRUE (scanSyxFile (temp.dir.getFullPathName()).isEmpty());
+    EXPECT_TRUE (scanSyxFile (testdata::source (temp.file ("missing.syx"))).isEmpty());
+    EXPECT_TRUE (scanSyxFile (testdata::source (temp.dir)).isEmpty());
 
     // A cut-off last message is dropped; one cut off before another message swallows it.
     const auto single = makeSingle (1, "KEEP");
@@ -277,15 +283,16 @@ TEST (PatchScannerMessages, RefusesFilesLargerThanTheLimitWithoutLoadingThem)
     std::filesystem::resize_file (tooLarge.getFullPathName().toStdString(),
                                   (std::uintmax_t)maxSyxFileBytes + 1);
 
-    EXPECT_EQ (scanSyxFile (atLimit.getFullPathName()).size(), 1);
+    EXPECT_EQ (scanSyxFile (testdata::source (atLimit)).size(), 1);
     EXPECT_TRUE (checkSyxFileSize (atLimit.getFullPathName()).isEmpty());
 
-    EXPECT_TRUE (scanSyxFile (tooLarge.getFullPathName()).isEmpty());
+    EXPECT_TRUE (scanSyxFile (testdata::source (tooLarge)).isEmpty());
     EXPECT_EQ (checkSyxFileSize (tooLarge.getFullPathName()),
                "Huge.syx is larger than 16 MiB: not a patch dump");
 
     juce::StringArray problems;
-    const auto entries = scanSyxFiles ({tooLarge.getFullPathName(), atLimit.getFullPathName()}, &problems);
+    const auto entries =
+        scanSyxFiles (testdata::sources ({tooLarge.getFullPathName(), atLimit.getFullPathName()}), &problems);
     EXPECT_EQ (entries.size(), 1);
     EXPECT_EQ (problems, juce::StringArray ("Huge.syx is larger than 16 MiB: not a patch dump"));
 }
@@ -309,7 +316,7 @@ TEST (PatchScannerNames, FileStemAndFallbackName)
         EXPECT_EQ (fileStem (c.path), juce::String (c.stem)) << c.path;
 
     PatchEntry entry;
-    entry.sourceFile = "C:\\Dumps\\Strings.syx";
+    entry.sourceFile = DumpSource ("Strings.syx");
     entry.program = 7;
     EXPECT_EQ (fallbackPatchName (entry), "Strings_07");
     entry.kind = PatchKind::multi;
@@ -334,7 +341,7 @@ TEST (PatchScannerRealDumps, ListsEveryPatchOfTheHardwareDumps)
 
     for (const auto& dump : dumps)
     {
-        const auto entries = scanSyxFile (testdata::realDump (dump.file).getFullPathName());
+        const auto entries = scanSyxFile (testdata::source (testdata::realDump (dump.file)));
         int singles = 0, multis = 0;
         for (const auto& entry : entries)
         {
@@ -346,7 +353,8 @@ TEST (PatchScannerRealDumps, ListsEveryPatchOfTheHardwareDumps)
         EXPECT_EQ (multis, dump.multis) << dump.file;
     }
 
-    const auto weird = scanSyxFile (testdata::realDump ("rubidium_single_09_weirdlfo.syx").getFullPathName());
+    const auto weird =
+        scanSyxFile (testdata::source (testdata::realDump ("rubidium_single_09_weirdlfo.syx")));
     ASSERT_EQ (weird.size(), 1);
     EXPECT_EQ (weird[0].program, 99);
 }
@@ -372,18 +380,18 @@ TEST (PatchScannerFiles, CollectsMidiFilesAndTheDumpMembersOfArchives)
     const juce::StringArray expected{
         dumps + sep + "a.mid", dumps + sep + "B.SMF", dumps + sep + "Bank.zip" + sep + "a.mid",
         dumps + sep + "Bank.zip" + sep + "Sub" + sep + "X.SYX", dumps + sep + "c.Syx"};
-    EXPECT_EQ (collectSyxFiles ({dumps}), expected);
+    EXPECT_EQ (collected ({dumps}), expected);
 
     // Given alone, an archive or one of its members stands for itself.
-    EXPECT_EQ (collectSyxFiles ({zip}), juce::StringArray (expected[2], expected[3]));
-    EXPECT_EQ (collectSyxFiles ({expected[3]}), juce::StringArray (expected[3]));
-    EXPECT_TRUE (isDumpFile (expected[3]));
-    EXPECT_FALSE (isDumpFile (dumps + sep + "Bank.zip" + sep + "notes.txt"));
+    EXPECT_EQ (collected ({zip}), juce::StringArray (expected[2], expected[3]));
+    EXPECT_EQ (collected ({expected[3]}), juce::StringArray (expected[3]));
 
-    const auto entries = scanSyxFiles ({expected[3]});
+    const auto member = testdata::member (zip, "Sub/X.SYX");
+    const auto entries = scanSyxFiles ({member});
     ASSERT_EQ (entries.size(), 1);
     EXPECT_EQ (entries[0].name, "ONE");
-    EXPECT_EQ (entries[0].sourceFile, expected[3]);
+    EXPECT_EQ (entries[0].sourceFile, member);
+    EXPECT_EQ (entries[0].sourceFile.givenName(), expected[3]);
 }
 
 // Symbolic links, FIFOs and names that are bytes: what the POSIX file systems have.
@@ -399,9 +407,10 @@ TEST (PatchScannerFiles, RecursiveReadsEveryRealFolderOnce)
     std::filesystem::create_directory_symlink (temp.file ("a/b").getFullPathName().toStdString(),
                                                temp.file ("c/b-again").getFullPathName().toStdString());
 
-    EXPECT_EQ (fileNames (collectSyxFiles ({temp.dir.getFullPathName()})), juce::StringArray ("top.syx"));
+    EXPECT_EQ (fileNames (collectSyxFiles (juce::StringArray{temp.dir.getFullPathName()})),
+               juce::StringArray ("top.syx"));
 
-    const auto all = collectSyxFiles ({temp.dir.getFullPathName()}, true);
+    const auto all = collectSyxFiles (juce::StringArray{temp.dir.getFullPathName()}, true);
     auto names = fileNames (all);
     names.sort (true);
     EXPECT_EQ (names, juce::StringArray ({"one.syx", "three.syx", "top.syx", "two.mid"}));
@@ -425,8 +434,8 @@ TEST (PatchScannerProblems, NamesWhatCouldNotBeReadAndReadsLatinOneNames)
     std::ofstream (raw, std::ios::binary)
         .write (reinterpret_cast<const char*> (unnamed.data()), (std::streamsize)unnamed.size());
 
-    const auto files = collectSyxFiles ({temp.file ("dumps").getFullPathName()});
-    ASSERT_EQ (files.size(), 6) << files.joinIntoString ("\n");
+    const auto files = collectSyxFiles (juce::StringArray{temp.file ("dumps").getFullPathName()});
+    ASSERT_EQ (files.size(), 6u) << testdata::givenNames (files).joinIntoString ("\n");
 
     juce::StringArray problems;
     const auto entries = scanSyxFiles (files, &problems);
@@ -448,8 +457,9 @@ TEST (PatchScannerProblems, NamesWhatCouldNotBeReadAndReadsLatinOneNames)
     std::filesystem::copy_file (raw,
                                 std::filesystem::path (temp.file (jurgen).getFullPathName().toStdString()) /
                                     std::string ("B\xf6se.syx"));
-    const auto inFolder = collectSyxFiles ({temp.file (jurgen).getFullPathName()});
-    EXPECT_EQ (inFolder, juce::StringArray (temp.file (jurgen).getFullPathName() + "/" + bose + ".syx"));
+    const auto inFolder = collectSyxFiles (juce::StringArray{temp.file (jurgen).getFullPathName()});
+    EXPECT_EQ (testdata::givenNames (inFolder),
+               juce::StringArray (temp.file (jurgen).getFullPathName() + "/" + bose + ".syx"));
     EXPECT_EQ (scanSyxFiles (inFolder).size(), 1);
 }
 
@@ -468,12 +478,12 @@ TEST (PatchScannerProblems, CountsPatchMessagesSkippedAsDamaged)
                  resized (makeMessage (0x03, 0x01, 6, std::vector<int> (58, 0)), -10),
                  makeMessage (xpander, 0x02, 7, std::vector<int> (3, 0))}));
     int damaged = -1;
-    EXPECT_EQ (scanSyxFiles ({dump.getFullPathName()}, nullptr, &damaged).size(), 1);
+    EXPECT_EQ (scanSyxFiles ({testdata::source (dump)}, nullptr, &damaged).size(), 1);
     EXPECT_EQ (damaged, 4);
 
     // The real dump with two cut-off singles (377 and 398 bytes), together with a clean one.
-    EXPECT_EQ (scanSyxFiles ({testdata::realDump ("rubidium_SANCHEZ.syx").getFullPathName(),
-                              testdata::realDump ("rubidium_XP_94.syx").getFullPathName()},
+    EXPECT_EQ (scanSyxFiles ({testdata::source (testdata::realDump ("rubidium_SANCHEZ.syx")),
+                              testdata::source (testdata::realDump ("rubidium_XP_94.syx"))},
                              nullptr, &damaged)
                    .size(),
                398);

@@ -4,6 +4,8 @@
 
 #include "support/TempDir.h"
 
+#include "support/TestData.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -450,7 +452,7 @@ TEST (FileConversion, FileFailuresGiveTheirTexts)
 
     for (const auto& [path, error] : cases)
     {
-        const auto result = convertSysexFile (path);
+        const auto result = convertSysexFile (testdata::source (path));
         EXPECT_FALSE (result.success) << path;
         EXPECT_EQ (result.error.toStdString(), error);
         EXPECT_TRUE (result.log.empty()) << path;
@@ -458,7 +460,7 @@ TEST (FileConversion, FileFailuresGiveTheirTexts)
     }
 
     // The file name, without its folder, names the patch.
-    const auto converted = convertSysexFile (good.getFullPathName());
+    const auto converted = convertSysexFile (testdata::source (good.getFullPathName()));
     ASSERT_TRUE (converted.success) << converted.error;
     EXPECT_EQ (namesOf (converted), std::vector<std::string>{"Good_One"});
 }

@@ -88,7 +88,7 @@ TEST (RealDumpConversion, EveryDumpConvertsWithTheLinesItsPatchesCall)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file);
-        const auto result = convertSysexFile (dumpPath (c.file));
+        const auto result = convertSysexFile (testdata::source (dumpPath (c.file)));
         ASSERT_TRUE (result.success) << result.error;
         ASSERT_EQ (result.patches.size(), (size_t)(c.singles + c.multisConverted));
 
@@ -139,13 +139,13 @@ TEST (RealDumpConversion, EveryDumpConvertsWithTheLinesItsPatchesCall)
 
 TEST (RealDumpConversion, LoneSingleAndNumberedNames)
 {
-    const auto lone = convertSysexFile (dumpPath ("rubidium_single_09_weirdlfo.syx"));
+    const auto lone = convertSysexFile (testdata::source (dumpPath ("rubidium_single_09_weirdlfo.syx")));
     ASSERT_TRUE (lone.success);
     ASSERT_EQ (lone.patches.size(), 1u);
     EXPECT_EQ (lone.patches[0].name, "rubidium_single_09_weirdlfo");
     EXPECT_EQ (lone.patches[0].program, 99);
 
-    const auto xp = convertSysexFile (dumpPath ("rubidium_XP_94.syx"));
+    const auto xp = convertSysexFile (testdata::source (dumpPath ("rubidium_XP_94.syx")));
     ASSERT_TRUE (xp.success);
     // The multis of this dump store their names with a leading blank (" BLANK"); the blank stays in
     // the quoted name and becomes no "_" in the output name.
@@ -172,7 +172,7 @@ TEST (RealDumpConversion, LoneSingleAndNumberedNames)
 // Single 9 (offset 35910): value 7 (20-21 = 7F 01) = 255, signed -1 -> VCO2Detune -1/31*0.5 = "-0.01613".
 TEST (RealDumpConversion, XpanderMultiValuesWorkedOutByHand)
 {
-    const auto result = convertSysexFile (dumpPath ("rubidium_XP_94.syx"));
+    const auto result = convertSysexFile (testdata::source (dumpPath ("rubidium_XP_94.syx")));
     ASSERT_TRUE (result.success);
     const auto* multi = findPatch (result, "rubidium_XP_94_M100_MULTI-01");
     ASSERT_NE (multi, nullptr);
@@ -251,7 +251,7 @@ TEST (RealDumpConversion, GoldenPatchXmlStaysByteForByte)
             testdata::sourceFile ("tests/engine/golden").getChildFile (juce::String (c.patchName) + ".xml");
         ASSERT_TRUE (goldenFile.loadFileAsData (golden)) << goldenFile.getFullPathName();
 
-        const auto result = convertSysexFile (dumpPath (c.dump));
+        const auto result = convertSysexFile (testdata::source (dumpPath (c.dump)));
         ASSERT_TRUE (result.success);
         const auto* patch = findPatch (result, c.patchName);
         ASSERT_NE (patch, nullptr);

@@ -71,7 +71,7 @@ TEST_F (PanelWithDumps, RealDumpsListEveryPatchWithItsModelAndKind)
         {
             (e.kind == PatchKind::multi ? multis : singles)++;
             EXPECT_EQ (e.model, c.model) << c.file << " " << e.name;
-            EXPECT_EQ (e.sourceFile, testdata::realDump (c.file).getFullPathName());
+            EXPECT_EQ (e.sourceFile, testdata::source (testdata::realDump (c.file)));
             EXPECT_EQ ((int)e.sysex.getSize(),
                        e.kind == PatchKind::single ? 399 : (c.model == SynthModel::matrixTwelve ? 243 : 123));
             EXPECT_TRUE (e.name.isNotEmpty());
@@ -386,7 +386,7 @@ TEST_F (PanelWithDumps, MidiFilesAndArchivesAreListedLikeSyxFiles)
         names.add (e.name);
     EXPECT_EQ (names.joinIntoString ("|"), "IN ZIP|IN MIDI");
     EXPECT_EQ (statusOf (panel), "Added 2 patch(es). Total: 2");
-    EXPECT_EQ (panel.getEntries()[0].sourceFile, archiveMemberPath (zip, "Sub/ONE.SYX"));
+    EXPECT_EQ (panel.getEntries()[0].sourceFile, testdata::member (zip, "Sub/ONE.SYX"));
 }
 
 //==============================================================================

@@ -538,7 +538,7 @@ TEST_F (Reports, AListChangedDuringTheConversionGetsTheCountButNoMarks)
 TEST_F (Reports, ADropNamesTheDamagedMessagesItSkipped)
 {
     int damaged = 0;
-    scanSyxFiles (realDumps ({"rubidium_SANCHEZ.syx"}), nullptr, &damaged);
+    scanSyxFiles (testdata::sources (realDumps ({"rubidium_SANCHEZ.syx"})), nullptr, &damaged);
     if (damaged == 0)
         GTEST_SKIP() << "this build's scanner does not count damaged messages";
 
@@ -565,7 +565,7 @@ TEST_F (Reports, ADropNamesTheFilesItCouldNotRead)
     juce::File (locked).setReadOnly (true);
     std::filesystem::permissions (locked.toStdString(), std::filesystem::perms::none);
     juce::StringArray problems;
-    scanSyxFiles ({locked}, &problems);
+    scanSyxFiles ({testdata::source (locked)}, &problems);
     if (problems.isEmpty())
         GTEST_SKIP() << "the file can be read here, or this build's scanner does not report it";
 

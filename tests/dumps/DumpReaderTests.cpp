@@ -1,9 +1,11 @@
-#include "engine/DumpSource.h"
+#include "dumps/DumpReader.h"
+#include "dumps/ZipMembers.h"
 #include "engine/FileConversion.h"
-#include "engine/ZipMembers.h"
 #include "support/MidiFileWriter.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
+
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +39,15 @@ Bytes message (std::uint8_t seed, std::size_t size = 30)
     return bytes;
 }
 
-juce::String member (const juce::String& archive, const juce::String& path)
+using testdata::member;
+
+/** The members' names as texts. */
+juce::StringArray texts (const std::vector<std::string>& names)
 {
-    return archiveMemberPath (archive, path);
+    juce::StringArray all;
+    for (const auto& name : names)
+        all.add (juce::String::fromUTF8 (name.data(), (int)name.size()));
+    return all;
 }
 
 constexpr int mebibyte = 1024 * 1024;
@@ -60,9 +68,9 @@ TEST (DumpSourceArchives, ListsDumpMembersAtAnyDepthOrderedIgnoringCase)
     ASSERT_TRUE (zip.isNotEmpty());
 
     DumpReader reader;
-    auto& archive = reader.archive (zip);
+    auto& archive = reader.archive (testdata::source (zip));
     ASSERT_EQ (archive.error(), "");
-    EXPECT_EQ (archive.dumpMemberPaths(),
+    EXPECT_EQ (texts (archive.dumpMemberNames()),
                juce::StringArray ({"alpha.Mid", "Sub/b.smf", "Sub/Deep/BANK.SYX", "zeta.syx"}));
 
     const auto deep = reader.read (member (zip, "Sub/Deep/BANK.SYX"));
@@ -70,17 +78,19 @@ TEST (DumpSourceArchives, ListsDumpMembersAtAnyDepthOrderedIgnoringCase)
     EXPECT_EQ (deep.bytes, block (message (1)));
     EXPECT_EQ (deep.fileName, "BANK.SYX");
     EXPECT_EQ (deep.sourceName, "Bank.zip/Sub/Deep/BANK.SYX");
-    EXPECT_EQ (dumpSourceName (member (zip, "Sub/Deep/BANK.SYX")), deep.sourceName);
-    EXPECT_EQ (dumpSourceName (a), "a.syx");
+    EXPECT_EQ (member (zip, "Sub/Deep/BANK.SYX").displayName(), deep.sourceName);
+    EXPECT_EQ (testdata::source (a).displayName(), "a.syx");
 
     // A Standard MIDI File inside the archive gives its SysEx messages.
-    const auto midi = readDumpFile (member (zip, "alpha.Mid"));
+    const auto midi = readDump (testdata::source (member (zip, "alpha.Mid")));
     ASSERT_TRUE (midi.ok()) << midi.error;
     EXPECT_EQ (midi.bytes, block (message (2)));
     EXPECT_EQ (midi.fileName, "alpha.Mid");
 
-    EXPECT_EQ (readDumpFile (member (zip, "missing.syx")).error, "file not found: Bank.zip/missing.syx");
-    EXPECT_EQ (readDumpFile (zip).error, "Bank.zip is a zip archive: its members are read one by one");
+    EXPECT_EQ (readDump (testdata::source (member (zip, "missing.syx"))).error,
+               "file not found: Bank.zip/missing.syx");
+    EXPECT_EQ (readDump (testdata::source (zip)).error,
+               "Bank.zip is a zip archive: its members are read one by one");
 }
 
 TEST (DumpSourceArchives, RefusesDamagedAndHostileArchivesNamingArchiveAndMember)
@@ -98,7 +108,7 @@ TEST (DumpSourceArchives, RefusesDamagedAndHostileArchivesNamingArchiveAndMember
     const struct
     {
         const char* what;
-        juce::String path;
+        DumpSource path;
         juce::String error;
     } cases[] = {
         {"cut off", member (cut, "d.syx"), "Cut.zip is not a readable zip archive"},
@@ -122,7 +132,7 @@ TEST (DumpSourceArchives, RefusesDamagedAndHostileArchivesNamingArchiveAndMember
     };
     for (const auto& c : cases)
     {
-        const auto result = readDumpFile (c.path);
+        const auto result = readDump (testdata::source (c.path));
         EXPECT_EQ (result.error, c.error) << c.what;
         EXPECT_TRUE (result.bytes.isEmpty()) << c.what;
         EXPECT_FALSE (result.tooLarge) << c.what;
@@ -130,7 +140,7 @@ TEST (DumpSourceArchives, RefusesDamagedAndHostileArchivesNamingArchiveAndMember
 
     // The most members an archive may have are read.
     const auto full = writeZip (temp.file ("Full.zip"), {"d.syx=" + dump, "--many", "9999"});
-    EXPECT_TRUE (readDumpFile (member (full, "d.syx")).ok());
+    EXPECT_TRUE (readDump (testdata::source (member (full, "d.syx"))).ok());
 }
 
 TEST (DumpSourceArchives, AZipBombIsJudgedByTheBytesItInflatesTo)
@@ -145,7 +155,7 @@ TEST (DumpSourceArchives, AZipBombIsJudgedByTheBytesItInflatesTo)
     EXPECT_LT (juce::File (bomb).getSize(), 2 * mebibyte);
 
     const auto started = std::chrono::steady_clock::now();
-    const auto result = readDumpFile (member (bomb, "Dumps/Bomb.syx"));
+    const auto result = readDump (testdata::source (member (bomb, "Dumps/Bomb.syx")));
     EXPECT_EQ (result.error, "Bomb.zip/Dumps/Bomb.syx is larger than 16 MiB: not a patch dump");
     EXPECT_TRUE (result.tooLarge);
     EXPECT_TRUE (result.bytes.isEmpty());
@@ -153,7 +163,7 @@ TEST (DumpSourceArchives, AZipBombIsJudgedByTheBytesItInflatesTo)
     EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (20));
 
     // The conversion refuses it with the same words.
-    EXPECT_EQ (convertSysexFile (member (bomb, "Dumps/Bomb.syx")).error, result.error);
+    EXPECT_EQ (convertSysexFile (testdata::source (member (bomb, "Dumps/Bomb.syx"))).error, result.error);
 }
 
 TEST (DumpSourceArchives, OneReaderHoldsAnArchiveToItsTotal)
@@ -174,7 +184,7 @@ TEST (DumpSourceArchives, OneReaderHoldsAnArchiveToItsTotal)
                "Big.zip/e.syx: its archive gives more than 64 MiB in all; not read");
 
     // Each reading on its own stays within the total.
-    EXPECT_TRUE (readDumpFile (member (zip, "e.syx")).ok());
+    EXPECT_TRUE (readDump (testdata::source (member (zip, "e.syx"))).ok());
 }
 
 #if !JUCE_WINDOWS
@@ -185,10 +195,10 @@ TEST (DumpSourceFiles, OpensOnlyRegularFilesAndFindsLatinOneNames)
     ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
 
     // Opening the FIFO would wait for a writer forever.
-    auto pending = std::async (std::launch::async, [&fifo] { return readDumpFile (fifo); });
+    auto pending = std::async (std::launch::async, [&fifo] { return readDump (testdata::source (fifo)); });
     ASSERT_EQ (pending.wait_for (std::chrono::seconds (10)), std::future_status::ready);
     EXPECT_EQ (pending.get().error, "could not read: " + fifo);
-    EXPECT_EQ (readDumpFile ("/dev/zero").error, "could not read: /dev/zero");
+    EXPECT_EQ (readDump (testdata::source ("/dev/zero")).error, "could not read: /dev/zero");
 
     // "B\xf6se.syx": a Latin-1 name, not valid UTF-8, is read through its Latin-1 reading.
     const auto raw =
@@ -197,7 +207,7 @@ TEST (DumpSourceFiles, OpensOnlyRegularFilesAndFindsLatinOneNames)
     std::ofstream (raw, std::ios::binary)
         .write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize)bytes.size());
     const auto shown = temp.dir.getFullPathName() + "/B" + juce::String::charToString (0xf6) + "se.syx";
-    const auto read = readDumpFile (shown);
+    const auto read = readDump (testdata::source (shown));
     ASSERT_TRUE (read.ok()) << read.error;
     EXPECT_EQ (read.bytes, block (bytes));
     EXPECT_EQ (read.fileName, "B" + juce::String::charToString (0xf6) + "se.syx");
@@ -224,8 +234,10 @@ TEST (DumpSourceArchives, AnOpenArchiveIsSharedUntilItChanges)
             {
                 bool allRead = true;
                 for (int i = 0; i < 40; ++i)
-                    allRead = allRead && readDumpFile (member (zip, "m" + juce::String (i) + ".syx")).bytes ==
-                                             block (message ((std::uint8_t)i));
+                    allRead =
+                        allRead &&
+                        readDump (testdata::source (member (zip, "m" + juce::String (i) + ".syx"))).bytes ==
+                            block (message ((std::uint8_t)i));
                 return allRead;
             }));
     for (auto& reader : readers)
@@ -234,6 +246,7 @@ TEST (DumpSourceArchives, AnOpenArchiveIsSharedUntilItChanges)
     // The same path with other contents is read afresh.
     const auto other = temp.write ("src/other.syx", block (message (99, 50)));
     ASSERT_EQ (writeZip (temp.file ("Shared.zip"), {"m0.syx=" + other}), zip);
-    EXPECT_EQ (readDumpFile (member (zip, "m0.syx")).bytes, block (message (99, 50)));
-    EXPECT_EQ (readDumpFile (member (zip, "m1.syx")).error, "file not found: Shared.zip/m1.syx");
+    EXPECT_EQ (readDump (testdata::source (member (zip, "m0.syx"))).bytes, block (message (99, 50)));
+    EXPECT_EQ (readDump (testdata::source (member (zip, "m1.syx"))).error,
+               "file not found: Shared.zip/m1.syx");
 }

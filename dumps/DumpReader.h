@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dumps/DumpSource.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -54,27 +56,8 @@ bool isMidiFileName (const juce::String& path);
 /** True when the last component of `path` ends in .zip, in any letter case. */
 bool isArchiveFileName (const juce::String& path);
 
-/** The file a path names: an absolute path as it is, a relative one from the working directory. */
-juce::File dumpFileFor (const juce::String& path);
-
-/** The path of a member of a zip archive, as a source of patches: the archive's full path, the
-    platform's separator and the member's path inside the archive with its "/" turned into that
-    separator ("/dumps/Bank.zip/Xpander/Strings.syx").
-*/
-juce::String archiveMemberPath (const juce::String& archivePath, const juce::String& memberPath);
-
-/** Splits a path made by archiveMemberPath: true, with the archive's full path and the member's
-    path inside it (with "/"), when a leading part of `path` ending in ".zip" names a regular file.
-*/
-bool splitArchiveMemberPath (const juce::String& path, juce::String& archivePath, juce::String& memberPath);
-
 /** "Bank.syx is larger than 16 MiB: not a patch dump": why a file too large to be a dump is refused. */
 juce::String tooLargeDumpMessage (const juce::String& fileName);
-
-/** The name a dump is shown by, as DumpBytes::sourceName gives it: the file name, or for a path
-    made by archiveMemberPath the archive's file name, "/" and the member's path inside it.
-*/
-juce::String dumpSourceName (const juce::String& path);
 
 /** Reads dumps. The members of the zip archive it read last count together towards the archive's
     limit of bytes in all; an archive is opened once for all readers while it stays unchanged (a
@@ -86,12 +69,12 @@ public:
     DumpReader();
     ~DumpReader();
 
-    /** Reads the dump at `path`: a .syx file, a Standard MIDI File (.mid, .smf), or a member of a
-        zip archive (a path made by archiveMemberPath). Only a regular file is opened: a FIFO,
+    /** Reads the dump `source`: a .syx file, a Standard MIDI File (.mid, .smf), or a member of a
+        zip archive. Only a regular file is opened: a FIFO,
         socket or device is refused without opening it, so a pipe among the given paths cannot
-        block the read. A file name that is not valid UTF-8 is found from its Latin-1 reading.
+        block the read. Messages name the source by DumpSource::givenName (path below).
 
-        Fails with "file not found: " + path when the path is empty or names nothing that is a file
+        Fails with "file not found: " + path when the source is empty or names nothing that is a file
         (a directory included), with "could not read: " + path when the file cannot be opened or
         read, with the file's name + " is larger than 16 MiB: not a patch dump" (tooLarge set) when
         it holds more than maxSyxFileBytes, and with "file is empty: " + path when it has no bytes
@@ -100,18 +83,18 @@ public:
         ZipMembers; a path naming an archive itself with the archive's error, or its name + " is a
         zip archive: its members are read one by one".
     */
-    DumpBytes read (const juce::String& path);
+    DumpBytes read (const DumpSource& source);
 
-    /** The archive at `archivePath` (a full path); its total of inflated bytes starts again when
+    /** The archive `archiveSource` (a file source); its total of inflated bytes starts again when
         this reader turns to another archive.
     */
-    const ZipMembers& archive (const juce::String& archivePath);
+    const ZipMembers& archive (const DumpSource& archiveSource);
 
 private:
-    juce::String archivePath;
+    DumpSource archiveSource;
     std::shared_ptr<const ZipMembers> openArchive;
     juce::int64 inflatedInAll = 0;
 };
 
-/** Reads the dump at `path` as DumpReader::read does, with a reader of its own. */
-DumpBytes readDumpFile (const juce::String& path);
+/** Reads the dump `source` as DumpReader::read does, with a reader of its own. */
+DumpBytes readDump (const DumpSource& source);

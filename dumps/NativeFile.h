@@ -5,23 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-/** Files by the names the platform gives them. On Linux a file name is a byte string that need not
-    be valid UTF-8 (old archives unpacked with Latin-1 names, such as "B\xf6se.syx"); such a name is
-    shown as its Latin-1 reading ("Böse.syx") and found again from it.
-*/
+/** Files by the paths the platform gives them (see DumpSource.h for their texts). */
 namespace nativefile
 {
-/** The text of a platform path: the UTF-8 reading of each component, or its Latin-1 reading when
-    the component's bytes are not valid UTF-8.
-*/
-juce::String pathText (const std::filesystem::path& path);
-
-/** The platform path of a full path's text: the UTF-8 bytes of every component, or, for a component
-    that names nothing so and holds only characters up to U+00FF, its Latin-1 bytes when those name
-    an existing entry (the reverse of pathText).
-*/
-std::filesystem::path nativePath (const juce::String& fullPath);
-
 /** What a path names, following symbolic links; never throws. */
 std::filesystem::file_status statusOf (const std::filesystem::path& path);
 

@@ -1,4 +1,4 @@
-#include "engine/StandardMidiFile.h"
+#include "dumps/StandardMidiFile.h"
 #include "support/MidiFileWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "engine/DumpSource.h"
+#include "dumps/DumpReader.h"
+#include "dumps/DumpSource.h"
 
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 /** The most members a zip archive may have to be read at all. */
@@ -38,26 +40,26 @@ public:
     */
     const juce::String& error() const { return openError; }
 
-    /** The paths inside the archive of its members whose names end in .syx, .mid or .smf (any
-        letter case), sorted ignoring letter case; directories and nested archives are not members
-        that are read.
+    /** The raw names (the bytes the directory gives) of its members whose names end in .syx, .mid
+        or .smf (any letter case), sorted by their texts ignoring letter case; directories and nested
+        archives are not members that are read.
     */
-    juce::StringArray dumpMemberPaths() const;
+    std::vector<std::string> dumpMemberNames() const;
 
-    /** Inflates the member at `memberPath` (a path as dumpMemberPaths gives it; "\" and "/" match
-        each other), adding the number of bytes inflated to `inflatedInAll` (the archive's total so
-        far; they count even when the member is refused). Fails, naming archive and member as
-        archiveName + "/" + memberPath, when it is not in the archive, encrypted, stored with a
-        method other than deflate or none, gives more than maxSyxFileBytes (tooLarge; judged by the
-        bytes inflated, not by the size the archive records), takes the total beyond
-        maxArchiveBytes, or gives bytes other than those the archive records (size or CRC-32).
+    /** Inflates the member with the raw name `memberName` (as dumpMemberNames gives it), adding the number of
+       bytes inflated to `inflatedInAll` (the archive's total so far; they count even when the member is
+       refused). Fails, naming archive and member as archiveName + "/" + the member's name, when it is not in
+       the archive, encrypted, stored with a method other than deflate or none, gives more than
+       maxSyxFileBytes (tooLarge; judged by the bytes inflated, not by the size the archive records), takes
+       the total beyond maxArchiveBytes, or gives bytes other than those the archive records (size or CRC-32).
         Members may be read from several threads at once.
     */
-    DumpBytes read (const juce::String& memberPath, juce::int64& inflatedInAll) const;
+    DumpBytes read (const std::string& memberName, juce::int64& inflatedInAll) const;
 
 private:
     struct Member
     {
+        std::string rawName;
         juce::String path;
         juce::uint16 flags = 0;
         juce::uint16 method = 0;
@@ -68,7 +70,7 @@ private:
     juce::String archiveName;
     juce::String openError;
     std::vector<Member> members;
-    // Each member's index by its path with "/" separators; the first of two with the same path.
-    std::map<juce::String, int> memberIndex;
+    // Each member's index by its raw name; the first of two with the same name.
+    std::map<std::string, int> memberIndex;
     std::unique_ptr<juce::ZipFile> zip;
 };

@@ -1,8 +1,8 @@
-#include "engine/DumpSource.h"
+#include "dumps/DumpReader.h"
 
-#include "engine/NativeFile.h"
-#include "engine/StandardMidiFile.h"
-#include "engine/ZipMembers.h"
+#include "dumps/NativeFile.h"
+#include "dumps/StandardMidiFile.h"
+#include "dumps/ZipMembers.h"
 
 #include <cstdlib>
 #include <list>
@@ -77,9 +77,9 @@ OpenArchives& openArchives();
 class OpenArchives
 {
 public:
-    std::shared_ptr<const ZipMembers> open (const juce::String& path)
+    std::shared_ptr<const ZipMembers> open (const DumpSource& source)
     {
-        const auto native = nativefile::nativePath (path);
+        const auto& native = source.file();
         std::error_code error;
         const auto size = std::filesystem::file_size (native, error);
         const auto modified = std::filesystem::last_write_time (native, error);
@@ -87,7 +87,7 @@ public:
         const std::lock_guard<std::mutex> lock (mutex);
         for (auto it = archives.begin(); it != archives.end(); ++it)
         {
-            if (it->path != path)
+            if (it->source != source)
                 continue;
             if (it->size == size && it->modified == modified)
             {
@@ -99,7 +99,7 @@ public:
         }
 
         archives.push_front (
-            {path, size, modified, std::make_shared<const ZipMembers> (native, lastComponent (path))});
+            {source, size, modified, std::make_shared<const ZipMembers> (native, source.ownFileName())});
         // JUCE counts its live objects in statics made with the first of them and reports those
         // alive when the statics go; the archives held here go before, at exit.
         static const bool emptiedAtExit = std::atexit ([] { openArchives().clear(); }) == 0;
@@ -118,7 +118,7 @@ public:
 private:
     struct Opened
     {
-        juce::String path;
+        DumpSource source;
         std::uintmax_t size;
         std::filesystem::file_time_type modified;
         std::shared_ptr<const ZipMembers> members;
@@ -151,94 +151,55 @@ bool isArchiveFileName (const juce::String& path)
     return hasExtension (path, {".zip"});
 }
 
-juce::File dumpFileFor (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path)
-                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
-juce::String archiveMemberPath (const juce::String& archivePath, const juce::String& memberPath)
-{
-    const auto separator = juce::File::getSeparatorChar();
-    return archivePath + juce::String::charToString (separator) +
-           memberPath.replaceCharacter ('/', separator);
-}
-
-bool splitArchiveMemberPath (const juce::String& path, juce::String& archivePath, juce::String& memberPath)
-{
-    const auto separator = juce::File::getSeparatorChar();
-    for (int i = path.indexOfChar (1, separator); i > 0; i = path.indexOfChar (i + 1, separator))
-    {
-        const auto prefix = path.substring (0, i);
-        if (!isArchiveFileName (prefix) ||
-            !std::filesystem::is_regular_file (nativefile::statusOf (nativefile::nativePath (prefix))))
-            continue;
-        archivePath = prefix;
-        memberPath = path.substring (i + 1).replaceCharacter (separator, '/');
-        return memberPath.isNotEmpty();
-    }
-    return false;
-}
-
 juce::String tooLargeDumpMessage (const juce::String& fileName)
 {
     return fileName + " is larger than " + juce::String (maxSyxFileBytes / (1024 * 1024)) +
            " MiB: not a patch dump";
 }
 
-juce::String dumpSourceName (const juce::String& path)
-{
-    juce::String archivePath, memberPath;
-    if (splitArchiveMemberPath (path, archivePath, memberPath))
-        return juce::File (archivePath).getFileName() + "/" + memberPath;
-    return lastComponent (path);
-}
-
 DumpReader::DumpReader() = default;
 DumpReader::~DumpReader() = default;
 
-const ZipMembers& DumpReader::archive (const juce::String& path)
+const ZipMembers& DumpReader::archive (const DumpSource& source)
 {
-    if (openArchive == nullptr || path != archivePath)
+    if (openArchive == nullptr || source != archiveSource)
     {
-        openArchive = openArchives().open (path);
-        archivePath = path;
+        openArchive = openArchives().open (source);
+        archiveSource = source;
         inflatedInAll = 0;
     }
     return *openArchive;
 }
 
-DumpBytes DumpReader::read (const juce::String& path)
+DumpBytes DumpReader::read (const DumpSource& source)
 {
-    if (path.isEmpty())
+    const auto path = source.givenName();
+    if (source.isEmpty())
         return failedDump ("file not found: " + path);
 
-    const auto fullPath = dumpFileFor (path).getFullPathName();
-    const auto native = nativefile::nativePath (fullPath);
-    const auto status = nativefile::statusOf (native);
-
-    if (!std::filesystem::exists (status))
+    if (source.isArchiveMember())
     {
-        juce::String archivePathPart, memberPath;
-        if (!splitArchiveMemberPath (fullPath, archivePathPart, memberPath))
-            return failedDump ("file not found: " + path);
-        auto dump = archive (archivePathPart).read (memberPath, inflatedInAll);
-        if (dump.ok() && isMidiFileName (memberPath))
+        auto dump = archive (DumpSource (source.file())).read (source.memberName(), inflatedInAll);
+        dump.fileName = source.ownFileName();
+        dump.sourceName = source.displayName();
+        if (dump.ok() && isMidiFileName (dump.fileName))
             turnMidiIntoMessages (dump);
         return dump;
     }
 
-    if (std::filesystem::is_directory (status))
+    const auto& native = source.file();
+    const auto status = nativefile::statusOf (native);
+    if (!std::filesystem::exists (status) || std::filesystem::is_directory (status))
         return failedDump ("file not found: " + path);
 
     // Opening a FIFO blocks until a writer comes, and a device never ends.
     if (!std::filesystem::is_regular_file (status))
         return failedDump ("could not read: " + path);
 
-    const auto name = lastComponent (fullPath);
-    if (isArchiveFileName (fullPath))
+    const auto name = source.ownFileName();
+    if (isArchiveFileName (name))
     {
-        const auto& error = archive (fullPath).error();
+        const auto& error = archive (source).error();
         return failedDump (error.isNotEmpty() ? error
                                               : name + " is a zip archive: its members are read one by one");
     }
@@ -260,14 +221,14 @@ DumpBytes DumpReader::read (const juce::String& path)
     }
 
     dump.fileName = name;
-    dump.sourceName = name;
-    if (isMidiFileName (fullPath))
+    dump.sourceName = source.displayName();
+    if (isMidiFileName (name))
         turnMidiIntoMessages (dump);
     return dump;
 }
 
-DumpBytes readDumpFile (const juce::String& path)
+DumpBytes readDump (const DumpSource& source)
 {
     DumpReader reader;
-    return reader.read (path);
+    return reader.read (source);
 }

@@ -1,7 +1,8 @@
-#include "engine/ZipMembers.h"
+#include "dumps/ZipMembers.h"
 
-#include "engine/NativeFile.h"
+#include "dumps/NativeFile.h"
 
+#include <algorithm>
 #include <array>
 
 // The parts of a zip archive read here (all numbers little-endian):
@@ -92,10 +93,6 @@ private:
     std::filesystem::path file;
 };
 
-juce::String memberKey (const juce::String& path)
-{
-    return path.replaceCharacter ('\\', '/');
-}
 } // namespace
 
 ZipMembers::ZipMembers (const std::filesystem::path& file, const juce::String& name) : archiveName (name)
@@ -160,8 +157,8 @@ ZipMembers::ZipMembers (const std::filesystem::path& file, const juce::String& n
             return;
 
         Member member;
-        member.path =
-            juce::String::fromUTF8 (reinterpret_cast<const char*> (e + directoryEntrySize), (int)nameLength);
+        member.rawName.assign (reinterpret_cast<const char*> (e + directoryEntrySize), nameLength);
+        member.path = nameText (member.rawName);
         member.flags = le16 (e + 8);
         member.method = le16 (e + 10);
         member.crc = le32 (e + 16);
@@ -182,29 +179,31 @@ ZipMembers::ZipMembers (const std::filesystem::path& file, const juce::String& n
     // Only an archive that can be read lists members.
     members = std::move (listed);
     for (std::size_t i = 0; i < members.size(); ++i)
-        memberIndex.emplace (memberKey (members[i].path), (int)i);
+        memberIndex.emplace (members[i].rawName, (int)i);
     openError.clear();
 }
 
 ZipMembers::~ZipMembers() = default;
 
-juce::StringArray ZipMembers::dumpMemberPaths() const
+std::vector<std::string> ZipMembers::dumpMemberNames() const
 {
-    juce::StringArray paths;
+    std::vector<const Member*> dumps;
     for (const auto& member : members)
         if (isDumpFileName (member.path))
-            paths.add (member.path);
-    paths.sort (true);
-    return paths;
+            dumps.push_back (&member);
+    std::stable_sort (dumps.begin(), dumps.end(),
+                      [] (const Member* a, const Member* b)
+                      { return a->path.compareIgnoreCase (b->path) < 0; });
+    std::vector<std::string> names;
+    for (const auto* member : dumps)
+        names.push_back (member->rawName);
+    return names;
 }
 
-DumpBytes ZipMembers::read (const juce::String& memberPath, juce::int64& inflatedInAll) const
+DumpBytes ZipMembers::read (const std::string& memberName, juce::int64& inflatedInAll) const
 {
     DumpBytes dump;
-    const auto shown = archiveName + "/" + memberPath;
-    dump.sourceName = shown;
-    dump.fileName =
-        memberPath.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+    const auto shown = archiveName + "/" + nameText (memberName);
 
     if (openError.isNotEmpty())
     {
@@ -212,7 +211,7 @@ DumpBytes ZipMembers::read (const juce::String& memberPath, juce::int64& inflate
         return dump;
     }
 
-    const auto found = memberIndex.find (memberKey (memberPath));
+    const auto found = memberIndex.find (memberName);
     if (found == memberIndex.end())
     {
         dump.error = "file not found: " + shown;
