@@ -1,7 +1,6 @@
 #include "window/MainComponent.h"
 
 #include "GuiResources.h"
-#include "engine/NativeFile.h"
 #include "gui/AlertManager.h"
 #include "gui/ColourIds.h"
 #include "gui/Fonts.h"
@@ -282,7 +281,11 @@ void MainComponent::Content::listBoxItemClicked (int row, const juce::MouseEvent
 //==============================================================================
 void MainComponent::Content::addFiles (const juce::StringArray& paths)
 {
-    const auto files = collectSyxFiles (paths);
+    addCollected (collectSyxFiles (paths));
+}
+
+void MainComponent::Content::addCollected (const std::vector<DumpSource>& files)
+{
     if (files.empty())
     {
         setStatus ("No .syx files found.");
@@ -320,7 +323,8 @@ void MainComponent::Content::addGivenFiles (const std::vector<std::filesystem::p
     if (arguments.empty())
         return;
 
-    juce::StringArray paths, notDumps;
+    std::vector<std::filesystem::path> paths;
+    juce::StringArray notDumps;
     for (const auto& argument : arguments)
     {
         // An empty argument would otherwise name the working directory.
@@ -330,16 +334,16 @@ void MainComponent::Content::addGivenFiles (const std::vector<std::filesystem::p
             continue;
         }
 
+        // Absolute, so that the list still names the files when the working directory changes.
         std::error_code error;
         const auto full = std::filesystem::absolute (argument, error);
-        const auto path = nativefile::pathText (error ? argument : full);
-        paths.add (path);
+        paths.push_back (error ? argument : full);
         // What a drop of it would take.
-        if (!isInterestedInFileDrag (juce::StringArray (path)))
-            notDumps.add (nativefile::pathText (argument));
+        if (!isInterestedInFileDrag (juce::StringArray (pathText (paths.back()))))
+            notDumps.add (pathText (argument));
     }
 
-    addFiles (paths);
+    addCollected (collectSyxFiles (paths));
     setStatus (statusreport::withNote (statusLabel.getText(), statusreport::notDumps (notDumps)));
 }
 

@@ -243,6 +243,8 @@ public:
         friend struct ContentInspector; // the window tests look at the controls directly
 
         void setStatus (const juce::String& text);
+        /** Scans the collected dumps and appends their patches (addFiles, addGivenFiles). */
+        void addCollected (const std::vector<DumpSource>& files);
         void showProgress (int done, int total);
         void conversionFinished (const CollectionResult& result, int listVersionAtStart);
         void listChanged();
