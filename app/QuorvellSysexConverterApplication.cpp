@@ -3,7 +3,9 @@
 #include "ConverterLookAndFeel.h"
 #include "window/MainComponent.h"
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #if JUCE_LINUX || JUCE_BSD
 namespace juce
@@ -96,13 +98,9 @@ void QuorvellSysexConverterApplication::initialise (const juce::String&)
     lookAndFeel = std::move (newLookAndFeel);
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), lookAndFeel.get());
-    addFiles (commandLinePaths());
-}
-
-void QuorvellSysexConverterApplication::addFiles (const std::vector<std::filesystem::path>& paths)
-{
+    // The dumps a file manager opens with the program, or a user names when starting it.
     if (auto* main = dynamic_cast<MainComponent*> (mainWindow->getContentComponent()))
-        main->getContent().addGivenFiles (paths);
+        main->getContent().addGivenFiles (commandLinePaths());
 }
 
 void QuorvellSysexConverterApplication::shutdown()

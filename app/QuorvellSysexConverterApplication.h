@@ -2,9 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <filesystem>
 #include <memory>
-#include <vector>
 
 class ConverterLookAndFeel;
 
@@ -50,15 +48,11 @@ public:
     const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override;
 
-    /** Creates and installs the look-and-feel, opens the window and adds the program's
-        arguments to it (addFiles).
+    /** Creates and installs the look-and-feel, opens the window and adds the dumps, folders and
+        archives the program's arguments name, as a drop of them does; arguments that name none
+        are named in the status line (Content::addGivenFiles).
     */
     void initialise (const juce::String& commandLine) override;
-
-    /** Adds dumps, folders and archives to the open window's list as a drop of them does;
-        arguments that name none are named in its status line (Content::addGivenFiles).
-    */
-    void addFiles (const std::vector<std::filesystem::path>& paths);
 
     /** Deletes the window (waiting for a running conversion to finish writing), then uninstalls
         and deletes the look-and-feel.
