@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "Interrupts.h"
 #include "ProgressLine.h"
 
 #include "../collection/CollectionWriter.h"
@@ -137,6 +138,8 @@ int runCollectionCommand (const juce::StringArray& args)
     options.refuseLeftOut = parsed.strict;
     options.progress = [&progress] (int done, int total) { progress.update (done, total); };
 
+    // Ctrl-C or a kill from now on removes the collection's temporary file before the end.
+    interrupts::install();
     progress.start();
     const auto result = buildCollection (entries, collectionName, outputFile, options);
     progress.finish();

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <cstdio>
 
 #if JUCE_WINDOWS
@@ -12,8 +13,8 @@
 #include <unistd.h>
 #endif
 
-ProgressLine::ProgressLine (bool isEnabled, Writer textWriter, Clock timeSource)
-    : enabled (isEnabled), writer (std::move (textWriter)), clock (std::move (timeSource))
+ProgressLine::ProgressLine (bool isEnabled, Writer textWriter, int redrawEvery)
+    : enabled (isEnabled), interval (redrawEvery), writer (std::move (textWriter))
 {
     if (!writer)
         writer = [] (const std::string& text)
@@ -21,8 +22,11 @@ ProgressLine::ProgressLine (bool isEnabled, Writer textWriter, Clock timeSource)
             std::fwrite (text.data(), 1, text.size(), stderr);
             std::fflush (stderr);
         };
-    if (!clock)
-        clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+}
+
+ProgressLine::~ProgressLine()
+{
+    finish();
 }
 
 bool ProgressLine::standardErrorIsTerminal()
@@ -38,29 +42,70 @@ void ProgressLine::start()
 {
     if (!enabled)
         return;
-    const std::lock_guard<std::mutex> guard (lock);
-    if (!finished)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (finished)
+            return;
         draw ("Converting...");
+    }
+    if (interval > 0 && !drawer.joinable())
+        drawer = std::thread ([this] { drawEvery (interval); });
 }
 
-void ProgressLine::update (int done, int total)
+void ProgressLine::update (int done, int total) noexcept
+{
+    const auto next = (static_cast<std::uint64_t> (static_cast<std::uint32_t> (juce::jmax (0, done))) << 32) |
+                      static_cast<std::uint32_t> (juce::jmax (0, total));
+    auto current = latest.load (std::memory_order_relaxed);
+
+    // Workers finish in any order; keep the report with the most entries done.
+    while ((current == none || (next >> 32) >= (current >> 32)) &&
+           !latest.compare_exchange_weak (current, next, std::memory_order_relaxed))
+    {
+    }
+}
+
+void ProgressLine::drawLatest()
 {
     if (!enabled)
         return;
     const std::lock_guard<std::mutex> guard (lock);
-    if (finished || (drawnOnce && clock() - lastDraw < redrawInterval))
+    const auto now = latest.load (std::memory_order_relaxed);
+    if (finished || now == none || now == drawn)
         return;
-    draw (progressText (done, total).toStdString());
+    drawn = now;
+    draw (progressText (static_cast<int> (now >> 32), static_cast<int> (now & 0xffffffffu)).toStdString());
 }
 
 void ProgressLine::finish()
 {
     if (!enabled)
         return;
-    const std::lock_guard<std::mutex> guard (lock);
-    if (drawnLength > 0 && !finished)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (finished)
+            return;
+        finished = true;
+    }
+    stopping.notify_all();
+    if (drawer.joinable())
+        drawer.join();
+    if (drawnLength > 0)
         writer ("\r" + std::string (drawnLength, ' ') + "\r");
-    finished = true;
+}
+
+void ProgressLine::drawEvery (int intervalMs)
+{
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            if (stopping.wait_for (guard, std::chrono::milliseconds (intervalMs),
+                                   [this] { return finished; }))
+                return;
+        }
+        drawLatest();
+    }
 }
 
 void ProgressLine::draw (const std::string& text)
@@ -69,6 +114,4 @@ void ProgressLine::draw (const std::string& text)
     const auto padding = drawnLength > text.size() ? drawnLength - text.size() : 0;
     writer ("\r" + text + std::string (padding, ' '));
     drawnLength = text.size() + padding;
-    drawnOnce = true;
-    lastDraw = clock();
 }

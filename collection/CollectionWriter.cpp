@@ -1,5 +1,6 @@
 #include "CollectionWriter.h"
 
+#include "CollectionFile.h"
 #include "CollectionStreamWriter.h"
 #include "CollectionWriterParts.h"
 #include "ParallelDeflate.h"
@@ -7,12 +8,11 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace
 {
 using namespace collectionwriter;
-
-constexpr int fileBufferSize = 0x8000;
 
 /** True when `file` is a regular file (not a device, pipe or socket); false when it does not exist. */
 bool isRegularFile (const juce::File& file)
@@ -22,21 +22,73 @@ bool isRegularFile (const juce::File& file)
                                              error);
 }
 
-/** Opens `file` (a new temporary file) and writes the compressed collection into it; true only
-    when every write and the final flush succeeded.
+/** Creates `folder` and any missing folder above it; why it is not a folder afterwards ("Not a
+    directory" when a file stands in its way, else the system's reason), or an empty text.
 */
-bool writeToFile (const CollectionDataWriter& writeData, const juce::File& file,
-                  const CollectionStreamFilter& filter)
+juce::String createFolder (const juce::File& folder)
 {
-    juce::FileOutputStream fileStream (file, fileBufferSize);
-    if (!fileStream.openedOk())
-        return false;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto path = fs::u8path (folder.getFullPathName().toStdString());
+    fs::create_directories (path, error);
+    if (fs::is_directory (path))
+        return {};
 
-    const FilteredStream out (fileStream, filter);
-    const auto written = out.get() != nullptr && writeData (*out.get());
-    fileStream.flush();
-    return written && fileStream.getStatus().wasOk();
+    // The nearest part of the path that exists tells a file in the way from a refusal.
+    std::error_code ignored;
+    for (auto above = path; !above.empty() && above != above.parent_path(); above = above.parent_path())
+        if (fs::exists (above, ignored))
+            return fs::is_directory (above, ignored) ? juce::String (error.message()) : "Not a directory";
+    return error ? juce::String (error.message()) : juce::String ("Not a directory");
 }
+
+/** The folder of a collection, created with any missing folder above it; the folders it made are
+    removed again when it goes, as far as they are empty, unless keep() was called: a write that
+    failed leaves no folder behind.
+*/
+class CollectionFolder
+{
+public:
+    explicit CollectionFolder (const juce::File& folder)
+    {
+        namespace fs = std::filesystem;
+        std::error_code ignored;
+        for (auto path = fs::u8path (folder.getFullPathName().toStdString());
+             !path.empty() && path != path.parent_path() && !fs::exists (fs::symlink_status (path, ignored));
+             path = path.parent_path())
+            made.push_back (path);
+        failure = createFolder (folder);
+    }
+
+    ~CollectionFolder()
+    {
+        std::error_code ignored;
+        for (const auto& folder : made) // the deepest first
+            if (!kept && std::filesystem::is_empty (folder, ignored))
+                std::filesystem::remove (folder, ignored);
+    }
+
+    CollectionFolder (const CollectionFolder&) = delete;
+    CollectionFolder& operator= (const CollectionFolder&) = delete;
+
+    void keep() { kept = true; }
+
+    /** Why the folder could not be made; empty when it exists. */
+    juce::String failure;
+
+private:
+    std::vector<std::filesystem::path> made;
+    bool kept = false;
+};
+
+/** The outcome of writing one file: whether it was written, and when not, the reason (empty when
+    none is known, e.g. a test's stream refused the data).
+*/
+struct FileWrite
+{
+    bool written = false;
+    juce::String reason;
+};
 } // namespace
 
 void setPatchMetadata (juce::XmlElement& patchElement, const juce::String& collectionName,
@@ -68,33 +120,37 @@ bool writeCollectionStream (const juce::ValueTree& tree, juce::OutputStream& des
 namespace
 {
 /** writeCollectionTree for any writer of the compressed data. */
-bool writeCollectionFile (const CollectionDataWriter& writeData, const juce::File& file,
-                          const CollectionStreamFilter& filter)
+FileWrite writeCollectionFile (const CollectionDataWriter& writeData, const juce::File& file,
+                               const CollectionStreamFilter& filter)
 {
     // Write through a link to the file it names rather than replace the link.
     const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
-    if (target.getFullPathName().isEmpty() || target.isDirectory())
-        return false;
+    if (target.getFullPathName().isEmpty())
+        return {};
+    if (target.isDirectory())
+        return {false, "Is a directory"};
 
-    target.getParentDirectory().createDirectory();
-    if (!target.getParentDirectory().isDirectory())
-        return false;
+    if (const auto reason = createFolder (target.getParentDirectory()); reason.isNotEmpty())
+        return {false, reason};
 
     // Only a regular file is replaced: renaming the finished file over a device or pipe would put
     // a regular file where /dev/null was, and writing into it in place cannot keep the old state.
     if (target.exists() && !isRegularFile (target))
-        return false;
+        return {false, "not a regular file"};
 
     // A file the user may not write stays as it is, as it would if it were opened for writing:
     // renaming over it only needs the directory to be writable.
     if (target.exists() && !target.hasWriteAccess())
-        return false;
+        return {false, "Permission denied"};
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    // On failure the temporary file is deleted when `temporary` goes, and the target is untouched.
-    return writeToFile (writeData, temporary.getFile(), filter) &&
-           temporary.overwriteTargetFileWithTemporary();
+    // On failure the temporary file is removed when `temporary` goes, and the target is untouched.
+    collectionfile::ReplacingFile temporary (target);
+    if (!temporary.openedOk())
+        return {false, temporary.failure()};
+    const FilteredStream out (temporary.output(), filter);
+    if (out.get() == nullptr || !writeData (*out.get()) || !temporary.commit())
+        return {false, temporary.failure()};
+    return {true, {}};
 }
 } // namespace
 
@@ -102,7 +158,13 @@ bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file,
                           const CollectionStreamFilter& filter)
 {
     return writeCollectionFile (
-        [&tree] (juce::OutputStream& out) { return writeCollectionStream (tree, out); }, file, filter);
+               [&tree] (juce::OutputStream& out) { return writeCollectionStream (tree, out); }, file, filter)
+        .written;
+}
+
+juce::String failedToWrite (const juce::String& fullPath, const juce::String& reason)
+{
+    return "Failed to write " + fullPath + (reason.isEmpty() ? juce::String() : ": " + reason);
 }
 
 CollectionResult collectionwriter::failedCollection (const juce::String& message)
@@ -159,8 +221,9 @@ CollectionResult collectionwriter::writeMatchedCollection (int matched, const ju
     const auto path = file.getFullPathName();
 
     // writeCollectionFile creates the parent directory of the file it writes.
-    if (path.isEmpty() || !writeCollectionFile (writeData, file, filter) || !file.existsAsFile())
-        return failedCollection ("Failed to write " + path);
+    const auto written = path.isEmpty() ? FileWrite{} : writeCollectionFile (writeData, file, filter);
+    if (!written.written || !file.existsAsFile())
+        return failedCollection (failedToWrite (path, written.reason));
 
     CollectionResult result;
     result.success = true;
@@ -191,22 +254,20 @@ struct CompressedChildren
 
 CompressedChildren compressChildren (const juce::Array<PatchEntry>& entries,
                                      const juce::String& collectionName, const CollectionOptions& options,
-                                     const juce::File& scratch)
+                                     collectionfile::ScratchFile& scratch)
 {
     CompressedChildren children;
     WorkerPool pool (WorkerPool::threadCountFor (options.jobs));
-    juce::FileOutputStream scratchStream (scratch, fileBufferSize);
-    const FilteredStream filtered (scratchStream, options.fileFilter);
+    const FilteredStream filtered (scratch.output(), options.fileFilter);
 
     // Without a scratch file there is no collection to write, but the files are still converted:
     // a failed conversion or an empty result is reported before a failed write.
     DiscardingStream nowhere;
-    const auto opened = scratchStream.openedOk() && filtered.get() != nullptr;
+    const auto opened = scratch.openedOk() && filtered.get() != nullptr;
     children.streamed = compressCollectionChildren (entries, collectionName, pool,
                                                     opened ? *filtered.get() : nowhere, options.progress);
-    scratchStream.flush();
-    children.streamed.scratchFailed =
-        children.streamed.scratchFailed || (opened && !scratchStream.getStatus().wasOk());
+    scratch.output().flush();
+    children.streamed.scratchFailed = children.streamed.scratchFailed || (opened && scratch.failed());
     children.written = opened && !children.streamed.scratchFailed;
     return children;
 }
@@ -216,7 +277,7 @@ CompressedChildren compressChildren (const juce::Array<PatchEntry>& entries,
     final block and the Adler-32 of it all.
 */
 bool writeCollectionData (juce::OutputStream& destination, const juce::String& collectionName,
-                          const StreamedChildren& children, const juce::File& scratch)
+                          const StreamedChildren& children, collectionfile::ScratchFile& scratch)
 {
     CheckedOutputStream out (destination);
     const unsigned char header[] = {0x78, 0x9c}; // deflate, 32 KiB window, default level, no dictionary
@@ -229,11 +290,12 @@ bool writeCollectionData (juce::OutputStream& destination, const juce::String& c
         return false;
     out.write (headPiece.bytes.data(), headPiece.bytes.size());
 
-    juce::FileInputStream pieces (scratch);
-    if (!pieces.openedOk())
+    const auto pieces = scratch.createReader();
+    if (pieces == nullptr)
         return false;
     for (const auto& piece : children.pieces)
-        if (!pieces.setPosition (piece.offset) || out.writeFromInputStream (pieces, piece.size) != piece.size)
+        if (!pieces->setPosition (piece.offset) ||
+            out.writeFromInputStream (*pieces, piece.size) != piece.size)
             return false;
 
     const auto end = ParallelDeflate::finalBlock();
@@ -256,16 +318,16 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
 
     // The root's child count comes before the children, and is known only once every file is
     // converted. The children are therefore compressed first, into a scratch file beside the
-    // collection (on the same disk; in the temporary folder while the collection's folder does
-    // not exist yet), and the collection's temporary file is written from it at the end. No
-    // patch is held in memory longer than it takes to compress it.
-    const auto folder = outputFile.getParentDirectory();
-    const auto scratchFolder =
-        folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    juce::TemporaryFile scratch (scratchFolder.getChildFile (outputFile.getFileName() + ".pieces"),
-                                 juce::TemporaryFile::useHiddenFile);
+    // collection (on the same disk, in the folder created for it first), and the collection's
+    // temporary file is written from it at the end. No patch is held in memory longer than it
+    // takes to compress it.
+    const auto path = collectionFileFor (outputFile).getFullPathName();
+    // The scratch file goes before the folder, which can then be removed when the write failed.
+    CollectionFolder folder (collectionFileFor (outputFile).getParentDirectory());
+    collectionfile::ScratchFile scratch (collectionFileFor (outputFile));
+    const auto scratchFailure = folder.failure.isNotEmpty() ? folder.failure : scratch.failure();
 
-    const auto children = compressChildren (entries, collectionName, options, scratch.getFile());
+    const auto children = compressChildren (entries, collectionName, options, scratch);
     const auto& streamed = children.streamed;
     if (streamed.error.isNotEmpty())
     {
@@ -277,24 +339,27 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     if (streamed.scratchFailed)
     {
         // The disk is full or gone: the entries after the failure were not even looked at.
-        auto result =
-            failedCollection ("Failed to write " + collectionFileFor (outputFile).getFullPathName());
+        auto result = failedCollection (failedToWrite (path, scratch.failure()));
         result.warnings = streamed.warnings;
         return result;
     }
 
-    auto result = options.refuseLeftOut && !streamed.leftOut.empty()
-                      ? failedCollection (juce::String (streamed.leftOut.size()) +
-                                          " patch(es) would be left out; nothing written")
-                      : writeMatchedCollection (
-                            streamed.childCount, outputFile,
-                            [&] (juce::OutputStream& out) {
-                                return children.written &&
-                                       writeCollectionData (out, collectionName, streamed, scratch.getFile());
-                            },
-                            options.fileFilter);
+    auto result = CollectionResult();
+    if (options.refuseLeftOut && !streamed.leftOut.empty())
+        result = failedCollection (juce::String (streamed.leftOut.size()) +
+                                   " patch(es) would be left out; nothing written");
+    else if (!children.written && streamed.childCount > 0)
+        result = failedCollection (failedToWrite (path, scratchFailure));
+    else
+        result = writeMatchedCollection (
+            streamed.childCount, outputFile,
+            [&] (juce::OutputStream& out)
+            { return writeCollectionData (out, collectionName, streamed, scratch); },
+            options.fileFilter);
     if (result.success && options.progress)
         options.progress (entries.size(), entries.size());
+    if (result.success)
+        folder.keep();
     result.leftOut = streamed.leftOut;
     result.warnings = streamed.warnings;
     return result;

@@ -83,13 +83,14 @@ struct CollectionOptions
     created).
 
     The files are converted and the collection is compressed on options.jobs threads; the file
-    written is the same for any number. The compressed patches go through a hidden scratch file
-    beside the output (in the temporary folder while its folder does not exist), removed before
-    the call returns. "Failed converting" names the first file in list order that failed.
+    written is the same for any number. The output's folder is created first; the compressed
+    patches go through a nameless scratch file in it, and the collection through a temporary file
+    beside it that replaces the output once complete and synced (CollectionFile.h). "Failed
+    converting" names the first file in list order that failed.
 
     Fails with "No patches to convert.", "Collection name is empty.", "Failed converting " + file
     name + "\n" + the engine's error, "No patches could be matched after conversion." or
-    "Failed to write " + full path. A failed write leaves an existing file unchanged.
+    failedToWrite (full path, the system's reason). A failed write leaves an existing file unchanged.
 */
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
                                   juce::File outputFile, const CollectionOptions& options = {});
@@ -98,6 +99,11 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     has no extension (no "." after its last separator).
 */
 juce::File collectionFileFor (const juce::File& outputFile);
+
+/** "Failed to write " + `fullPath`, followed by ": " + `reason` ("Permission denied", "No space
+    left on device") unless the reason is empty (not known).
+*/
+juce::String failedToWrite (const juce::String& fullPath, const juce::String& reason);
 
 /** `value` in decimal with "," between groups of three digits: 10990 gives 10,990. */
 juce::String withThousands (int value);
@@ -121,8 +127,9 @@ void setPatchMetadata (juce::XmlElement& patchElement, const juce::String& colle
 bool writeCollectionStream (const juce::ValueTree& tree, juce::OutputStream& destination);
 
 /** Writes `tree` compressed to `file`, creating its parent directory when missing. The data goes
-    to a temporary file beside `file`, which replaces `file` only once every write and the final
-    flush have succeeded; on failure `file` stays as it was and the temporary file is removed.
+    to a temporary file beside `file`, which replaces `file` only once every write has succeeded
+    and the data is synced to the disk; on failure `file` stays as it was and the temporary file
+    is removed.
     A symbolic link is written through (the file it names is replaced). Returns true when `file`
     was written; false when it is empty, names a directory or anything else that is not a
     regular file (a device, a pipe), names a file without write access, or any step failed.

@@ -56,7 +56,7 @@ juce::String finished (const CollectionResult& result)
 CollectionResult writerFailure (const juce::File& outputFile, const juce::String& reason)
 {
     CollectionResult result;
-    result.message = "Failed to write " + collectionFileFor (outputFile).getFullPathName() + ": " + reason;
+    result.message = failedToWrite (collectionFileFor (outputFile).getFullPathName(), reason);
     return result;
 }
 

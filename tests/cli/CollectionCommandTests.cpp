@@ -279,7 +279,7 @@ TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
         {"engine finds nothing", args ({"Out", "Odd.syx"}), 1,
          "Failed converting Odd.syx\nno Xpander/Matrix-12 single or multi patch found in file.\n"},
         {"directory in the way", args ({"Taken", "Bank.syx"}), 1,
-         "Failed to write " + temp.file ("Taken.qvelCol").getFullPathName() + "\n"},
+         "Failed to write " + temp.file ("Taken.qvelCol").getFullPathName() + ": Is a directory\n"},
     };
     for (const auto& c : cases)
     {

@@ -146,9 +146,9 @@ TEST (CollectionWriterFailures, ReportsEveryFailureWithItsTextAndWritesNothing)
          temp.file ("out/e"),
          "No patches could be matched after conversion."},
         {"directory in the way", entries, "Pads", temp.file ("out/Taken"),
-         "Failed to write " + temp.file ("out/Taken.qvelCol").getFullPathName()},
+         "Failed to write " + temp.file ("out/Taken.qvelCol").getFullPathName() + ": Is a directory"},
         {"parent is a file", entries, "Pads", temp.file ("out/blocker/f.qvelCol"),
-         "Failed to write " + temp.file ("out/blocker/f.qvelCol").getFullPathName()},
+         "Failed to write " + temp.file ("out/blocker/f.qvelCol").getFullPathName() + ": Not a directory"},
     };
 
     for (const auto& c : cases)
@@ -171,7 +171,7 @@ TEST (CollectionWriterFailures, ReportsADirectoryWhereNothingCanBeCreated)
     const auto entries = scanFile (writeFile (temp.file ("Bank.syx"), sampleDump()));
     const auto result = buildCollection (entries, "Pads", juce::File ("/proc/quorvell-test"));
     EXPECT_FALSE (result.success);
-    EXPECT_EQ (result.message, "Failed to write /proc/quorvell-test.qvelCol");
+    EXPECT_EQ (result.message, "Failed to write /proc/quorvell-test.qvelCol: No such file or directory");
     EXPECT_FALSE (juce::File ("/proc/quorvell-test.qvelCol").exists());
 }
 

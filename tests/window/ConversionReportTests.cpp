@@ -300,6 +300,17 @@ TEST_F (Reports, TheRealWriterGetsAProgressCallback)
     EXPECT_FALSE (seen.refuseLeftOut);
 }
 
+TEST_F (Reports, AFailedWriteShowsTheSystemsReason)
+{
+    // The real writer, into a folder that cannot exist because a file holds its name.
+    output.file ("Blocked").replaceWithText ("a file, not a folder");
+    const auto target = output.file ("Blocked/Set.qvelCol");
+    convertInto (target);
+    ASSERT_TRUE (waitForConversion());
+    EXPECT_EQ (statusOf (panel), "Failed to write " + target.getFullPathName() + ": Not a directory");
+    EXPECT_EQ (output.file ("Blocked").loadFileAsString(), "a file, not a folder");
+}
+
 //==============================================================================
 TEST_F (Reports, AnExceptionFromTheWriterIsAFailureInTheStatusLine)
 {

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <filesystem>
+#include <memory>
+
+/** The two files a collection write makes beside its output, and what is left of them when the
+    write is cut short.
+
+    The scratch file holds the compressed pieces until the collection is assembled. It is nameless
+    from the start (Linux: opened with O_TMPFILE, or unlinked right after it is opened; Windows:
+    opened delete-on-close), so the system removes it however the process ends, and it is never
+    synced: it is thrown away.
+
+    The temporary file ".NAME.PID.N.partial" receives the finished collection and is renamed over
+    NAME once it is complete and synced; the folder is synced after the rename. A failed write
+    removes it, and the command line removes it when interrupted (setTemporaryFileHook). Only a
+    process killed outright (SIGKILL, a power cut) while it copies the collection leaves one behind:
+    the next write of NAME in that folder removes every such file whose process is gone.
+*/
+namespace collectionfile
+{
+/** The system's text for error `code` (errno; GetLastError() on Windows): "Permission denied",
+    "No space left on device".
+*/
+juce::String systemReason (int code);
+
+/** A file nobody else can open, beside `besideFile` in its folder (which must exist), removed by
+    the system when this object goes or the process ends.
+*/
+class ScratchFile
+{
+public:
+    explicit ScratchFile (const juce::File& besideFile);
+    ~ScratchFile();
+
+    /** False when the file could not be created; failure() says why. */
+    bool openedOk() const;
+
+    /** Where the data goes, through a 32 KiB buffer; flush() writes the buffer out (no sync). */
+    juce::OutputStream& output();
+
+    /** True once creating the file or a write into it failed. */
+    bool failed() const;
+
+    /** The system's reason for the first failure; empty when there was none or it is unknown. */
+    juce::String failure() const;
+
+    /** Reads back what output() has written and flushed; null when the file is not open. */
+    std::unique_ptr<juce::InputStream> createReader();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts;
+};
+
+/** Replaces `target` by way of a temporary file in its folder (which must exist): the data goes to
+    output(), and commit() makes it the target's content in one step. Until then, and whenever
+    commit() fails, the target stays as it was; the temporary file is removed when this object goes
+    unless it was committed. Opening first removes what killed earlier writes of `target` left.
+*/
+class ReplacingFile
+{
+public:
+    explicit ReplacingFile (const juce::File& target);
+    ~ReplacingFile();
+
+    /** False when the temporary file could not be created; failure() says why. */
+    bool openedOk() const;
+
+    /** Where the data goes, through a 32 KiB buffer. */
+    juce::OutputStream& output();
+
+    /** Writes out the buffer, syncs the file to the disk, closes it and renames it over the target,
+        then syncs the folder. False when any step before the rename failed (failure() says why);
+        the target is then untouched.
+    */
+    bool commit();
+
+    /** The system's reason for the first failure; empty when there was none or it is unknown. */
+    juce::String failure() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts;
+};
+
+/** Told of each temporary file of a collection by its platform path: `exists` true right after it
+    is created, false once it is renamed or removed. Called on the writing thread; must not throw.
+*/
+using TemporaryFileHook = void (*) (const std::filesystem::path& path, bool exists);
+
+/** Sets the one hook (null: none) that every later collection write tells of its temporary file. */
+void setTemporaryFileHook (TemporaryFileHook hook);
+} // namespace collectionfile

@@ -1,0 +1,375 @@
+// syx2qvel collection cut short by real signals, killed outright, and refused by the system: what is
+// left beside the output, what becomes of the old collection, and what the user is told.
+
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#if !JUCE_WINDOWS
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace sysex;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+/** A program started in the background with its standard error caught in a file. */
+class Child
+{
+public:
+    /** Starts `argv` (argv[0] found on PATH) in `directory`; standard input is empty. */
+    Child (const std::vector<std::string>& argv, const juce::File& directory)
+        : errFile (directory.getChildFile ("stderr-" + juce::String (counter++)))
+    {
+        std::vector<std::string> storage (argv);
+        std::vector<char*> pointers;
+        for (auto& arg : storage)
+            pointers.push_back (arg.data());
+        pointers.push_back (nullptr);
+        const auto errPath = errFile.getFullPathName().toStdString();
+        const auto cwd = directory.getFullPathName().toStdString();
+
+        pid = fork();
+        if (pid == 0)
+        {
+            const auto err = open (errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const auto in = open ("/dev/null", O_RDONLY);
+            if (err < 0 || in < 0 || dup2 (err, STDERR_FILENO) < 0 || dup2 (err, STDOUT_FILENO) < 0 ||
+                dup2 (in, STDIN_FILENO) < 0 || chdir (cwd.c_str()) != 0)
+                _exit (126);
+            execvp (pointers[0], pointers.data());
+            _exit (127);
+        }
+    }
+
+    ~Child()
+    {
+        if (pid > 0 && !ended)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+        }
+        errFile.deleteFile();
+    }
+
+    pid_t id() const { return pid; }
+
+    /** True while the process has not ended (a stopped one runs). */
+    bool running()
+    {
+        if (!ended && waitpid (pid, &status, WNOHANG) == pid)
+            ended = true;
+        return !ended;
+    }
+
+    /** Waits for the end, two minutes at most; the exit code, or -1 when it did not exit by itself
+        (signalNumber then names the signal that ended it).
+    */
+    int wait (int& signalNumber)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+        while (running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        if (running())
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            ended = true;
+            signalNumber = SIGKILL;
+            return -1;
+        }
+        signalNumber = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+
+    juce::String output() const { return errFile.loadFileAsString(); }
+
+private:
+    static inline int counter = 0;
+    juce::File errFile;
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+};
+
+/** Every name in `folder`, hidden ones too, sorted. */
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    std::error_code error;
+    for (fs::directory_iterator it (folder.getFullPathName().toStdString(), error), end; !error && it != end;
+         it.increment (error))
+        names.add (it->path().filename().string());
+    names.sort (false);
+    return names;
+}
+
+/** The temporary file of this process's write of `target`, as the writer names it. */
+juce::String partialName (const juce::String& target, pid_t pid)
+{
+    return "." + target + "." + juce::String (pid) + ".0.partial";
+}
+
+/** A few thousand patches: `copies` folders each holding the real dumps (the dumps' own files are
+    read-only for everybody, the copies readable by anybody).
+*/
+std::vector<std::string> realDumpCopies (const TempDir& temp, int copies)
+{
+    std::vector<std::string> folders;
+    for (int k = 0; k < copies; ++k)
+    {
+        const auto folder = temp.file ("dumps" + juce::String (k));
+        folder.createDirectory();
+        for (const auto& dump :
+             testdata::realDumpsDir().findChildFiles (juce::File::findFiles, false, "*.syx"))
+            dump.copyFileTo (folder.getChildFile (dump.getFileName()));
+        folders.push_back (folder.getFileName().toStdString());
+    }
+    return folders;
+}
+
+/** syx2qvel collection out/Set.qvelCol FOLDERS... --jobs 4. */
+std::vector<std::string> collectionArgs (const std::vector<std::string>& folders)
+{
+    std::vector<std::string> argv{cli::executable().getFullPathName().toStdString(), "collection",
+                                  "out/Set.qvelCol"};
+    argv.insert (argv.end(), folders.begin(), folders.end());
+    argv.push_back ("--jobs");
+    argv.push_back ("4");
+    return argv;
+}
+
+/** Watches `folder` while `child` runs, stopping the child (SIGSTOP) the moment its temporary
+    file appears. True when it was caught so, false when it ended first. Any scratch file seen on
+    the way is added to `seenScratch`.
+*/
+bool stopWhenTheTemporaryFileAppears (Child& child, const juce::File& folder, const juce::String& partial,
+                                      juce::StringArray& seenScratch)
+{
+    while (child.running())
+    {
+        for (const auto& name : namesIn (folder))
+        {
+            if (name.endsWith (".pieces"))
+                seenScratch.addIfNotAlreadyThere (name);
+            if (name == partial)
+            {
+                kill (child.id(), SIGSTOP);
+                return child.running() && folder.getChildFile (partial).exists();
+            }
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+const juce::String oldCollection ("the collection the user already had");
+
+/** A temporary folder with real dump copies and an old collection at out/Set.qvelCol. */
+struct Workspace
+{
+    TempDir temp;
+    std::vector<std::string> folders = realDumpCopies (temp, 3);
+    juce::File out = temp.file ("out");
+
+    Workspace()
+    {
+        out.createDirectory();
+        out.getChildFile ("Set.qvelCol").replaceWithText (oldCollection);
+    }
+};
+} // namespace
+
+TEST (InterruptedWrite, ASignalWhileTheCollectionIsCopiedRemovesItsTemporaryFileAndKeepsTheOldOne)
+{
+    Workspace space;
+    for (const auto signalNumber : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE (signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
+        bool caught = false;
+        // The copy takes a fraction of a second: a run that ends before it is seen is tried again.
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt)
+        {
+            Child child (collectionArgs (space.folders), space.temp.dir);
+            juce::StringArray scratch;
+            caught = stopWhenTheTemporaryFileAppears (child, space.out,
+                                                      partialName ("Set.qvelCol", child.id()), scratch);
+            EXPECT_TRUE (scratch.isEmpty()) << scratch.joinIntoString (", ");
+            if (!caught)
+            {
+                int ended = 0;
+                child.wait (ended);
+                space.out.getChildFile ("Set.qvelCol").replaceWithText (oldCollection);
+                continue;
+            }
+            kill (child.id(), signalNumber);
+            kill (child.id(), SIGCONT);
+            int ended = 0;
+            EXPECT_EQ (child.wait (ended), 128 + signalNumber) << child.output();
+            EXPECT_EQ (ended, 0);
+        }
+        ASSERT_TRUE (caught) << "the temporary file was never seen";
+        EXPECT_EQ (namesIn (space.out), juce::StringArray ("Set.qvelCol"));
+        EXPECT_EQ (space.out.getChildFile ("Set.qvelCol").loadFileAsString(), oldCollection);
+    }
+}
+
+TEST (InterruptedWrite, ASignalWhileConvertingLeavesNothingAndTheScratchFileIsNeverSeen)
+{
+    Workspace space;
+    Child child (collectionArgs (space.folders), space.temp.dir);
+
+    // Watch the folder for a while: the scratch file exists by now but has no name.
+    juce::StringArray seen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (400);
+    while (std::chrono::steady_clock::now() < until)
+        for (const auto& name : namesIn (space.out))
+            seen.addIfNotAlreadyThere (name);
+    ASSERT_TRUE (child.running()) << "finished before it could be interrupted";
+    EXPECT_EQ (seen, juce::StringArray ("Set.qvelCol"));
+
+    kill (child.id(), SIGINT);
+    int ended = 0;
+    EXPECT_EQ (child.wait (ended), 130) << child.output();
+    EXPECT_EQ (namesIn (space.out), juce::StringArray ("Set.qvelCol"));
+    EXPECT_EQ (space.out.getChildFile ("Set.qvelCol").loadFileAsString(), oldCollection);
+}
+
+TEST (InterruptedWrite, AKilledWriteLeavesOnlyItsTemporaryFileWhichTheNextWriteRemoves)
+{
+    Workspace space;
+    pid_t killed = -1;
+    for (int attempt = 0; attempt < 5 && killed < 0; ++attempt)
+    {
+        Child child (collectionArgs (space.folders), space.temp.dir);
+        juce::StringArray scratch;
+        if (stopWhenTheTemporaryFileAppears (child, space.out, partialName ("Set.qvelCol", child.id()),
+                                             scratch))
+        {
+            kill (child.id(), SIGKILL);
+            killed = child.id();
+        }
+        int ended = 0;
+        child.wait (ended);
+        if (killed < 0)
+            space.out.getChildFile ("Set.qvelCol").replaceWithText (oldCollection);
+    }
+    ASSERT_GT (killed, 0) << "the temporary file was never seen";
+
+    // SIGKILL cannot be caught: the temporary file stays, the old collection too.
+    const auto leftover = partialName ("Set.qvelCol", killed);
+    EXPECT_EQ (namesIn (space.out), juce::StringArray (leftover, "Set.qvelCol"));
+    EXPECT_EQ (space.out.getChildFile ("Set.qvelCol").loadFileAsString(), oldCollection);
+
+    // A file of the same pattern whose process runs is not touched (this test's own process).
+    const auto running = partialName ("Set.qvelCol", getpid());
+    space.out.getChildFile (running).replaceWithText ("busy");
+
+    const auto again = cli::run ({"collection", "out/Set.qvelCol", "dumps0"}, space.temp.dir);
+    ASSERT_EQ (again.exitCode, 0) << again.err;
+    EXPECT_EQ (namesIn (space.out), juce::StringArray (running, "Set.qvelCol"));
+}
+
+namespace
+{
+/** Runs `script` with sh in a mount namespace of its own as root there; -1 when that is not
+    possible here.
+*/
+int runIsolated (const std::string& script, const std::vector<std::string>& args, const juce::File& directory,
+                 juce::String& output)
+{
+    std::vector<std::string> argv{"unshare", "--mount", "--map-root-user", "sh", "-c", script, "sh"};
+    argv.insert (argv.end(), args.begin(), args.end());
+    Child child (argv, directory);
+    int ended = 0;
+    const auto code = child.wait (ended);
+    output = child.output();
+    return code;
+}
+} // namespace
+
+TEST (InterruptedWrite, AFullDiskIsNamedAndKeepsTheOldCollection)
+{
+    TempDir temp;
+    testdata::realDump ("rubidium_FACTORY1_XP.syx").copyFileTo (temp.file ("Bank.syx"));
+    const auto measured = cli::run ({"collection", "Measure.qvelCol", "Bank.syx"}, temp.dir);
+    ASSERT_EQ (measured.exitCode, 0) << measured.err;
+    const auto size = temp.file ("Measure.qvelCol").getSize();
+
+    // A small disk of its own, mounted where only this process tree sees it: the scratch file
+    // does not fit, or it fits and the collection beside it does not.
+    const std::string script = "mkdir -p disk && mount -t tmpfs -o size=\"$1\" tmpfs disk || exit 99\n"
+                               "printf old > disk/Set.qvelCol\n"
+                               "\"$2\" collection disk/Set.qvelCol Bank.syx\n"
+                               "echo \"exit $?\"; ls -A disk; cat disk/Set.qvelCol\n";
+    for (const auto room : {size / 2, size * 3 / 2})
+    {
+        SCOPED_TRACE ("room " + juce::String (room));
+        juce::String output;
+        const auto code =
+            runIsolated (script, {std::to_string (room), cli::executable().getFullPathName().toStdString()},
+                         temp.dir, output);
+        if (code != 0)
+            GTEST_SKIP() << "no tmpfs of our own can be mounted here: " << output;
+        EXPECT_EQ (cli::lines (output),
+                   juce::StringArray ("Failed to write " + temp.file ("disk/Set.qvelCol").getFullPathName() +
+                                          ": No space left on device",
+                                      "exit 1", "Set.qvelCol", "old"));
+    }
+}
+
+TEST (InterruptedWrite, AFolderTheUserMayNotWriteIsNamed)
+{
+    // Root may write anywhere: the command runs as nobody, in a folder only root may write.
+    TempDir temp;
+    testdata::realDump ("rubidium_single_09_weirdlfo.syx").copyFileTo (temp.file ("Bank.syx"));
+    temp.file ("locked").createDirectory();
+    chmod (temp.dir.getFullPathName().toRawUTF8(), 0755);
+    chmod (temp.file ("locked").getFullPathName().toRawUTF8(), 0755);
+    chmod (temp.file ("Bank.syx").getFullPathName().toRawUTF8(), 0644);
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to run the command as another user";
+
+    Child child ({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                  cli::executable().getFullPathName().toStdString(), "collection", "locked/Set", "Bank.syx"},
+                 temp.dir);
+    int ended = 0;
+    const auto code = child.wait (ended);
+    if (code == 126 || code == 127)
+        GTEST_SKIP() << "setpriv could not run the command as nobody";
+    EXPECT_EQ (code, 1);
+    EXPECT_EQ (child.output(), "Failed to write " + temp.file ("locked/Set.qvelCol").getFullPathName() +
+                                   ": Permission denied\n");
+    EXPECT_EQ (namesIn (temp.file ("locked")), juce::StringArray());
+}
+
+TEST (InterruptedWrite, AMissingFolderIsWrittenWhateverTheTemporaryFolderIs)
+{
+    // The scratch file lives beside the output, in the folder made for it, never in TMPDIR.
+    TempDir temp;
+    testdata::realDump ("rubidium_FACTORY1_XP.syx").copyFileTo (temp.file ("Bank.syx"));
+    for (const auto* tmpdir : {"/proc", "/nonexistent/tmp"})
+    {
+        SCOPED_TRACE (tmpdir);
+        Child child ({"env", std::string ("TMPDIR=") + tmpdir,
+                      cli::executable().getFullPathName().toStdString(), "collection", "new/deeper/Set",
+                      "Bank.syx"},
+                     temp.dir);
+        int ended = 0;
+        EXPECT_EQ (child.wait (ended), 0) << child.output();
+        EXPECT_EQ (namesIn (temp.file ("new/deeper")), juce::StringArray ("Set.qvelCol"));
+        temp.file ("new").deleteRecursively();
+    }
+}
+
+#endif
