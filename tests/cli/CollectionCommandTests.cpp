@@ -276,8 +276,9 @@ TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
          "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
         {"no .syx file", args ({"Out", "notes.txt", "gone.syx"}), 1, "No .syx files found.\n"},
         {"blank name", args ({"Out", "Bank.syx", "--name", "   "}), 1, "Collection name is empty.\n"},
-        {"engine finds nothing", args ({"Out", "Odd.syx"}), 1,
-         "Failed converting Odd.syx\nno Xpander/Matrix-12 single or multi patch found in file.\n"},
+        {"engine converts nothing", args ({"Out", "Odd.syx"}), 1,
+         "left out: ODD (Odd.syx, program 1): device byte 03 is neither Xpander nor Matrix-12\n"
+         "No patches could be matched after conversion.\n"},
         {"directory in the way", args ({"Taken", "Bank.syx"}), 1,
          "Failed to write " + temp.file ("Taken.qvelCol").getFullPathName() + ": Is a directory\n"},
     };
