@@ -289,7 +289,11 @@ void MainComponent::Content::listBoxItemClicked (int row, const juce::MouseEvent
 //==============================================================================
 void MainComponent::Content::addFiles (const juce::StringArray& paths)
 {
-    const auto files = collectSyxFiles (paths);
+    addCollected (collectSyxFiles (paths));
+}
+
+void MainComponent::Content::addCollected (const std::vector<DumpSource>& files)
+{
     if (files.empty())
     {
         setStatus ("No dump files found.");
@@ -320,6 +324,35 @@ void MainComponent::Content::addFiles (const juce::StringArray& paths)
 
     setStatus (statusreport::added (found.size(), entries.size(), damaged, problems));
     updateConvertButton();
+}
+
+void MainComponent::Content::addGivenFiles (const std::vector<std::filesystem::path>& arguments)
+{
+    if (arguments.empty())
+        return;
+
+    std::vector<std::filesystem::path> paths;
+    juce::StringArray notDumps;
+    for (const auto& argument : arguments)
+    {
+        // An empty argument would otherwise name the working directory.
+        if (argument.empty())
+        {
+            notDumps.add ("\"\"");
+            continue;
+        }
+
+        // Absolute, so that the list still names the files when the working directory changes.
+        std::error_code error;
+        const auto full = std::filesystem::absolute (argument, error);
+        paths.push_back (error ? argument : full);
+        // What a drop of it would take.
+        if (!isInterestedInFileDrag (juce::StringArray (pathText (paths.back()))))
+            notDumps.add (pathText (argument));
+    }
+
+    addCollected (collectSyxFiles (paths));
+    setStatus (statusreport::withNote (statusLabel.getText(), statusreport::notDumps (notDumps)));
 }
 
 void MainComponent::Content::browseForFiles()

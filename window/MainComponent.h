@@ -10,10 +10,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace velkor::gui
 {
@@ -102,6 +104,13 @@ public:
             name still reads "Untitled Collection" name the collection after the first file.
         */
         void addFiles (const juce::StringArray& paths);
+
+        /** Adds the dumps, folders and archives given on the program's command line as a drop of
+            them does (addFiles); a relative path is taken from the working directory. Arguments
+            that name no dump or folder are named, as given, in the status line after the
+            drop's report.
+        */
+        void addGivenFiles (const std::vector<std::filesystem::path>& arguments);
 
         /** Opens the file chooser for .syx files and folders. */
         void browseForFiles();
@@ -239,6 +248,8 @@ public:
         friend struct ContentInspector; // the window tests look at the controls directly
 
         void setStatus (const juce::String& text);
+        /** Scans the collected dumps and appends their patches (addFiles, addGivenFiles). */
+        void addCollected (const std::vector<DumpSource>& files);
         void showProgress (int done, int total);
         void conversionFinished (const CollectionResult& result, int listVersionAtStart);
         void listChanged();

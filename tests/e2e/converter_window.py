@@ -129,22 +129,32 @@ class Session:
 
     # --- the program ---------------------------------------------------------------------------
 
-    def start(self):
-        self.begin("start the program on a private display")
-        self.display = Display()
-        self.display.intern_wm_atoms()
+    def start(self, args=(), cwd=None):
+        """Starts the program (again, on the same display, once the last run has ended) with
+        `args` on its command line, in the working directory `cwd` (default: the home folder).
+        Without arguments the window must open empty."""
+        self.begin("start the program on a private display"
+                   + (f" with {' '.join(args)} in {cwd or self.home}" if args else ""))
+        if self.display is None:
+            self.display = Display()
+            self.display.intern_wm_atoms()
         # A search path without zenity and kdialog; JUCE looks for them with `which`.
         tools = os.path.join(self.work, "bin")
-        os.makedirs(tools)
-        os.symlink(shutil.which("which") or "/usr/bin/which", os.path.join(tools, "which"))
+        if not os.path.isdir(tools):
+            os.makedirs(tools)
+            os.symlink(shutil.which("which") or "/usr/bin/which", os.path.join(tools, "which"))
         env = {"DISPLAY": self.display.name, "HOME": self.home, "PATH": tools, "LANG": "C.UTF-8"}
         for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LD_LIBRARY_PATH"):
             if passed in os.environ:
                 env[passed] = os.environ[passed]
+        if self.program_log is not None:
+            self.program_log.close()
         self.program_log = open(os.path.join(self.work, "program.log"), "w+b")
-        self.program = subprocess.Popen([self.app], env=env, cwd=self.home,
+        self.program = subprocess.Popen([self.app, *args], env=env, cwd=cwd or self.home,
                                         stdout=self.program_log, stderr=subprocess.STDOUT)
         self.window = self.display.wait_for_window(WINDOW_TITLE)
+        if args:
+            return
         self.wait_until("the empty window (disabled Convert)", self.convert_button_disabled)
         self.shot("started")
         self.check_first_look()

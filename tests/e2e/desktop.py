@@ -141,6 +141,9 @@ class Display:
     def click(self, x, y, button=1):
         self.run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", str(button))
 
+    def move_pointer(self, x, y):
+        self.run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)))
+
     def key(self, *keys):
         self.run("xdotool", "key", "--clearmodifiers", *keys)
 

@@ -7,7 +7,10 @@
 #include "support/MidiFileWriter.h"
 #include "support/ZipFixture.h"
 
+#include "window/StatusReports.h"
+
 #include <filesystem>
+#include <fstream>
 
 using namespace windowtest;
 using Inspect = ContentInspector;
@@ -404,3 +407,135 @@ TEST_F (PanelWithDumps, EachRowTellsItsSourceAndProgramInItsTooltip)
     EXPECT_EQ (panel.getTooltipForRow (2), "");
     EXPECT_EQ (panel.getTooltipForRow (-1), "");
 }
+
+//==============================================================================
+namespace
+{
+/** Runs the test from another working directory, the previous one restored afterwards. */
+struct WorkingDirectory
+{
+    explicit WorkingDirectory (const juce::File& dir) : previous (std::filesystem::current_path())
+    {
+        std::filesystem::current_path (dir.getFullPathName().toStdString());
+    }
+    ~WorkingDirectory() { std::filesystem::current_path (previous); }
+
+    std::filesystem::path previous;
+};
+
+/** The panel's list, status line and collection name after the same input: equal entry for entry. */
+void expectSameOutcome (SeamPanel& given, SeamPanel& dropped)
+{
+    const auto& a = given.getEntries();
+    const auto& b = dropped.getEntries();
+    ASSERT_EQ (a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i)
+    {
+        EXPECT_EQ (a[i].name, b[i].name) << i;
+        EXPECT_TRUE (a[i].sourceFile == b[i].sourceFile) << i;
+        EXPECT_EQ (a[i].sysex, b[i].sysex) << i;
+        EXPECT_EQ (a[i].kind, b[i].kind) << i;
+        EXPECT_EQ (a[i].program, b[i].program) << i;
+    }
+    EXPECT_EQ (statusOf (given), statusOf (dropped));
+    EXPECT_EQ (Inspect::collectionNameEditor (given).getText(),
+               Inspect::collectionNameEditor (dropped).getText());
+}
+} // namespace
+
+TEST_F (PanelWithDumps, PathsGivenOnTheCommandLineAreAddedAsTheirDropIs)
+{
+    TempDir folder;
+    folder.write ("b.syx", sysex::block (sysex::concat (
+                               {sysex::makeSingle (0, "B ONE"), sysex::makeSingle (1, "B TWO")})));
+    folder.write ("Dumps/A.SYX", sysex::block (sysex::makeSingle (2, "A ONE")));
+    folder.write ("Dumps/c.syx", sysex::block (sysex::makeSingle (3, "C ONE")));
+    folder.write ("Dumps/deeper/d.syx", sysex::block (sysex::makeSingle (4, "TOO DEEP")));
+    folder.write ("a.syx", sysex::block (sysex::makeSingle (5, "LOWER A")));
+    const WorkingDirectory inFolder (folder.dir);
+
+    // Relative paths from the working directory, a file given twice and again inside its folder.
+    SeamPanel given;
+    given.addGivenFiles ({"b.syx", "Dumps", "a.syx", "b.syx", "Dumps/c.syx"});
+    SeamPanel dropped;
+    dropped.addFiles ({folder.file ("b.syx").getFullPathName(), folder.file ("Dumps").getFullPathName(),
+                       folder.file ("a.syx").getFullPathName(), folder.file ("b.syx").getFullPathName(),
+                       folder.file ("Dumps/c.syx").getFullPathName()});
+
+    juce::StringArray names;
+    for (const auto& e : given.getEntries())
+        names.add (e.name);
+    EXPECT_EQ (names.joinIntoString ("|"), "LOWER A|B ONE|B TWO|A ONE|C ONE");
+    EXPECT_EQ (statusOf (given), "Added 5 patch(es). Total: 5");
+    EXPECT_EQ (Inspect::collectionNameEditor (given).getText(), "a");
+    expectSameOutcome (given, dropped);
+}
+
+TEST_F (PanelWithDumps, ArgumentsThatNameNoDumpAreNamedInTheStatusLine)
+{
+    TempDir folder;
+    folder.write ("Bank.syx", sysex::block (sysex::makeSingle (0, "BANK")));
+    folder.write ("notes.txt", juce::MemoryBlock ("x", 1));
+    const WorkingDirectory inFolder (folder.dir);
+
+    struct Case
+    {
+        std::vector<std::filesystem::path> given;
+        juce::StringArray dropped; // relative to the folder
+        const char* note;
+    };
+    const Case cases[] = {
+        {{"Bank.syx", "notes.txt"}, {"Bank.syx"}, "notes.txt: not a dump or folder"},
+        {{"--frobnicate", "Bank.syx", "missing.syx"},
+         {"Bank.syx"},
+         "--frobnicate, missing.syx: not a dump or folder"},
+        {{"notes.txt"}, {"notes.txt"}, "notes.txt: not a dump or folder"},
+        {{"Bank.syx"}, {"Bank.syx"}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SeamPanel given;
+        given.addGivenFiles (c.given);
+        juce::StringArray paths;
+        for (const auto& name : c.dropped)
+            paths.add (folder.file (name).getFullPathName());
+        SeamPanel dropped;
+        dropped.addFiles (paths);
+
+        EXPECT_EQ (given.getEntries().size(), dropped.getEntries().size()) << c.note;
+        EXPECT_EQ (statusOf (given), statusreport::withNote (statusOf (dropped), c.note));
+        EXPECT_TRUE (statusOf (given).endsWith (c.note)) << statusOf (given);
+    }
+
+    // No arguments: nothing added, nothing said; an empty one is no path of the working directory.
+    SeamPanel none;
+    none.addGivenFiles ({});
+    EXPECT_TRUE (none.getEntries().isEmpty());
+    EXPECT_EQ (statusOf (none), "");
+    SeamPanel empty;
+    empty.addGivenFiles ({std::filesystem::path()});
+    EXPECT_TRUE (empty.getEntries().isEmpty());
+    EXPECT_TRUE (statusOf (empty).endsWith ("\"\": not a dump or folder")) << statusOf (empty);
+}
+
+#if JUCE_LINUX
+TEST_F (PanelWithDumps, ALatin1ArgumentIsReadLikeTheSameFileDropped)
+{
+    TempDir folder;
+    const std::string latin1Name = "B\xf6se.syx"; // not UTF-8
+    const auto native = std::filesystem::path (folder.dir.getFullPathName().toStdString()) / latin1Name;
+    {
+        const auto bytes = sysex::makeSingle (7, "BOESE");
+        std::ofstream out (native, std::ios::binary);
+        out.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize)bytes.size());
+    }
+    const WorkingDirectory inFolder (folder.dir);
+
+    SeamPanel given;
+    given.addGivenFiles ({std::filesystem::path (latin1Name)});
+    ASSERT_EQ (given.getEntries().size(), 1);
+    EXPECT_EQ (given.getEntries()[0].name, "BOESE");
+    EXPECT_EQ (statusOf (given), "Added 1 patch(es). Total: 1");
+    EXPECT_EQ (Inspect::collectionNameEditor (given).getText(), juce::CharPointer_UTF8 ("B\xc3\xb6se"));
+}
+#endif
