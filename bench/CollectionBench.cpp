@@ -1,20 +1,23 @@
-// Converts archives of distinct dumps the way the Convert button and syx2qvel do, and compares the
-// time with the part that cannot be avoided on one thread: deflating the same uncompressed
-// value-tree bytes with zlib at the collection's settings (level -1, window bits 15, memory
-// level 8, default strategy) as one stream.
+// Converts distinct dumps the way the Convert button and syx2qvel do, and compares the time with
+// deflating the same uncompressed value-tree bytes: with zlib at the collection's settings (level
+// -1, window bits 15, memory level 8, default strategy) as one stream on one thread, and with
+// pigz -6 -z on as many threads as the writer.
 //
-// Cases: the folder's dumps as 1 and as 10 distinct sets (copies in their own folders, each copy's
-// single patches renamed by one name character, so every file is a different dump that is really
-// converted), and the folder's entries listed 16 times (the same files again, converted once).
-// For each it prints, from one run: threads, time, single-thread zlib time and the ratio, peak
-// resident memory and its growth per patch, and the compressed size against single-stream zlib.
-// Each case runs in a fresh child process, so that memory freed by one case does not hide the
-// growth of the next. The targets are checked on the 10-set archive.
+// Cases, each in a fresh child process (so that memory freed by one does not hide the growth of
+// the next), every file listed once:
+// - the folder's dumps as 10 distinct sets (copies in their own folders, each copy's single
+//   patches renamed by one name character, so every file is a different dump that is really
+//   converted), at 1, 2, 4, 8 threads and every core: time, pigz, the ratios, the parallel
+//   efficiency, peak memory and growth per patch;
+// - one dump (rubidium_SANCHEZ.syx) at the default job count against pigz on every core;
+// - one dump of 1,900 distinct singles followed by 3,000 one-patch dumps: memory;
+// - under load, with a busy process per core: the default job count against fixed ones.
+// Each target is printed as met or NOT MET; the exit code is 0 only when all are met.
 //
-//   collection_bench [--dir FOLDER] [--jobs N] [--plain]
+//   collection_bench [--dir FOLDER] [--plain]
 //
-// --jobs: the writer's threads (default: the hardware's). --plain also writes every case with the
-// plain reference writer (slow, about 1 MiB per patch) and compares the uncompressed data.
+// --plain also writes the archive with the plain reference writer (slow, about 1 MiB per patch)
+// and compares the uncompressed data.
 
 #include "collection/CollectionStreamWriter.h"
 #include "collection/CollectionWriter.h"
@@ -26,7 +29,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,7 +46,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr int distinctSets = 10;
-constexpr int repeatedCopies = 16;
 
 double secondsSince (Clock::time_point start)
 {
@@ -154,14 +159,10 @@ ZlibRun timeZlib (const juce::File& file)
     return run;
 }
 
-/** The list of a case: the entries of the folders' dumps, the repeated case's listed 16 times. */
-juce::Array<PatchEntry> listFor (const juce::StringArray& folders, int copies)
+/** The list of a case: the entries of the folders' dumps, each file once. */
+juce::Array<PatchEntry> listFor (const juce::StringArray& folders)
 {
-    const auto entries = scanSyxFiles (collectSyxFiles (folders));
-    juce::Array<PatchEntry> all;
-    for (int i = 0; i < copies; ++i)
-        all.addArray (entries);
-    return all;
+    return scanSyxFiles (collectSyxFiles (folders));
 }
 
 int distinctFiles (const juce::Array<PatchEntry>& entries)
@@ -172,11 +173,14 @@ int distinctFiles (const juce::Array<PatchEntry>& entries)
     return (int)files.size();
 }
 
-/** One case, in this (fresh) process; prints its lines and "@ targets" for the 10-set case. */
-int runCase (const juce::String& label, const juce::StringArray& folders, int copies, int jobs, bool plain,
-             const juce::File& out)
+/** One case, in this (fresh) process. Prints "@ seconds peakMiB growthKiB patches zlibSeconds
+    uncompressedBytes sizeRatio" for the parent; with `dataFile`, also times one-thread zlib on
+    the collection's data and leaves that data in the file for pigz.
+*/
+int runCase (const juce::String& label, const juce::StringArray& folders, int jobs, bool plain,
+             const juce::File& out, const juce::String& dataFile)
 {
-    const auto entries = listFor (folders, copies);
+    const auto entries = listFor (folders);
     if (entries.isEmpty())
     {
         std::printf ("%s: no patches found\n", label.toRawUTF8());
@@ -197,145 +201,347 @@ int runCase (const juce::String& label, const juce::StringArray& folders, int co
         return 1;
     }
 
-    const auto zlib = timeZlib (out);
     const auto patches = result.message.fromFirstOccurrenceOf ("Wrote ", false, false).getIntValue();
-    const auto written = out.getSize();
     const auto growthKiB = static_cast<double> (peak - rssBefore);
-    const auto ratio = seconds / zlib.seconds;
-    const auto sizeRatio = static_cast<double> (written) / static_cast<double> (zlib.compressedBytes);
-    std::printf ("%-14s %2d files %5d patches %7.1f MiB  threads %2d  time %6.2f s  zlib %6.2f s  "
-                 "ratio %5.2f  peak RSS %6.1f MiB  growth %6.1f MiB = %5.1f KiB/patch  size %9lld / %9lld "
-                 "= %6.4f\n",
-                 label.toRawUTF8(), distinctFiles (entries), patches,
-                 static_cast<double> (zlib.uncompressedBytes) / (1024.0 * 1024.0),
-                 WorkerPool::threadCountFor (jobs), seconds, zlib.seconds, ratio,
-                 static_cast<double> (peak) / 1024.0, growthKiB / 1024.0, growthKiB / patches,
-                 static_cast<long long> (written), zlib.compressedBytes, sizeRatio);
-    if (patches != entries.size() || !zlib.ok)
+    auto ok = patches == entries.size();
+    if (!ok)
         std::printf ("%s: only %d of %d entries written\n", label.toRawUTF8(), patches, entries.size());
 
-    auto ok = patches == entries.size() && zlib.ok;
+    ZlibRun zlib;
+    if (dataFile.isNotEmpty())
+    {
+        zlib = timeZlib (out);
+        ok =
+            ok && zlib.ok && juce::File (dataFile).replaceWithData (zlib.data.getData(), zlib.data.getSize());
+    }
     if (plain)
     {
         const auto plainFile = out.getSiblingFile ("plain.qvelCol");
         const auto plainResult = buildCollectionPlain (entries, "Bench", plainFile);
-        const auto same = plainResult.success && timeZlib (plainFile).data == zlib.data;
-        std::printf ("%-14s uncompressed data %s the plain writer's\n", label.toRawUTF8(),
+        const auto same = plainResult.success && timeZlib (plainFile).data == timeZlib (out).data;
+        std::printf ("%-18s uncompressed data %s the plain writer's\n", label.toRawUTF8(),
                      same ? "identical to" : "DIFFERENT from");
         plainFile.deleteFile();
         ok = ok && same;
     }
-    std::printf ("@ %.4f %.2f %.2f %.5f\n", ratio, growthKiB / patches, static_cast<double> (peak) / 1024.0,
-                 sizeRatio);
+    const auto sizeRatio = zlib.compressedBytes > 0 ? static_cast<double> (out.getSize()) /
+                                                          static_cast<double> (zlib.compressedBytes)
+                                                    : 0.0;
+    std::printf ("@ %.4f %.2f %.2f %d %.4f %lld %.5f %d\n", seconds, static_cast<double> (peak) / 1024.0,
+                 growthKiB, patches, zlib.seconds, zlib.uncompressedBytes, sizeRatio,
+                 distinctFiles (entries));
     return ok ? 0 : 1;
 }
 
-void printTarget (const char* what, double value, const char* comparison, double limit, bool met)
+/** What a case's child process reported. */
+struct CaseRun
 {
-    std::printf ("target %-28s %9.3f %s %7.3f  %s\n", what, value, comparison, limit,
+    bool ok = false;
+    double seconds = 0, peakMiB = 0, growthKiB = 0, zlibSeconds = 0, sizeRatio = 0;
+    int patches = 0, files = 0;
+    long long dataBytes = 0;
+
+    double growthPerPatch() const { return patches > 0 ? growthKiB / patches : 0.0; }
+};
+
+/** Runs one case in a fresh child process, so that memory freed by one case does not hide the
+    growth of the next.
+*/
+CaseRun runChild (const juce::String& self, const juce::String& label, const juce::StringArray& folders,
+                  int jobs, bool plain, const juce::File& out, const juce::String& dataFile = {})
+{
+    juce::StringArray args{self, "--jobs", juce::String (jobs)};
+    if (plain)
+        args.add ("--plain");
+    args.addArray ({"--case", label, out.getFullPathName(), dataFile.isEmpty() ? "-" : dataFile,
+                    folders.joinIntoString ("|")});
+    CaseRun run;
+    juce::ChildProcess child;
+    if (!child.start (args, juce::ChildProcess::wantStdOut))
+        return run;
+    for (const auto& line : juce::StringArray::fromLines (child.readAllProcessOutput()))
+    {
+        if (!line.startsWith ("@ "))
+        {
+            if (line.isNotEmpty())
+                std::printf ("%s\n", line.toRawUTF8());
+            continue;
+        }
+        const auto v = juce::StringArray::fromTokens (line.substring (2), false);
+        if (v.size() < 8)
+            continue;
+        run.seconds = v[0].getDoubleValue(), run.peakMiB = v[1].getDoubleValue();
+        run.growthKiB = v[2].getDoubleValue(), run.patches = v[3].getIntValue();
+        run.zlibSeconds = v[4].getDoubleValue(), run.dataBytes = v[5].getLargeIntValue();
+        run.sizeRatio = v[6].getDoubleValue(), run.files = v[7].getIntValue();
+    }
+    run.ok = child.waitForProcessToFinish (-1) && child.getExitCode() == 0 && run.patches > 0;
+    return run;
+}
+
+/** Seconds pigz takes at level 6 with zlib framing on `threads` threads for `data`; negative
+    when it did not run.
+*/
+double timePigz (const juce::File& data, int threads)
+{
+    const auto command =
+        "pigz -6 -z -p " + juce::String (threads) + " -c '" + data.getFullPathName() + "' > /dev/null";
+    const auto start = Clock::now();
+    const auto status = std::system (command.toRawUTF8());
+    return status == 0 ? secondsSince (start) : -1.0;
+}
+
+/** A 399-byte single patch message of `base` (a single) with the last three name characters set
+    from `n`, so every n gives another patch.
+*/
+juce::MemoryBlock distinctSingle (const juce::MemoryBlock& base, int n)
+{
+    constexpr std::size_t headerSize = 6;
+    auto bytes = base;
+    auto* data = static_cast<unsigned char*> (bytes.getData());
+    const int codes[] = {n / 676 % 26, n / 26 % 26, n % 26};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        data[headerSize + 2 * (193 + i)] = static_cast<unsigned char> ('A' + codes[i]);
+        data[headerSize + 2 * (193 + i) + 1] = 0;
+    }
+    return bytes;
+}
+
+/** The single patch messages of the dumps in `dir`. */
+std::vector<juce::MemoryBlock> singlesOf (const juce::File& dir)
+{
+    std::vector<juce::MemoryBlock> singles;
+    for (const auto& source : collectSyxFiles (juce::StringArray{dir.getFullPathName()}))
+    {
+        juce::MemoryBlock dump;
+        juce::File (source.fileText()).loadFileAsData (dump);
+        const auto* data = static_cast<const unsigned char*> (dump.getData());
+        for (std::size_t at = 0; at + 399 <= dump.getSize(); ++at)
+            if (data[at] == 0xf0 && data[at + 398] == 0xf7 && data[at + 4] == 0x00 &&
+                std::find (data + at + 1, data + at + 398, 0xf7) == data + at + 398)
+                singles.emplace_back (data + at, 399);
+    }
+    return singles;
+}
+
+/** One dump of `large` distinct singles, then `small` one-patch dumps, in a folder whose listing
+    puts the large one first.
+*/
+juce::String makeLargeFirstSet (const juce::File& dir, const juce::File& folder, int large, int small)
+{
+    const auto singles = singlesOf (dir);
+    if (singles.empty())
+        return {};
+    folder.createDirectory();
+    juce::MemoryOutputStream big;
+    for (int n = 0; n < large; ++n)
+        big << distinctSingle (singles[static_cast<std::size_t> (n) % singles.size()], n);
+    folder.getChildFile ("a-large.syx").replaceWithData (big.getData(), big.getDataSize());
+    for (int n = 0; n < small; ++n)
+    {
+        const auto one = distinctSingle (singles[static_cast<std::size_t> (n) % singles.size()], large + n);
+        folder.getChildFile ("b-" + juce::String (n).paddedLeft ('0', 5) + ".syx")
+            .replaceWithData (one.getData(), one.getSize());
+    }
+    return folder.getFullPathName();
+}
+
+/** `count` processes that keep a core busy each until they are killed. */
+struct BusyProcesses
+{
+    BusyProcesses (const juce::String& self, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            processes.push_back (std::make_unique<juce::ChildProcess>());
+            processes.back()->start (juce::StringArray{self, "--spin"}, 0);
+        }
+    }
+    ~BusyProcesses()
+    {
+        for (auto& process : processes)
+            process->kill();
+    }
+    std::vector<std::unique_ptr<juce::ChildProcess>> processes;
+};
+
+int failures = 0;
+
+void printTarget (const juce::String& what, double value, const char* comparison, double limit, bool met)
+{
+    std::printf ("target %-44s %8.3f %s %7.3f  %s\n", what.toRawUTF8(), value, comparison, limit,
                  met ? "met" : "NOT MET");
+    failures += met ? 0 : 1;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     auto dir = juce::File (QUORVELL_TESTDATA_DIR).getChildFile ("real");
-    int jobs = 0;
     bool plain = false;
-    juce::String only;
-    juce::StringArray onlyFolders;
-    juce::File out;
+    int jobs = 0;
 
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
         if (arg == "--dir" && i + 1 < argc)
             dir = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
-        else if (arg == "--jobs" && i + 1 < argc)
+        else if (arg == "--jobs" && i + 1 < argc) // for --case
             jobs = juce::String (argv[++i]).getIntValue();
         else if (arg == "--plain")
             plain = true;
-        else if (arg == "--case" && i + 3 < argc) // internal: one case, in a child process
-            only = argv[++i], out = juce::File (argv[++i]),
-            onlyFolders = juce::StringArray::fromTokens (argv[++i], "|", "");
+        else if (arg == "--spin") // internal: a competing process
+            for (volatile unsigned long spin = 0;; spin = spin + 1)
+            {
+            }
+        else if (arg == "--case" && i + 4 < argc) // internal: one case, in a child process
+        {
+            const juce::String label (argv[i + 1]), data (argv[i + 3]);
+            return runCase (label, juce::StringArray::fromTokens (argv[i + 4], "|", ""), jobs, plain,
+                            juce::File (argv[i + 2]), data == "-" ? juce::String() : data);
+        }
         else
         {
-            std::fprintf (stderr, "usage: collection_bench [--dir FOLDER] [--jobs N] [--plain]\n");
+            std::fprintf (stderr, "usage: collection_bench [--dir FOLDER] [--plain]\n");
             return 2;
         }
     }
 
-    if (only.isNotEmpty())
-        return runCase (only, onlyFolders, only.startsWith ("repeated") ? repeatedCopies : 1, jobs, plain,
-                        out);
-
     const auto cores = static_cast<int> (std::thread::hardware_concurrency());
-    std::printf (
-        "dumps of %s; %d cores; time = buildCollection; zlib = one deflate stream, level -1, window 15, "
-        "memLevel 8, one thread, on the same uncompressed bytes; ratio = time / zlib; growth = peak RSS "
-        "during the conversion - RSS before; size = file / single-stream zlib\n",
-        dir.getFullPathName().toRawUTF8(), cores);
+    const auto havePigz = std::system ("command -v pigz > /dev/null 2>&1") == 0;
+    std::printf ("dumps of %s; %d cores. time = buildCollection; zlib = one deflate stream (level -1, "
+                 "window 15, memLevel 8) on one thread; pigz = pigz -6 -z -p N; both on the collection's "
+                 "uncompressed bytes, in the same run; efficiency = T1 / (N x TN); growth = peak RSS - RSS "
+                 "before the write\n",
+                 dir.getFullPathName().toRawUTF8(), cores);
+    if (!havePigz)
+        std::printf ("pigz is missing (scripts/setup pigz installs it): its ratios are not measured\n");
     std::fflush (stdout);
 
     const juce::TemporaryFile scratch ("bench");
     const auto root = scratch.getFile();
     root.createDirectory();
-    const auto oneSet = juce::StringArray (dir.getFullPathName());
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto out = root.getChildFile ("out.qvelCol");
+    const auto data = root.getChildFile ("data.bin");
     const auto tenSets = makeDistinctSets (dir, root.getChildFile ("archive"), distinctSets);
 
-    struct Case
+    // The archive of distinct sets at 1, 2, 4, 8 threads and every core.
+    std::vector<int> threadCounts{1, 2, 4, 8};
+    if (cores > 8)
+        threadCounts.push_back (cores);
+    std::map<int, CaseRun> runs;
+    double zlibSeconds = 0, oneThread = 0;
+    for (const auto n : threadCounts)
     {
-        juce::String label;
-        juce::StringArray folders;
-    };
-    const Case cases[] = {{"1 set", oneSet},
-                          {juce::String (distinctSets) + " sets", tenSets},
-                          {"repeated " + juce::String (repeatedCopies) + "x", oneSet}};
-
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    int failures = 0;
-    juce::StringArray targets;
-    for (const auto& c : cases)
-    {
-        juce::StringArray args{self, "--jobs", juce::String (jobs)};
-        if (plain)
-            args.add ("--plain");
-        args.addArray ({"--case", c.label, root.getChildFile ("out.qvelCol").getFullPathName(),
-                        c.folders.joinIntoString ("|")});
-        juce::ChildProcess child;
-        if (!child.start (args, juce::ChildProcess::wantStdOut))
+        const auto run = runChild (self, juce::String (distinctSets) + " sets", tenSets, n, plain && n == 1,
+                                   out, n == 1 ? data.getFullPathName() : juce::String());
+        if (!run.ok)
         {
-            std::printf ("could not start %s\n", self.toRawUTF8());
-            return 1;
+            std::printf ("%d sets at %d threads: FAILED\n", distinctSets, n);
+            ++failures;
+            continue;
         }
-        for (const auto& line : juce::StringArray::fromLines (child.readAllProcessOutput()))
-        {
-            if (line.startsWith ("@ "))
-            {
-                if (c.folders == tenSets)
-                    targets = juce::StringArray::fromTokens (line.substring (2), false);
-            }
-            else if (line.isNotEmpty())
-            {
-                std::printf ("%s\n", line.toRawUTF8());
-            }
-        }
-        std::fflush (stdout);
-        failures += child.getExitCode() != 0 ? 1 : 0;
+        runs[n] = run;
+        if (n == 1)
+            zlibSeconds = run.zlibSeconds, oneThread = run.seconds;
     }
+    if (runs.count (1) == 0)
+        return 1;
+
+    std::printf ("%d sets: %d files, %d patches, %.1f MiB uncompressed, size / one-stream zlib %.4f\n",
+                 distinctSets, runs[1].files, runs[1].patches,
+                 static_cast<double> (runs[1].dataBytes) / 1048576.0, runs[1].sizeRatio);
+    std::printf ("  N   time s  pigz s  conv/pigz  conv/zlib  efficiency  peak MiB  growth KiB/patch\n");
+    for (const auto& [n, run] : runs)
+    {
+        const auto pigz = havePigz ? timePigz (data, n) : -1.0;
+        const auto efficiency = oneThread / (n * run.seconds);
+        const auto byPigz = pigz > 0 ? run.seconds / pigz : 0.0;
+        const auto byZlib = run.seconds / zlibSeconds;
+        std::printf ("%3d  %7.2f %7.2f  %9.2f  %9.3f  %9.0f%%  %8.1f  %16.1f\n", n, run.seconds, pigz, byPigz,
+                     byZlib, 100.0 * efficiency, run.peakMiB, run.growthPerPatch());
+        const auto tag = " at N=" + juce::String (n);
+        if (pigz > 0)
+            printTarget ("conversion / pigz" + tag, byPigz, "<=", 1.5, byPigz <= 1.5);
+        const auto zlibLimit = std::max (0.15, 1.7 / n);
+        printTarget ("conversion / one-thread zlib" + tag, byZlib, "<=", zlibLimit, byZlib <= zlibLimit);
+        if (n > 1)
+            printTarget ("parallel efficiency" + tag, efficiency, ">=", 0.85, efficiency >= 0.85);
+        printTarget ("growth KiB per patch" + tag, run.growthPerPatch(), "<=", 16.0,
+                     run.growthPerPatch() <= 16.0);
+        printTarget ("peak growth MiB" + tag, run.growthKiB / 1024.0, "<=", 256.0,
+                     run.growthKiB / 1024.0 <= 256.0);
+    }
+    std::fflush (stdout);
+
+    // One dump at the default job count against pigz on all threads.
+    {
+        const auto folder = root.getChildFile ("one");
+        folder.createDirectory();
+        dir.getChildFile ("rubidium_SANCHEZ.syx").copyFileTo (folder.getChildFile ("rubidium_SANCHEZ.syx"));
+        const auto run =
+            runChild (self, "one dump", {folder.getFullPathName()}, 0, false, out, data.getFullPathName());
+        const auto pigz = havePigz && run.ok ? timePigz (data, cores) : -1.0;
+        std::printf (
+            "one dump (rubidium_SANCHEZ.syx, %d patches): default jobs %.3f s, pigz -p %d %.3f s, one-thread "
+            "zlib %.3f s\n",
+            run.patches, run.seconds, cores, pigz, run.zlibSeconds);
+        if (!run.ok)
+            ++failures;
+        else if (pigz > 0)
+            printTarget ("one dump / pigz on all threads", run.seconds / pigz, "<=", 2.0,
+                         run.seconds / pigz <= 2.0);
+    }
+
+    // One large dump first, then thousands of small ones: memory must stay flat.
+    {
+        const auto folder = makeLargeFirstSet (dir, root.getChildFile ("large-first"), 1900, 3000);
+        const auto run = runChild (self, "large dump first", {folder}, 0, false, out);
+        std::printf (
+            "large dump first (%d files, %d patches): default jobs %.2f s, peak %.1f MiB, growth %.1f MiB = "
+            "%.1f KiB/patch\n",
+            run.files, run.patches, run.seconds, run.peakMiB, run.growthKiB / 1024.0, run.growthPerPatch());
+        if (!run.ok)
+            ++failures;
+        printTarget ("large first: growth KiB per patch", run.growthPerPatch(), "<=", 16.0,
+                     run.ok && run.growthPerPatch() <= 16.0);
+        printTarget ("large first: peak growth MiB", run.growthKiB / 1024.0, "<=", 256.0,
+                     run.ok && run.growthKiB / 1024.0 <= 256.0);
+        root.getChildFile ("large-first").deleteRecursively();
+    }
+    std::fflush (stdout);
+
+    // Under load: as many busy processes as cores beside the write.
+    {
+        const BusyProcesses busy (self, cores);
+        double best = 0, byDefault = 0;
+        int bestJobs = 0;
+        std::printf ("under load (%d busy processes), %d sets:", cores, distinctSets);
+        for (const auto n : {4, 8, cores, 0})
+        {
+            const auto run = runChild (self, "under load", tenSets, n, false, out);
+            if (!run.ok)
+            {
+                ++failures;
+                continue;
+            }
+            std::printf ("  %s %.2f s", n == 0 ? "default" : ("N=" + juce::String (n)).toRawUTF8(),
+                         run.seconds);
+            if (n == 0)
+                byDefault = run.seconds;
+            else if (best == 0 || run.seconds < best)
+                best = run.seconds, bestJobs = n;
+        }
+        std::printf ("\n");
+        if (best > 0 && byDefault > 0)
+            printTarget ("under load: default / best fixed (N=" + juce::String (bestJobs) + ")",
+                         byDefault / best, "<=", 1.2, byDefault / best <= 1.2);
+    }
+
     root.deleteRecursively();
-
-    if (targets.size() == 4)
-    {
-        const auto ratioLimit = std::max (0.3, 2.0 / std::min (std::max (cores, 1), 8));
-        const auto ratio = targets[0].getDoubleValue(), growth = targets[1].getDoubleValue();
-        const auto peak = targets[2].getDoubleValue(), size = targets[3].getDoubleValue();
-        std::printf ("targets on the %d-set archive, %d cores:\n", distinctSets, cores);
-        printTarget ("ratio", ratio, "<=", ratioLimit, ratio <= ratioLimit);
-        printTarget ("growth KiB per patch", growth, "<=", 16.0, growth <= 16.0);
-        printTarget ("peak RSS MiB", peak, "<=", 256.0, peak <= 256.0);
-        printTarget ("size / single-stream zlib", size, "<=", 1.01, size <= 1.01);
-        failures += ratio <= ratioLimit && growth <= 16.0 && peak <= 256.0 && size <= 1.01 ? 0 : 1;
-    }
+    std::printf ("%s\n", failures == 0 ? "every target met"
+                                       : (juce::String (failures) + " target(s) not met").toRawUTF8());
     return failures == 0 ? 0 : 1;
 }

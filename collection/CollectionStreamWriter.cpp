@@ -1,6 +1,7 @@
 #include "CollectionStreamWriter.h"
 
 #include "CollectionWriterParts.h"
+#include "FileEntriesWriter.h"
 
 #include "ParallelDeflate.h"
 #include "WorkerPool.h"
@@ -18,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -63,107 +63,22 @@ int findPatchIndex (const FileConversionResult& result, const PatchEntry& entry)
     return -1;
 }
 
-/** The number of distinct messages among the entries: about the patches their file holds while
-    it is converted and written.
+/** What one file converting holds besides its patches packed while they wait (counted as they
+    are packed): the batch of patches being written, each with its parameters, its XML text and
+    its prepared bytes, and the piece its segment fills.
 */
-int distinctMessages (const juce::Array<PatchEntry>& entries, const std::vector<int>& indices)
+std::size_t liveCost (int batchSize, std::size_t pieceBytes)
 {
-    std::set<std::string> messages;
-    for (const auto e : indices)
-    {
-        const auto& sysex = entries.getReference (e).sysex;
-        messages.emplace (static_cast<const char*> (sysex.getData()), sysex.getSize());
-    }
-    return static_cast<int> (messages.size());
+    constexpr std::size_t livePatchBytes = 384 * 1024;
+    return static_cast<std::size_t> (batchSize) * livePatchBytes + pieceBytes + deflateWindowBytes;
 }
 
-/** How many patches the files converting at one time may hold, packed: a few tens of MiB, whatever
-    the size of the list. A file with more patches is still converted, alone.
+/** The patches of one file written at a time when `running` files convert on `threads`: the
+    threads the other files leave free, so that one dump alone uses them all.
 */
-constexpr int patchesAhead = 2048;
-
-/** The most files converting at one time on a pool of `threads`: two in three threads convert,
-    the rest compress. Each conversion runs slower the more run beside it (on 15 threads, 15 at
-    once took several times as long each as 10 at once), and the pieces must keep up.
-*/
-int conversionsFor (int threads)
+int batchSizeFor (int threads, int running)
 {
-    return std::max (1, 2 * threads / 3);
-}
-
-/** A prepared patch held compressed (zlib level 1) until its entries are written: a converted
-    patch takes some 120 KiB as text or prepared bytes, and about a tenth of that packed.
-*/
-struct PackedPatch
-{
-    /** The prepared patch without its bytes or XML text. */
-    PreparedPatch patch;
-    std::string packed;
-    std::size_t size = 0;
-};
-
-/** The part of a prepared patch that is packed: its bytes, or the text of a parsed one. */
-std::string& bulkOf (PreparedPatch& patch)
-{
-    return patch.form == PreparedPatch::Form::parsed ? patch.xml : patch.bytes;
-}
-
-PackedPatch packPatch (PreparedPatch patch)
-{
-    PackedPatch packed;
-    auto& bulk = bulkOf (patch);
-    packed.size = bulk.size();
-    auto length = compressBound (static_cast<uLong> (bulk.size()));
-    packed.packed.resize (length);
-    if (compress2 (reinterpret_cast<Bytef*> (packed.packed.data()), &length,
-                   reinterpret_cast<const Bytef*> (bulk.data()), static_cast<uLong> (bulk.size()), 1) == Z_OK)
-    {
-        packed.packed.resize (length);
-        packed.packed.shrink_to_fit(); // the bound was reserved and filled; keep only what is used
-        std::string().swap (bulk);
-    }
-    else
-    {
-        packed.packed.clear(); // kept as it is
-    }
-    packed.patch = std::move (patch);
-    return packed;
-}
-
-PreparedPatch unpackPatch (const PackedPatch& packed)
-{
-    auto patch = packed.patch;
-    if (packed.packed.empty())
-        return patch;
-    auto& bulk = bulkOf (patch);
-    bulk.resize (packed.size);
-    auto length = static_cast<uLongf> (packed.size);
-    if (uncompress (reinterpret_cast<Bytef*> (bulk.data()), &length,
-                    reinterpret_cast<const Bytef*> (packed.packed.data()),
-                    static_cast<uLong> (packed.packed.size())) != Z_OK ||
-        length != packed.size)
-        return PreparedPatch{}; // cannot happen for data packed here; the entry is left out then
-    return patch;
-}
-
-/** convertSysexFile, with every patch prepared and packed as the engine writes it, by output
-    name, so that a file's XML texts are never all in memory at once: the result's XML texts are
-    left empty.
-*/
-FileConversionResult convertPacked (const DumpSource& source, std::map<juce::String, PackedPatch>& packed)
-{
-    return convertSysexFile (
-        source, {},
-        [&packed] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
-        {
-            auto written = writePatchXml (parameterSet, name, notes);
-            if (written.ok)
-            {
-                packed[name] = packPatch (preparePatch (written.xml));
-                std::string().swap (written.xml);
-            }
-            return written;
-        });
+    return std::clamp (threads - running, 1, 16);
 }
 
 /** The list's files converted on a pool, each writing its own entries' children as segments of
@@ -174,9 +89,10 @@ class ChildrenStreamer
 public:
     ChildrenStreamer (const juce::Array<PatchEntry>& entriesToWrite, const juce::String& name,
                       WorkerPool& poolToUse, juce::OutputStream& scratch,
-                      const std::function<void (int, int)>& progressToCall)
+                      const std::function<void (int, int)>& progressToCall, const StreamTuning& tuningToUse)
         : entries (entriesToWrite), collectionName (name), pool (poolToUse), progress (progressToCall),
-          source (sourceFilesOf (entries)), files (source.files), deflate (scratch, poolToUse)
+          tuning (tuningToUse), source (sourceFilesOf (entries)), files (source.files),
+          deflate (scratch, poolToUse, tuning.pieceBytes)
     {
         fileEntries.resize (static_cast<std::size_t> (files.size()));
         for (int e = 0; e < entries.size(); ++e)
@@ -187,10 +103,9 @@ public:
             entrySegment.push_back (segmentCount - 1);
             fileEntries[static_cast<std::size_t> (f)].push_back (e);
         }
-        for (const auto& indices : fileEntries)
-            weight.push_back (distinctMessages (entries, indices));
         reasons.resize (static_cast<std::size_t> (entries.size()));
         slots.resize (fileEntries.size());
+        live.resize (fileEntries.size());
     }
 
     ~ChildrenStreamer()
@@ -248,15 +163,21 @@ private:
 
     static constexpr int none = std::numeric_limits<int>::max();
 
-    /** Starts the conversions that memory and the pool allow, at least one. Under `lock`. */
+    /** Starts the conversions that the pool and the memory budget allow, at least one: what the
+        files converting may hold, the pieces handed to the pool and those parked for their
+        dictionary count together. Under `lock`.
+    */
     void startConversions()
     {
         while (nextStart < (int)files.size() && failure.load() == none && !deflate.failed())
         {
-            const auto w = weight[static_cast<std::size_t> (nextStart)];
-            if (running > 0 && (held + w > patchesAhead || running >= conversionsFor (pool.size())))
+            const auto batch = batchSizeFor (pool.size(), running);
+            const auto w = liveCost (batch, tuning.pieceBytes);
+            const auto inUse = held + packedBytes.load() + deflate.parkedSize() + deflate.inFlightLimit();
+            if (running > 0 && (running >= pool.size() || inUse + w > tuning.budgetBytes))
                 return;
             held += w;
+            live[static_cast<std::size_t> (nextStart)] = {batch, w};
             ++running;
             const auto f = nextStart++;
             pool.submit ([this, f] { convert (f); });
@@ -275,100 +196,95 @@ private:
             writeFile (f);
 
         std::lock_guard<std::mutex> guard (lock);
-        held -= weight[static_cast<std::size_t> (f)];
+        held -= live[static_cast<std::size_t> (f)].cost;
         --running;
         startConversions();
         changed.notify_all();
     }
 
+    /** Converts file f and writes its entries as its patches come. */
     void writeFile (int f)
     {
         auto& slot = slots[static_cast<std::size_t> (f)];
-        const auto& indices = fileEntries[static_cast<std::size_t> (f)];
-        std::map<juce::String, PackedPatch> packed;
-        auto converted = convertPacked (files[f], packed);
-        if (!converted.success)
+        FileEntriesWriter writer (list, fileEntries[static_cast<std::size_t> (f)], reasons,
+                                  [this] (bool report)
+                                  {
+                                      ++done;
+                                      if (report)
+                                          reportProgress();
+                                  });
+        // The patches of the file are written and prepared a batch at a time on every thread
+        // free to help, and taken in order by the writer of the file's entries.
+        std::mutex preparedLock;
+        std::map<juce::String, PreparedPatch> prepared;
+        PatchBatches batches;
+        batches.size = live[static_cast<std::size_t> (f)].batch;
+        batches.run = [this] (int count, const std::function<void (int)>& write)
+        { pool.runAll (count, write); };
+        const auto converted = convertSysexFile (
+            files[(std::size_t)f], {},
+            [&] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
+            {
+                auto written = writePatchXml (parameterSet, name, notes);
+                if (written.ok)
+                {
+                    auto patch = preparePatch (written.xml);
+                    std::string().swap (written.xml);
+                    std::lock_guard<std::mutex> guard (preparedLock);
+                    prepared[name] = std::move (patch);
+                }
+                return written;
+            },
+            [&] (ConvertedPatch& patch)
+            {
+                if (abandoned (f))
+                    writer.stop(); // nothing after this file is finished any more
+                PreparedPatch ready;
+                {
+                    std::lock_guard<std::mutex> guard (preparedLock);
+                    if (const auto at = prepared.find (patch.name); at != prepared.end())
+                    {
+                        ready = std::move (at->second);
+                        prepared.erase (at);
+                    }
+                }
+                writer.add (patch, std::move (ready));
+            },
+            batches);
+        if (!conversionIsUsable (converted))
         {
-            // A failure must read as one even when the engine gives no text.
+            // A failure must read as one even when the engine gives no text. What the file wrote
+            // is never finished: the collection fails.
             slot.error = converted.error.isNotEmpty() ? converted.error : juce::String ("conversion failed");
             std::lock_guard<std::mutex> guard (lock);
             if (f < failure.load())
                 failure = f;
             return;
         }
-        slot.warnings = fileWarnings (converted, files[(std::size_t)f].displayName());
-
-        // Each converted patch is prepared once, as it is written, and goes after its last entry.
-        std::vector<int> patchOf;
-        std::vector<int> uses (converted.patches.size(), 0);
-        for (const auto e : indices)
-        {
-            const auto& entry = entries.getReference (e);
-            patchOf.push_back (findPatchIndex (converted, entry));
-            if (patchOf.back() < 0)
-                reasons[static_cast<std::size_t> (e)] = leftOutReason (converted, entry);
-            else
-                ++uses[static_cast<std::size_t> (patchOf.back())];
-        }
-
-        std::unique_ptr<ParallelDeflate::Segment> segment;
-        int reportedPieces = 0;
-        for (std::size_t k = 0; k < indices.size(); ++k)
-        {
-            if (abandoned (f))
-                return; // its segments stay open: nothing after them is finished any more
-            const auto e = indices[k];
-            if (segment == nullptr || entrySegment[static_cast<std::size_t> (e)] !=
-                                          entrySegment[static_cast<std::size_t> (indices[k - 1])])
-            {
-                if (segment != nullptr)
-                    segment->end();
-                segment = std::make_unique<ParallelDeflate::Segment> (
-                    deflate, entrySegment[static_cast<std::size_t> (e)]);
-            }
-
-            if (const auto p = static_cast<std::size_t> (patchOf[k]); patchOf[k] >= 0)
-            {
-                auto& held = packed[converted.patches[p].name];
-                const auto patch = held.patch.isUsable() ? unpackPatch (held) : PreparedPatch{};
-                if (patch.isUsable())
-                {
-                    writePreparedPatch (patch, collectionName, entries.getReference (e), *segment);
-                    ++slot.children;
-                }
-                else
-                {
-                    reasons[static_cast<std::size_t> (e)] = unreadablePatchReason;
-                }
-                if (--uses[p] == 0)
-                    held = PackedPatch{};
-            }
-
-            ++done;
-            if (segment->piecesCut() != reportedPieces || k + 1 == indices.size())
-            {
-                reportedPieces = segment->piecesCut();
-                reportProgress();
-            }
-        }
-        if (segment != nullptr)
-            segment->end();
+        slot.warnings = fileWarnings (converted, files[(std::size_t)f].givenName());
+        if (abandoned (f))
+            writer.stop();
+        writer.finish (converted);
+        slot.children = writer.children();
     }
 
-    /** Calls `progress` with the entries done so far, one thread at a time, so the counts rise. */
+    /** Calls `progress` with the entries done so far, one thread at a time, so the counts rise; a
+        thread that finds another one reporting leaves it to that one, and never waits.
+    */
     void reportProgress()
     {
-        if (!progress)
+        if (!progress || reporting.exchange (true, std::memory_order_acquire))
             return;
-        std::lock_guard<std::mutex> guard (progressLock);
         if (const auto count = done.load(); count < entries.size())
             progress (count, entries.size());
+        reporting.store (false, std::memory_order_release);
     }
 
     const juce::Array<PatchEntry>& entries;
     const juce::String& collectionName;
     WorkerPool& pool;
     const std::function<void (int, int)>& progress;
+    const StreamTuning tuning;
 
     // Fixed at the start: the distinct files and each entry's file, each entry's segment, each
     // file's entries and the number of patches converting it holds.
@@ -376,10 +292,11 @@ private:
     const std::vector<DumpSource>& files;
     std::vector<int> entrySegment;
     std::vector<std::vector<int>> fileEntries;
-    std::vector<int> weight;
+
     int segmentCount = 0;
 
     ParallelDeflate deflate;
+    const ListContext list{entries, collectionName, entrySegment, deflate, packedBytes};
 
     // Each written only by the worker of the entry's or slot's file, read by the calling thread
     // once every worker is done.
@@ -391,13 +308,32 @@ private:
     std::condition_variable changed;
     int nextStart = 0;
     int running = 0;
-    int held = 0;
+    std::size_t held = 0;
+
+    // Set when a file starts, read by its worker: its batch size and what it may hold besides
+    // its packed patches, which are counted in packedBytes by the writers of the files' entries.
+    struct Live
+    {
+        int batch = 1;
+        std::size_t cost = 0;
+    };
+    std::vector<Live> live;
+    std::atomic<std::size_t> packedBytes{0};
     std::atomic<int> failure{none};
 
     std::atomic<int> done{0};
-    std::mutex progressLock;
+    std::atomic<bool> reporting{false};
 };
 } // namespace
+
+StreamTuning streamTuningFor (int entries)
+{
+    constexpr std::size_t perEntry = 8 * 1024, least = 24 * 1024 * 1024, most = 96 * 1024 * 1024;
+    StreamTuning tuning;
+    tuning.budgetBytes =
+        std::clamp (perEntry * static_cast<std::size_t> (std::max (entries, 0)), least, most);
+    return tuning;
+}
 
 juce::MemoryBlock collectionRootHead (const juce::String& collectionName, int childCount)
 {
@@ -417,9 +353,10 @@ juce::MemoryBlock collectionRootHead (const juce::String& collectionName, int ch
 StreamedChildren compressCollectionChildren (const juce::Array<PatchEntry>& entries,
                                              const juce::String& collectionName, WorkerPool& pool,
                                              juce::OutputStream& scratch,
-                                             const std::function<void (int, int)>& progress)
+                                             const std::function<void (int, int)>& progress,
+                                             const StreamTuning& tuning)
 {
-    ChildrenStreamer streamer (entries, collectionName, pool, scratch, progress);
+    ChildrenStreamer streamer (entries, collectionName, pool, scratch, progress, tuning);
     return streamer.run();
 }
 
@@ -433,7 +370,7 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
     for (const auto& source : sourceFilesOf (entries).files)
     {
         auto converted = convertSysexFile (source, {});
-        if (!converted.success)
+        if (!conversionIsUsable (converted))
             return failedCollection ("Failed converting " + source.displayName() + "\n" + converted.error);
         conversions.emplace_back (source, std::move (converted));
     }

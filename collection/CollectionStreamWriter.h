@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The collection streamed: every patch is turned into its bytes of the binary value-tree form
@@ -17,6 +19,15 @@
 // the tree that XmlDocument::parse and ValueTree::fromXml make of the same texts; a patch XML
 // outside the plain layout the engine writes (comments, entities, text, CDATA, non-ASCII outside
 // the metadata, ...) goes through XmlDocument and ValueTree for that patch alone.
+
+/** A patch's "metadata" element as XmlDocument reads it: its tag and its attributes in order
+    (duplicates kept), each value with its references decoded, UTF-8.
+*/
+struct MetadataNode
+{
+    std::string type;
+    std::vector<std::pair<std::string, std::string>> attributes;
+};
 
 /** One converted patch, ready to be written as a child of the collection. */
 struct PreparedPatch
@@ -38,8 +49,8 @@ struct PreparedPatch
     std::string bytes;
     std::size_t metadataOffset = 0;
 
-    /** Streamed: the first "metadata" child, stamped for every entry; null when there is none. */
-    std::shared_ptr<const juce::XmlElement> metadata;
+    /** Streamed: the first "metadata" child, stamped for every entry; empty when there is none. */
+    std::optional<MetadataNode> metadata;
 
     /** Parsed: the patch XML text. */
     std::string xml;
@@ -61,6 +72,31 @@ void writePreparedPatch (const PreparedPatch& patch, const juce::String& collect
                          const PatchEntry& entry, juce::OutputStream& out);
 
 class WorkerPool;
+
+/** How the streamed writer cuts and bounds its work. The file written does not depend on the
+    budget; tests make both small to reach the paths that wait.
+*/
+struct StreamTuning
+{
+    /** The uncompressed size of a deflate piece (at least the 32 KiB window). */
+    std::size_t pieceBytes = deflatePieceBytes;
+
+    /** What the files converting at one time, the pieces handed to the pool and those waiting for
+        their dictionary may hold together; one file is converted whatever its size.
+    */
+    std::size_t budgetBytes = 96 * 1024 * 1024;
+};
+
+/** The tuning for a list of `entries` entries: a budget of 8 KiB per entry, between 24 and 96 MiB. */
+StreamTuning streamTuningFor (int entries);
+
+/** buildCollection with `tuning` in place of streamTuningFor, and `starter` (may be empty) to
+    start the pool's threads: for tests.
+*/
+CollectionResult
+buildCollectionTuned (juce::Array<PatchEntry> entries, juce::String collectionName, juce::File outputFile,
+                      const CollectionOptions& options, const StreamTuning& tuning,
+                      const std::function<std::thread (std::function<void()>)>& starter = {});
 
 /** A collection's children compressed: raw deflate pieces in a scratch stream, and the outcome. */
 struct StreamedChildren
@@ -90,19 +126,22 @@ struct StreamedChildren
     std::uint64_t length = 0;
 };
 
-/** Converts the source files of `entries` on `pool` (each distinct file once, paths compared
-    ignoring letter case) and compresses the children of the "VELKOR_COLLECTION" tree, every
-    usable matched entry's patch in list order, as pieces into `scratch` (ParallelDeflate). Files
-    convert at the same time as far as a bounded amount of memory allows; each one writes its own
-    entries, and a patch goes as soon as its file's last entry using it is written. A file that
-    fails to convert stops the conversions not yet begun; the error names the first file in list
-    order that failed. `progress` (may be empty) gets (entries done, entries in all) from the
-    pool's threads, about once per file or piece, one call at a time.
+/** Converts the source files of `entries` on `pool` (each distinct dump once, by DumpSource's
+    identity) and compresses the children of the "VELKOR_COLLECTION" tree, every usable matched
+    entry's patch in list order, as pieces into `scratch` (ParallelDeflate). Files convert at the
+    same time as far as the pool and tuning.budgetBytes allow, the patches of one file in batches
+    on the threads the others leave free; each file writes its own entries as its patches come,
+    and a patch goes as soon as its file's last entry using it is written. A file that fails to
+    convert stops the conversions not yet begun; the error names the first file in list order
+    that failed. `progress` (may be empty) gets (entries done, entries in all) from the pool's
+    threads, about once per file or piece, one call at a time; a thread that finds another one
+    reporting skips its report rather than wait.
 */
 StreamedChildren compressCollectionChildren (const juce::Array<PatchEntry>& entries,
                                              const juce::String& collectionName, WorkerPool& pool,
                                              juce::OutputStream& scratch,
-                                             const std::function<void (int, int)>& progress);
+                                             const std::function<void (int, int)>& progress,
+                                             const StreamTuning& tuning = {});
 
 /** The root node's head: its type, its "name" and "instrument" properties and the child count;
     the children follow it.

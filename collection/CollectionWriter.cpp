@@ -254,18 +254,18 @@ struct CompressedChildren
 
 CompressedChildren compressChildren (const juce::Array<PatchEntry>& entries,
                                      const juce::String& collectionName, const CollectionOptions& options,
-                                     collectionfile::ScratchFile& scratch)
+                                     collectionfile::ScratchFile& scratch, WorkerPool& pool,
+                                     const StreamTuning& tuning)
 {
     CompressedChildren children;
-    WorkerPool pool (WorkerPool::threadCountFor (options.jobs));
     const FilteredStream filtered (scratch.output(), options.fileFilter);
 
     // Without a scratch file there is no collection to write, but the files are still converted:
     // a failed conversion or an empty result is reported before a failed write.
     DiscardingStream nowhere;
     const auto opened = scratch.openedOk() && filtered.get() != nullptr;
-    children.streamed = compressCollectionChildren (entries, collectionName, pool,
-                                                    opened ? *filtered.get() : nowhere, options.progress);
+    children.streamed = compressCollectionChildren (
+        entries, collectionName, pool, opened ? *filtered.get() : nowhere, options.progress, tuning);
     scratch.output().flush();
     children.streamed.scratchFailed = children.streamed.scratchFailed || (opened && scratch.failed());
     children.written = opened && !children.streamed.scratchFailed;
@@ -313,8 +313,25 @@ bool writeCollectionData (juce::OutputStream& destination, const juce::String& c
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
                                   juce::File outputFile, const CollectionOptions& options)
 {
+    const auto tuning = streamTuningFor (entries.size());
+    return buildCollectionTuned (std::move (entries), std::move (collectionName), std::move (outputFile),
+                                 options, tuning);
+}
+
+CollectionResult buildCollectionTuned (juce::Array<PatchEntry> entries, juce::String collectionName,
+                                       juce::File outputFile, const CollectionOptions& options,
+                                       const StreamTuning& tuning, const WorkerPool::ThreadStarter& starter)
+{
     if (const auto error = collectionInputError (entries, collectionName); error.isNotEmpty())
         return failedCollection (error);
+
+    // Threads that cannot be made fail the write before anything is read; those that started are
+    // joined when the pool goes.
+    WorkerPool pool (WorkerPool::threadCountFor (options.jobs), starter);
+    if (!pool.ok())
+        return failedCollection (
+            failedToWrite (collectionFileFor (outputFile).getFullPathName(),
+                           "could not start " + juce::String (pool.size()) + " threads"));
 
     // The root's child count comes before the children, and is known only once every file is
     // converted. The children are therefore compressed first, into a scratch file beside the
@@ -327,7 +344,7 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
     collectionfile::ScratchFile scratch (collectionFileFor (outputFile));
     const auto scratchFailure = folder.failure.isNotEmpty() ? folder.failure : scratch.failure();
 
-    const auto children = compressChildren (entries, collectionName, options, scratch);
+    const auto children = compressChildren (entries, collectionName, options, scratch, pool, tuning);
     const auto& streamed = children.streamed;
     if (streamed.error.isNotEmpty())
     {

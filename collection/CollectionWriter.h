@@ -36,7 +36,8 @@ struct CollectionResult
     std::vector<LeftOutEntry> leftOut;
 
     /** The engine's warnings for the converted files, in conversion order, each "FILE: text"
-        (the file's name and the warning without its "WARNING: " prefix).
+        (the dump by its path as given, DumpSource::givenName, so that copies of one name can be
+        told apart, and the warning without its "WARNING: " prefix).
     */
     juce::StringArray warnings;
 };
@@ -59,8 +60,8 @@ struct CollectionOptions
         number of list entries, `done` the number whose patches are written or left out. Called
         from the worker threads, one call at a time and with `done` never falling, about once per
         source file or per compressed piece (some 256 KiB of the collection), then once with
-        (total, total) from the calling thread when the file is written; it must be cheap. May be
-        empty.
+        (total, total) from the calling thread when the file is written. No worker waits for it:
+        one that finds a call running skips its own. It must be cheap. May be empty.
     */
     std::function<void (int done, int total)> progress;
 
@@ -86,7 +87,9 @@ struct CollectionOptions
     written is the same for any number. The output's folder is created first; the compressed
     patches go through a nameless scratch file in it, and the collection through a temporary file
     beside it that replaces the output once complete and synced (CollectionFile.h). "Failed
-    converting" names the first file in list order that failed.
+    converting" names the first file in list order that failed; a file that is read but holds no
+    patch the engine converts (all of another device, cut short, ...) does not fail: its entries
+    are left out with the engine's reasons.
 
     Fails with "No patches to convert.", "Collection name is empty.", "Failed converting " + file
     name + "\n" + the engine's error, "No patches could be matched after conversion." or

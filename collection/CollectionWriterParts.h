@@ -74,6 +74,15 @@ CollectionResult failedCollection (const juce::String& message);
 juce::String collectionInputError (const juce::Array<PatchEntry>& entries,
                                    const juce::String& collectionName);
 
+/** True when the entries of a file converted to `conversion` go into the collection or are left
+    out one by one; false when the file fails the collection ("Failed converting"). A file read
+    whose patch messages the engine all refuses counts as read: its entries are left out.
+*/
+inline bool conversionIsUsable (const FileConversionResult& conversion)
+{
+    return conversion.success || conversion.noConvertiblePatch;
+}
+
 /** Why `entry`, whose source file converted to `conversion`, matched none of its patches. */
 juce::String leftOutReason (const FileConversionResult& conversion, const PatchEntry& entry);
 

@@ -103,7 +103,7 @@ void ParallelDeflate::compress (Key key, std::string data, std::string dictionar
         if (inFlight < maxInFlight)
         {
             ++inFlight;
-            pool.submit (
+            pool.submitUrgent (
                 [this, key, data = std::move (data), dictionary = std::move (dictionary)]
                 {
                     if (!failed())
@@ -136,6 +136,10 @@ void ParallelDeflate::segmentEnded (int index, Ended ended)
     std::vector<std::string> firsts;
     {
         std::lock_guard<std::mutex> guard (lock);
+        // Held until the segments before it end: only what it uses, not the piece's buffer.
+        ended.first.shrink_to_fit();
+        ended.tail.shrink_to_fit();
+        parkedBytes += ended.first.size() + ended.tail.size();
         waiting.emplace (index, std::move (ended));
         // Segments end in any order; each one's first piece starts once all before it have ended.
         for (auto next = waiting.find (nextSegment); next != waiting.end(); next = waiting.find (nextSegment))
@@ -146,10 +150,12 @@ void ParallelDeflate::segmentEnded (int index, Ended ended)
                 firsts.push_back (std::move (next->second.first));
             }
             window = windowAfter (window, next->second.tail);
+            parkedBytes -= next->second.first.size() + next->second.tail.size();
             waiting.erase (next);
             ++nextSegment;
         }
         handing += static_cast<int> (ready.size());
+        parked.store (parkedBytes);
     }
     // Compressed outside the lock; `handing` keeps finish() waiting for them meanwhile.
     for (std::size_t i = 0; i < ready.size(); ++i)

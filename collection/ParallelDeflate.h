@@ -26,8 +26,9 @@
 // The data comes in segments, consecutive parts that different threads write at the same time,
 // each segment in order. A segment is cut into pieces of a fixed size from its start. Its first
 // piece waits until every segment before it has ended, since its dictionary is their last 32 KiB;
-// the others are compressed at once. Compressed pieces go into a scratch stream in the order they
-// finish; pieces() tells where each one is, in the order of the data.
+// the others are compressed at once, ahead of any other work of the pool. Compressed pieces go
+// into a scratch stream in the order they finish; pieces() tells where each one is, in the order
+// of the data.
 //
 // Settings are a collection file's: level -1 (zlib's 6), window bits 15, memory level 8, the
 // default strategy; the pieces are raw deflate data, without zlib header and trailer.
@@ -120,6 +121,14 @@ public:
     /** True once a write into the scratch stream failed. Any thread. */
     bool failed() const { return scratchFailed.load(); }
 
+    /** The bytes held for ended segments whose first piece waits for the segments before them
+        (the piece and the last 32 KiB of the segment). Any thread.
+    */
+    std::size_t parkedSize() const { return parked.load(); }
+
+    /** The most uncompressed bytes held by pieces handed to the pool and not yet compressed. */
+    std::size_t inFlightLimit() const { return static_cast<std::size_t> (maxInFlight) * pieceBytes; }
+
     /** After finish(): the pieces in the order of the data; copied in this order after a zlib
         header and followed by finalBlock(), they are the compressed data.
     */
@@ -172,4 +181,6 @@ private:
     std::uint32_t checksum = 1;
     std::uint64_t total = 0;
     std::atomic<bool> scratchFailed{false};
+    std::size_t parkedBytes = 0; // under `lock`; published in `parked`
+    std::atomic<std::size_t> parked{0};
 };

@@ -17,13 +17,21 @@
 // The encoder takes only the subset of XML that XmlDocument reads in one obvious way: a header and
 // processing instructions before the root, elements with ASCII identifiers, attributes in quotes
 // without '&' or bytes outside ASCII, white space between elements. The first "metadata" child of
-// the root may hold anything XmlDocument reads inside its own quotes; it is parsed by XmlDocument
-// (on its own) since every entry stamps it anew. Anything else - comments, CDATA, text, entities,
-// "base64:" attributes - is left to XmlDocument and ValueTree for the whole patch.
+// the root may hold anything XmlDocument reads inside its own quotes; its attributes are kept
+// decoded, since every entry stamps it anew, and its node is written for each entry. Anything
+// else - comments, CDATA, text, entities, "base64:" attributes, references in the metadata that
+// XmlDocument reads in some other way than the plain XML ones - is left to XmlDocument and
+// ValueTree for the whole patch. No juce::Identifier is made on the way: each one takes a lock
+// shared by every thread.
 
 #include "CollectionStreamWriter.h"
 
+#include "CollectionWriterParts.h"
+
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <optional>
 
 namespace
@@ -84,6 +92,9 @@ public:
         std::memcpy (bytes.data() + at, data, n);
         used += n;
     }
+
+    /** The bytes written so far. */
+    std::string_view view() const { return {bytes.data(), used}; }
 
     /** The bytes, without spare capacity: they are kept until the collection is written. */
     std::string take()
@@ -232,13 +243,165 @@ struct Attribute
     std::string_view name, value;
 };
 
-/** What the encoder makes of one patch XML. */
+/** What the encoder makes of one patch XML: the metadata's attribute values still as written. */
 struct Encoded
 {
     std::string bytes;
     std::size_t metadataOffset = 0;
-    std::string_view metadataText;
+    std::string_view metadataType;
+    std::vector<Attribute> metadataAttributes;
+    bool hasMetadata = false;
 };
+
+/** Appends code point `c` (at most U+10FFFF) as UTF-8. */
+void appendUtf8 (std::string& out, std::uint32_t c)
+{
+    if (c < 0x80)
+    {
+        out += static_cast<char> (c);
+        return;
+    }
+    const auto continuation = [] (std::uint32_t bits) { return static_cast<char> (0x80 | (bits & 0x3f)); };
+    if (c < 0x800)
+    {
+        out += static_cast<char> (0xc0 | (c >> 6));
+    }
+    else if (c < 0x10000)
+    {
+        out += static_cast<char> (0xe0 | (c >> 12));
+        out += continuation (c >> 6);
+    }
+    else
+    {
+        out += static_cast<char> (0xf0 | (c >> 18));
+        out += continuation (c >> 12);
+        out += continuation (c >> 6);
+    }
+    out += continuation (c);
+}
+
+/** The code point of a numeric reference's text after "&#" ("65", "x41"); 0 unless it is plain
+    digits (at most 7 decimal or 6 hex) naming a character other than NUL or a surrogate.
+*/
+std::uint32_t numericReference (std::string_view digits)
+{
+    const auto hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
+    if (hex)
+        digits.remove_prefix (1);
+    if (digits.empty() || digits.size() > (hex ? 6u : 7u))
+        return 0;
+    std::uint32_t code = 0;
+    for (const auto ch : digits)
+    {
+        const auto value = juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (ch));
+        if (value < 0 || (!hex && value > 9))
+            return 0;
+        code = code * (hex ? 16u : 10u) + static_cast<std::uint32_t> (value);
+    }
+    return code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) ? 0 : code;
+}
+
+/** The text XmlDocument reads from an attribute value that isReadableMetadataValue took: the five
+    named references (in any letter case) and numeric ones decoded. Nothing for any other
+    reference, which XmlDocument reads in its own ways.
+*/
+std::optional<std::string> decodedValue (std::string_view raw)
+{
+    static constexpr std::pair<std::string_view, char> named[] = {
+        {"amp", '&'}, {"quot", '"'}, {"apos", '\''}, {"lt", '<'}, {"gt", '>'}};
+    std::string value;
+    value.reserve (raw.size());
+    for (std::size_t i = 0; i < raw.size();)
+    {
+        if (raw[i] != '&')
+        {
+            const auto next = std::min (raw.find ('&', i), raw.size());
+            value.append (raw.substr (i, next - i));
+            i = next;
+            continue;
+        }
+        const auto end = raw.find (';', i); // always there: the value is readable
+        const auto reference = raw.substr (i + 1, end - i - 1);
+        i = end + 1;
+        if (!reference.empty() && reference[0] == '#')
+        {
+            const auto code = numericReference (reference.substr (1));
+            if (code == 0)
+                return std::nullopt;
+            appendUtf8 (value, code);
+            continue;
+        }
+        const auto* found = std::find_if (std::begin (named), std::end (named),
+                                          [reference] (const auto& entity)
+                                          { return equalsIgnoringAsciiCase (reference, entity.first); });
+        if (found == std::end (named))
+            return std::nullopt;
+        value += found->second;
+    }
+    return value;
+}
+
+/** The metadata node of an encoded patch; nothing when an attribute is one the plain writer
+    reads otherwise (a "base64:" name, an unusual reference).
+*/
+std::optional<MetadataNode> metadataNodeOf (const Encoded& encoded)
+{
+    MetadataNode node;
+    node.type = std::string (encoded.metadataType);
+    for (const auto& attribute : encoded.metadataAttributes)
+    {
+        auto value = decodedValue (attribute.value);
+        if (!value || attribute.name.substr (0, 7) == "base64:")
+            return std::nullopt;
+        node.attributes.emplace_back (std::string (attribute.name), std::move (*value));
+    }
+    return node;
+}
+
+/** Writes `node` stamped as setPatchMetadata stamps an element: the first attribute of each of
+    "name", "collection" and "instrument" takes its new value in place, a missing one is added
+    at the end, in that order. The node has no children.
+*/
+void writeStampedMetadata (const MetadataNode& node, std::string_view entryName, std::string_view collection,
+                           juce::OutputStream& out)
+{
+    const std::pair<std::string_view, std::string_view> stamps[] = {
+        {"name", entryName}, {"collection", collection}, {"instrument", collectionwriter::instrumentName}};
+    constexpr std::size_t noAttribute = std::numeric_limits<std::size_t>::max();
+    std::size_t stampedAt[std::size (stamps)];
+    std::uint32_t count = static_cast<std::uint32_t> (node.attributes.size());
+    for (std::size_t s = 0; s < std::size (stamps); ++s)
+    {
+        const auto found =
+            std::find_if (node.attributes.begin(), node.attributes.end(),
+                          [&] (const auto& attribute) { return attribute.first == stamps[s].first; });
+        stampedAt[s] = found == node.attributes.end()
+                           ? noAttribute
+                           : static_cast<std::size_t> (found - node.attributes.begin());
+        count += found == node.attributes.end() ? 1 : 0;
+    }
+
+    ByteBuffer bytes (256);
+    appendName (bytes, node.type);
+    appendCompressedInt (bytes, count);
+    for (std::size_t a = 0; a < node.attributes.size(); ++a)
+    {
+        const auto* stamp = std::find (std::begin (stampedAt), std::end (stampedAt), a);
+        appendName (bytes, node.attributes[a].first);
+        appendStringValue (bytes, stamp == std::end (stampedAt)
+                                      ? std::string_view (node.attributes[a].second)
+                                      : stamps[stamp - std::begin (stampedAt)].second);
+    }
+    for (std::size_t s = 0; s < std::size (stamps); ++s)
+    {
+        if (stampedAt[s] != noAttribute)
+            continue;
+        appendName (bytes, stamps[s].first);
+        appendStringValue (bytes, stamps[s].second);
+    }
+    appendCompressedInt (bytes, 0);
+    out.write (bytes.view().data(), bytes.view().size());
+}
 
 /** Reads the text in one pass and writes the nodes as it goes. A count is only known at the end of
     what it counts, so it is put in ahead of that when the element closes.
@@ -280,7 +443,9 @@ public:
         // XmlDocument reads nothing after the root element.
         Encoded encoded;
         encoded.metadataOffset = metadataOffset;
-        encoded.metadataText = metadataText;
+        encoded.hasMetadata = !metadataText.empty();
+        encoded.metadataType = metadataType;
+        encoded.metadataAttributes = std::move (metadataAttributes);
         encoded.bytes = out.take();
         return encoded;
     }
@@ -364,6 +529,8 @@ private:
         if (isMetadata)
         {
             metadataText = text.substr (start, pos - start);
+            metadataType = type;
+            metadataAttributes = attributes;
             metadataOffset = out.size();
             return true;
         }
@@ -415,7 +582,10 @@ private:
         pos = close + 1;
 
         if (isMetadata)
+        {
+            attributes.push_back ({attributeName, value});
             return isReadableMetadataValue (value);
+        }
 
         // A "base64:" attribute becomes binary data in a ValueTree.
         if (attributeName.substr (0, 7) == "base64:" || !isPlainValue (value))
@@ -429,7 +599,8 @@ private:
     ByteBuffer out;
     std::vector<OpenElement> open;
     std::vector<Attribute> attributes;
-    std::string_view metadataText;
+    std::string_view metadataText, metadataType;
+    std::vector<Attribute> metadataAttributes;
     std::size_t metadataOffset = 0;
 };
 
@@ -458,12 +629,11 @@ PreparedPatch preparePatch (const std::string& patchXml)
         return parsedForm (patchXml);
 
     PreparedPatch patch;
-    if (!encoded->metadataText.empty())
+    if (encoded->hasMetadata)
     {
-        auto metadata = parseUtf8 (encoded->metadataText);
-        if (metadata == nullptr)
+        patch.metadata = metadataNodeOf (*encoded);
+        if (!patch.metadata)
             return parsedForm (patchXml);
-        patch.metadata = std::move (metadata);
     }
 
     patch.form = PreparedPatch::Form::streamed;
@@ -492,14 +662,7 @@ void writePreparedPatch (const PreparedPatch& patch, const juce::String& collect
 
     const auto* bytes = patch.bytes.data();
     out.write (bytes, patch.metadataOffset);
-    if (patch.metadata != nullptr)
-    {
-        juce::XmlElement holder ("patch");
-        holder.addChildElement (new juce::XmlElement (*patch.metadata));
-        setPatchMetadata (holder, collectionName, entry);
-        juce::MemoryOutputStream bytes (1024);
-        juce::ValueTree::fromXml (*holder.getFirstChildElement()).writeToStream (bytes);
-        out.write (bytes.getData(), bytes.getDataSize());
-    }
+    if (patch.metadata)
+        writeStampedMetadata (*patch.metadata, entry.name.toRawUTF8(), collectionName.toRawUTF8(), out);
     out.write (bytes + patch.metadataOffset, patch.bytes.size() - patch.metadataOffset);
 }

@@ -73,24 +73,49 @@ struct FileWriting
     FileConversionResult& result;
     OutputNaming naming;
     const PatchWriter& writer;
+    const PatchSink& sink;
     int templateParameterCount;
 };
 
-/** Names, writes and records one converted patch. False when the writer failed: then the result
+/** A patch converted and named, waiting for the patch writer; or a multi that gave no patch. */
+struct PendingPatch
+{
+    /** The log lines that arose before the patch is written, in order. */
+    LogLines logBefore;
+
+    /** False for a skipped multi: only its log lines and `skip` go into the result. */
+    bool present = true;
+    SkippedMessage skip;
+
+    juce::String name;
+    ParameterSet parameterSet;
+    std::string description;
+    const SysexMessage* message = nullptr;
+    bool isMulti = false;
+    int program = 0;
+
+    /** The writer's answer, once written. */
+    PatchXmlResult written;
+};
+
+/** Names a converted patch (its "output exists" warning goes into its log lines) and queues it. */
+void queuePatch (FileWriting& file, PendingPatch pending, const juce::String& requestedName,
+                 std::vector<PendingPatch>& queue)
+{
+    pending.name = makeUniqueName (requestedName, file.naming);
+    if (pending.name != requestedName)
+        pending.logBefore.push_back ("WARNING: output exists for '" + requestedName.toStdString() +
+                                     "'; writing as '" + pending.name.toStdString() + "'");
+    queue.push_back (std::move (pending));
+}
+
+/** Records one written patch after its log lines. False when the writer failed: then the result
     holds the failure and no patches.
 */
-bool emitPatch (FileWriting& file, const juce::String& requestedName, const ParameterSet& parameterSet,
-                const std::string& description, const SysexMessage& message, bool isMulti, int program)
+bool recordPatch (FileWriting& file, PendingPatch& pending)
 {
     auto& result = file.result;
-    const auto name = makeUniqueName (requestedName, file.naming);
-
-    if (name != requestedName)
-        result.log.push_back ("WARNING: output exists for '" + requestedName.toStdString() +
-                              "'; writing as '" + name.toStdString() + "'");
-
-    auto written = file.writer (parameterSet, name, {});
-
+    auto& written = pending.written;
     if (!written.ok)
     {
         result.success = false;
@@ -100,19 +125,57 @@ bool emitPatch (FileWriting& file, const juce::String& requestedName, const Para
     }
 
     const int total = file.templateParameterCount;
-    result.log.push_back ("Wrote " + name.toStdString() + ".xml: " + description + "; " +
+    result.log.push_back ("Wrote " + pending.name.toStdString() + ".xml: " + pending.description + "; " +
                           std::to_string (written.written) + " of " + std::to_string (total) +
                           " parameters written from SysEx, " + std::to_string (written.mappings) +
                           " mappings, " + std::to_string (total - written.written) +
                           " parameters preserved at template defaults");
 
     ConvertedPatch patch;
-    patch.isMulti = isMulti;
-    patch.program = program;
-    patch.sysex = juce::MemoryBlock (message.data(), message.size());
-    patch.name = name;
+    patch.isMulti = pending.isMulti;
+    patch.program = pending.program;
+    patch.sysex = juce::MemoryBlock (pending.message->data(), pending.message->size());
+    patch.name = pending.name;
     patch.xml = std::move (written.xml);
     result.patches.push_back (std::move (patch));
+    if (file.sink)
+        file.sink (result.patches.back());
+    return true;
+}
+
+/** Writes the queued patches (at once, through `batches`, when given), then records them and
+    their log lines in order; stops at a writer failure. False after one.
+*/
+bool writeQueued (FileWriting& file, std::vector<PendingPatch>& queue, const PatchBatches& batches,
+                  int& multisConverted, int& multisSkipped)
+{
+    const auto writeOne = [&file, &queue] (int i)
+    {
+        auto& pending = queue[static_cast<std::size_t> (i)];
+        if (pending.present)
+            pending.written = file.writer (pending.parameterSet, pending.name, {});
+    };
+    if (batches.run)
+        batches.run (static_cast<int> (queue.size()), writeOne);
+    else
+        for (int i = 0; i < static_cast<int> (queue.size()); ++i)
+            writeOne (i);
+
+    auto& result = file.result;
+    for (auto& pending : queue)
+    {
+        result.log.insert (result.log.end(), pending.logBefore.begin(), pending.logBefore.end());
+        if (!pending.present)
+        {
+            result.skipped.push_back (std::move (pending.skip));
+            ++multisSkipped;
+            continue;
+        }
+        if (!recordPatch (file, pending))
+            return false;
+        multisConverted += pending.isMulti ? 1 : 0;
+    }
+    queue.clear();
     return true;
 }
 
@@ -131,13 +194,14 @@ FileConversionResult convertSysexFile (const DumpSource& source, const NameTaken
 }
 
 FileConversionResult convertSysexFile (const DumpSource& source, const NameTakenPredicate& nameTaken,
-                                       const PatchWriter& writer)
+                                       const PatchWriter& writer, const PatchSink& sink,
+                                       const PatchBatches& batches)
 {
     const auto dump = readDump (source);
     if (!dump.ok())
         return failure (dump.error);
 
-    return convertSysexData (dump.bytes, dump.fileName, nameTaken, writer);
+    return convertSysexData (dump.bytes, dump.fileName, nameTaken, writer, sink, batches);
 }
 
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,
@@ -150,7 +214,8 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
 }
 
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,
-                                       const NameTakenPredicate& nameTaken, const PatchWriter& writer)
+                                       const NameTakenPredicate& nameTaken, const PatchWriter& writer,
+                                       const PatchSink& sink, const PatchBatches& batches)
 {
     if (bytes.isEmpty())
         return failure ("file is empty: " + fileName);
@@ -161,8 +226,13 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
         result.skipped.push_back (skippedMessage (refused.message, refused.reason));
 
     if (!read.ok)
-        return failure (juce::String::fromUTF8 (read.error.data(), (int)read.error.size()),
-                        std::move (result.log), std::move (result.skipped));
+    {
+        auto failed = failure (juce::String::fromUTF8 (read.error.data(), (int)read.error.size()),
+                               std::move (result.log), std::move (result.skipped));
+        // Patch messages were there, only none of them is one the engine takes.
+        failed.noConvertiblePatch = !failed.skipped.empty();
+        return failed;
+    }
 
     const auto base = deriveBaseName (fileName);
     if (base.isEmpty())
@@ -175,61 +245,83 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
     const bool twelveVoice =
         std::any_of (messages.multis.begin(), messages.multis.end(), isMatrixTwelveMessage);
 
-    FileWriting file{result, {{}, nameTaken}, writer, (int)patchTemplate().templateIds.size()};
+    FileWriting file{result, {{}, nameTaken}, writer, sink, (int)patchTemplate().templateIds.size()};
     const bool loneSingle = messages.singles.size() == 1 && messages.multis.empty();
+
+    // Patches are named and their log lines kept in file order; the writer runs for a batch of
+    // them at a time, one by one without `batches`.
+    const auto batchSize = batches.run ? std::max (1, batches.size) : 1;
+    std::vector<PendingPatch> queue;
+    int multisConverted = 0;
+    int multisSkipped = 0;
+    const auto flushWhenFull = [&] (bool always)
+    {
+        return (!always && (int)queue.size() < batchSize) ||
+               writeQueued (file, queue, batches, multisConverted, multisSkipped);
+    };
 
     int index = 0;
     for (const auto& message : messages.singles)
     {
         ++index;
         const auto converted = convertSinglePatch (message);
-        const auto parameterSet = makeSingleParameterSet (converted, !twelveVoice);
         const auto& patchName = converted.name; // every character kept, an inner NUL too
 
-        const auto name = loneSingle ? base : withNamePart (base + "_" + twoDigits (index), patchName);
-        const auto description = "single '" + patchNameToUtf8 (patchName) + "' (program " +
-                                 std::to_string (converted.program) + ") -> " +
-                                 (twelveVoice ? "12-voice" : "6-voice") + " across V1..V12";
-
-        if (!emitPatch (file, name, parameterSet, description, message, false, converted.program))
+        PendingPatch pending;
+        pending.parameterSet = makeSingleParameterSet (converted, !twelveVoice);
+        pending.description = "single '" + patchNameToUtf8 (patchName) + "' (program " +
+                              std::to_string (converted.program) + ") -> " +
+                              (twelveVoice ? "12-voice" : "6-voice") + " across V1..V12";
+        pending.message = &message;
+        pending.program = converted.program;
+        queuePatch (file, std::move (pending),
+                    loneSingle ? base : withNamePart (base + "_" + twoDigits (index), patchName), queue);
+        if (!flushWhenFull (false))
             return result;
     }
+    if (!flushWhenFull (true))
+        return result;
 
     if (!messages.multis.empty() && messages.singlesByProgram.empty())
         result.log.push_back ("WARNING: multi-mode patch(es) present but no single patches in file; tones "
                               "cannot be resolved (mixer/zone only where possible)");
 
-    int multisConverted = 0;
-    int multisSkipped = 0;
     index = 0;
-
     for (const auto& message : messages.multis)
     {
         ++index;
-        const auto multi = convertMultiPatch (message, messages.singlesByProgram, result.log);
+        PendingPatch pending;
+        const auto multi = convertMultiPatch (message, messages.singlesByProgram, pending.logBefore);
 
         if (!multi.present)
         {
-            result.skipped.push_back (skippedMessage (message, multi.skipReason));
-            ++multisSkipped;
-            continue;
+            pending.present = false;
+            pending.skip = skippedMessage (message, multi.skipReason);
+            queue.push_back (std::move (pending));
         }
+        else
+        {
+            for (const auto& note : multi.notes)
+                pending.logBefore.push_back ("WARNING: multi program " + std::to_string (multi.program) +
+                                             ": " + note);
 
-        for (const auto& note : multi.notes)
-            result.log.push_back ("WARNING: multi program " + std::to_string (multi.program) + ": " + note);
-
-        const bool xpander = message.size() > 2 && message[2] == sysex::xpanderDevice;
-        const auto name = withNamePart (base + "_M" + twoDigits (index), multi.name);
-        const auto description =
-            std::string (xpander ? "Xpander" : "Matrix-12") + " multi '" + patchNameToUtf8 (multi.name) +
-            "' (program " + std::to_string (multi.program) + ") -> " +
-            (xpander ? "voices 1-6; V7-V12 disabled at template defaults" : "per-voice tones");
-
-        if (!emitPatch (file, name, multi.toParameterSet(), description, message, true, multi.program))
+            const bool xpander = message.size() > 2 && message[2] == sysex::xpanderDevice;
+            pending.description =
+                std::string (xpander ? "Xpander" : "Matrix-12") + " multi '" + patchNameToUtf8 (multi.name) +
+                "' (program " + std::to_string (multi.program) + ") -> " +
+                (xpander ? "voices 1-6; V7-V12 disabled at template defaults" : "per-voice tones");
+            pending.parameterSet = multi.toParameterSet();
+            pending.message = &message;
+            pending.isMulti = true;
+            pending.program = multi.program;
+            queuePatch (file, std::move (pending), withNamePart (base + "_M" + twoDigits (index), multi.name),
+                        queue);
+        }
+        if (!flushWhenFull (false))
             return result;
-
-        ++multisConverted;
     }
+    if (!flushWhenFull (true))
+        return result;
 
     if (messages.singles.size() > 1 || !messages.multis.empty())
         result.log.push_back ("Converted " + std::to_string (messages.singles.size()) + " single(s), " +

@@ -50,6 +50,13 @@ struct FileConversionResult
     /** The reason for the failure when success is false; empty otherwise. */
     juce::String error;
 
+    /** True when the file was read and holds patch messages, but none the engine converts (every
+        one of another device, cut short, ...): success is false and error says so, as for a file
+        that is no dump, while skipped gives each message's reason. A collection leaves such a
+        file's patches out rather than fail.
+    */
+    bool noConvertiblePatch = false;
+
     /** Warning and progress lines in the order they arose, each a UTF-8 line without line break.
         Kept on failure as well. The lines are byte strings because they quote patch names, which
         may hold any character, a NUL included.
@@ -97,17 +104,38 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
 using PatchWriter = std::function<PatchXmlResult (const ParameterSet& parameterSet, const juce::String& name,
                                                   const juce::String& notes)>;
 
+/** Receives each patch as soon as it is converted, before the next one is: it may take the
+    patch's XML text (leaving it empty), so that a file's texts need not all be in memory at once.
+*/
+using PatchSink = std::function<void (ConvertedPatch& patch)>;
+
+/** Runs the patch writer for several patches of a file at once: `run (count, write)` calls
+    write (0) to write (count - 1), each once, on any threads, and returns when all are done.
+    Up to `size` patches are handed over at a time. With an empty `run`, patches are written one
+    by one.
+*/
+struct PatchBatches
+{
+    int size = 1;
+    std::function<void (int count, const std::function<void (int)>& write)> run;
+};
+
 /** convertSysexData with another patch writer than writePatchXml on the embedded template (tests
-    use one that fails).
+    use one that fails), a sink (may be empty) that sees every patch as it is converted, and
+    batches of patches written at once (the writer must then be callable from several threads).
+    The result does not depend on the batches.
 */
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,
-                                       const NameTakenPredicate& nameTaken, const PatchWriter& writer);
+                                       const NameTakenPredicate& nameTaken, const PatchWriter& writer,
+                                       const PatchSink& sink = {}, const PatchBatches& batches = {});
 
-/** convertSysexFile with another patch writer than writePatchXml on the embedded template (the
-    collection writer packs each patch as it is written).
+/** convertSysexFile with another patch writer than writePatchXml on the embedded template, and a
+    sink (may be empty) that sees every patch as it is converted (the collection writer streams
+    them into the collection in order).
 */
 FileConversionResult convertSysexFile (const DumpSource& source, const NameTakenPredicate& nameTaken,
-                                       const PatchWriter& writer);
+                                       const PatchWriter& writer, const PatchSink& sink = {},
+                                       const PatchBatches& batches = {});
 
 /** The stem of every output name of a file: the file name without its extension (a last "." that
     is neither the first character nor preceded only by dots), with every "." and every white-space

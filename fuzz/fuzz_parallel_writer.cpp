@@ -83,6 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             FUZZ_CHECK (fileBytes (out) == first);
         }
     }
+
+    // Small pieces and a budget of one byte: every file waits for the one before it to finish,
+    // and each first piece for its dictionary; the data stays the same.
+    StreamTuning tuning;
+    tuning.pieceBytes = deflateWindowBytes;
+    tuning.budgetBytes = 1;
+    CollectionOptions options;
+    options.jobs = 3;
+    const auto tunedFile = dir.getChildFile ("tuned/Fuzz.qvelCol");
+    const auto tuned = buildCollectionTuned (entries, "Fuzz", tunedFile, options, tuning);
+    FUZZ_CHECK (tuned.success == plain.success);
+    FUZZ_CHECK (tuned.message == plain.message);
+    if (tuned.success)
+        FUZZ_CHECK (inflated (tunedFile) == inflated (plainFile));
     dir.deleteRecursively();
     return 0;
 }

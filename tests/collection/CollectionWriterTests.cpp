@@ -1,5 +1,6 @@
 #include "SysexBuilders.h"
 #include "collection/CollectionReader.h"
+#include "collection/CollectionStreamWriter.h"
 #include "collection/CollectionWriter.h"
 #include "collection/PatchScanner.h"
 #include "support/CollectionData.h"
@@ -550,15 +551,64 @@ TEST (CollectionWriterLeftOut, EveryEntryLeftOutCarriesTheEnginesReason)
                                        {4, "Matrix-12 multi patch too long (245 bytes, not 243)"},
                                        {7, "its file no longer holds this patch"},
                                    }));
-    // The skips first, then the notes of the multi whose voices name singles the file lacks.
+    // The skips first, then the notes of the multi whose voices name singles the file lacks; the
+    // file by its path as it was given.
     ASSERT_EQ (result.warnings.size(), 8);
+    const auto given = bank.getFullPathName();
     EXPECT_EQ (juce::StringArray (result.warnings.begin(), 3),
-               juce::StringArray (
-                   {"Bank.syx: skipping truncated Xpander multi at program 3 (need 123 bytes, got 128)",
-                    "Bank.syx: skipping erased/unprogrammed Xpander multi at program 4",
-                    "Bank.syx: skipping Matrix-12 multi at program 6 (need 243 bytes, got 245)"}));
+               juce::StringArray (given + ": skipping truncated Xpander multi at program 3 (need 123 bytes, got 128)",
+                                  given + ": skipping erased/unprogrammed Xpander multi at program 4",
+                                  given + ": skipping Matrix-12 multi at program 6 (need 243 bytes, got 245)"));
     EXPECT_EQ (patchNames (readBack (temp.file ("Bank.qvelCol"))),
                juce::StringArray ("GOOD", "SPLIT", "KEPT"));
+}
+
+TEST (CollectionWriterLeftOut, AFileOfOnlyRefusedPatchesIsLeftOutAndTheRestWritten)
+{
+    TempDir temp;
+    juce::Array<PatchEntry> entries;
+    for (const auto* name : {"rubidium_FACTORY1_XP.syx", "rubidium_XP_94.syx", "rubidium_SANCHEZ.syx",
+                             "rubidium_single_09_weirdlfo.syx"})
+        entries.addArray (scanFile (testdata::realDump (name)));
+    ASSERT_EQ (entries.size(), 499);
+
+    // The scanner lists the one single of this file; the engine converts nothing in it.
+    const auto odd = writeFile (temp.file ("dev03.syx"), makeSingle (1, "ODD", 0x03));
+    const auto oddEntries = scanFile (odd);
+    ASSERT_EQ (oddEntries.size(), 1);
+    // In the middle of the list, so the entries after it are written as well.
+    entries.insertArray (200, oddEntries.begin(), 1);
+
+    const std::vector<LeftOutCase> expectedLeftOut{{200, "device byte 03 is neither Xpander nor Matrix-12"}};
+    const auto plain = buildCollectionPlain (entries, "Five", temp.file ("plain.qvelCol"));
+    ASSERT_TRUE (plain.success) << plain.message;
+    for (const auto jobs : {1, 4})
+    {
+        SCOPED_TRACE (jobs);
+        CollectionOptions options;
+        options.jobs = jobs;
+        const auto result = buildCollection (entries, "Five", temp.file ("Five"), options);
+        ASSERT_TRUE (result.success) << result.message;
+        EXPECT_EQ (result.message, "Wrote 499 patch(es) to Five.qvelCol");
+        EXPECT_EQ (leftOutOf (result), expectedLeftOut);
+        juce::MemoryBlock written, reference;
+        ASSERT_TRUE (temp.file ("Five.qvelCol").loadFileAsData (written));
+        ASSERT_TRUE (temp.file ("plain.qvelCol").loadFileAsData (reference));
+        EXPECT_TRUE (inflateWithZlib (written) == inflateWithZlib (reference));
+
+        options.refuseLeftOut = true;
+        const auto refused = buildCollection (entries, "Five", temp.file ("Strict"), options);
+        EXPECT_FALSE (refused.success);
+        EXPECT_EQ (refused.message, "1 patch(es) would be left out; nothing written");
+        EXPECT_EQ (leftOutOf (refused), expectedLeftOut);
+        EXPECT_FALSE (temp.file ("Strict.qvelCol").exists());
+    }
+
+    // A file that holds no patch message at all is still a failure.
+    writeFile (odd, {0xf0, 0x43, 0x00, 0xf7});
+    const auto failed = buildCollection (entries, "Five", temp.file ("Failed"));
+    EXPECT_FALSE (failed.success);
+    EXPECT_TRUE (failed.message.startsWith ("Failed converting dev03.syx\n")) << failed.message;
 }
 
 TEST (CollectionWriterLeftOut, ALongMultiIsToldApartFromAnotherWithTheSameStart)

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 using sysex::TempDir;
@@ -261,6 +263,33 @@ TEST (ParallelWriterProperty, RandomListsGiveThePlainDataAndOneOutcomeForAllThre
             EXPECT_EQ (result.warnings, firstResult.warnings);
         }
 
+        // Small pieces and small budgets: files wait for one another, first pieces wait for their
+        // dictionaries, and a patch waits packed; the data stays the plain writer's, and one
+        // tuning gives one file for any number of threads.
+        for (const auto budget : {std::size_t (1), std::size_t (3) << 20})
+        {
+            StreamTuning tuning;
+            tuning.pieceBytes = deflateWindowBytes;
+            tuning.budgetBytes = budget;
+            juce::MemoryBlock tunedBytes;
+            for (const auto jobs : {2, 8})
+            {
+                SCOPED_TRACE ("budget " + juce::String ((juce::int64)budget) + ", jobs " +
+                              juce::String (jobs));
+                const auto out = temp.file ("tuned" + juce::String (jobs) + "/Round.qvelCol");
+                const auto result = buildCollectionTuned (list, "Round", out, withJobs (jobs), tuning);
+                EXPECT_EQ (result.message, plain.message);
+                if (!plain.success)
+                    continue;
+                const auto bytes = fileBytes (out);
+                EXPECT_TRUE (testsupport::inflate (bytes) == plainData);
+                if (tunedBytes.isEmpty())
+                    tunedBytes = bytes;
+                EXPECT_TRUE (bytes == tunedBytes);
+                EXPECT_EQ (result.leftOut.size(), firstResult.leftOut.size());
+            }
+        }
+
         // Refused when anything would be left out: nothing is written, whatever the threads.
         if (!firstResult.leftOut.empty())
         {
@@ -306,6 +335,47 @@ TEST (ParallelWriterFailures, NamesTheFirstFailingFileInListOrderWhateverFinishe
     }
     EXPECT_FALSE (temp.file ("out").exists() &&
                   temp.file ("out").getNumberOfChildFiles (juce::File::findFiles, "*") > 0);
+}
+
+TEST (ParallelWriterFailures, ThreadsThatCannotStartFailTheWriteAndTheOthersAreJoined)
+{
+    // Starts `allowed` threads, then fails as the system does when it has no more.
+    const auto starterOf = [] (int allowed, std::atomic<int>& started)
+    {
+        return [allowed, &started] (std::function<void()> body)
+        {
+            if (started >= allowed)
+                throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
+            ++started;
+            return std::thread (std::move (body));
+        };
+    };
+
+    for (const auto allowed : {0, 2})
+    {
+        SCOPED_TRACE (allowed);
+        std::atomic<int> started{0};
+        {
+            WorkerPool pool (5, starterOf (allowed, started));
+            EXPECT_EQ (pool.size(), 5);
+            EXPECT_EQ (pool.started(), allowed);
+            EXPECT_FALSE (pool.ok());
+        } // the threads that run are joined here
+        EXPECT_EQ (started.load(), allowed);
+
+        TempDir temp;
+        const auto out = temp.file ("out/Pool.qvelCol");
+        ASSERT_TRUE (out.getParentDirectory().createDirectory() && out.replaceWithText ("old collection"));
+        const auto entries = scanSyxFile (testdata::source (testdata::realDump ("rubidium_XP_94.syx")));
+        std::atomic<int> again{0};
+        const auto result =
+            buildCollectionTuned (entries, "Pool", out, withJobs (4), {}, starterOf (allowed, again));
+        EXPECT_FALSE (result.success);
+        EXPECT_EQ (result.message,
+                   "Failed to write " + out.getFullPathName() + ": could not start 4 threads");
+        EXPECT_EQ (out.loadFileAsString(), "old collection");
+        EXPECT_EQ (out.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    }
 }
 
 TEST (ParallelWriterFailures, ADiskFullPartWayKeepsTheOldFileWithAnyThreads)

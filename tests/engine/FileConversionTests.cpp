@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace enginetest;
@@ -305,17 +307,31 @@ TEST (FileConversion, DataFailuresKeepTheLogAndGiveNoPatches)
         juce::String fileName;
         std::string error;
         LogLines log;
+        // Read, but each patch message is one the engine does not take.
+        bool noConvertiblePatch;
     } cases[] = {
-        {"no bytes", {}, "Bank.syx", "file is empty: Bank.syx", {}},
-        {"no F0", {0x10, 0x02, 0xf7}, "Bank.syx", noStartByteText, {}},
-        {"no patch", makeMessage ({0xf0, 0x10, 0x03, 0x01, 0x00, 0xf7}), "Bank.syx", noPatchText, {}},
+        {"no bytes", {}, "Bank.syx", "file is empty: Bank.syx", {}, false},
+        {"no F0", {0x10, 0x02, 0xf7}, "Bank.syx", noStartByteText, {}, false},
+        {"no patch message", makeMessage ({0xf0, 0x43, 0x00, 0xf7}), "Bank.syx", noPatchText, {}, false},
+        {"another device",
+         makeMessage ({0xf0, 0x10, 0x03, 0x01, 0x00, 0xf7}),
+         "Bank.syx",
+         noPatchText,
+         {},
+         true},
         {"only a cut single",
          cutShort (quietSingle ("X"), 3),
          "Bank.syx",
          noPatchText,
-         {"WARNING: skipping truncated single patch (need 399 bytes, got 396)"}},
-        {"unterminated single", withoutLastByte (quietSingle ("X")), "Bank.syx", noPatchText, {}},
-        {"no file name", quietSingle ("X"), "", "could not derive a patch name from input filename: ", {}},
+         {"WARNING: skipping truncated single patch (need 399 bytes, got 396)"},
+         true},
+        {"unterminated single", withoutLastByte (quietSingle ("X")), "Bank.syx", noPatchText, {}, false},
+        {"no file name",
+         quietSingle ("X"),
+         "",
+         "could not derive a patch name from input filename: ",
+         {},
+         false},
     };
 
     for (const auto& c : cases)
@@ -326,6 +342,8 @@ TEST (FileConversion, DataFailuresKeepTheLogAndGiveNoPatches)
         EXPECT_EQ (result.error.toStdString(), c.error);
         EXPECT_EQ (result.log, c.log);
         EXPECT_TRUE (result.patches.empty());
+        EXPECT_EQ (result.noConvertiblePatch, c.noConvertiblePatch);
+        EXPECT_EQ (result.noConvertiblePatch, !result.skipped.empty());
     }
 }
 
@@ -352,6 +370,120 @@ TEST (FileConversion, AWriterFailureDropsThePatchesButKeepsTheLog)
     EXPECT_EQ (result.log, (LogLines{wroteSingle ("Bank_01_ONE", "ONE", 0, true, 2018, 0),
                                      wroteSingle ("Bank_02_TWO", "TWO", 1, true, 2018, 0)}));
     EXPECT_EQ (calls, 3);
+}
+
+TEST (FileConversion, TheSinkSeesEveryPatchInOrderAsItIsConvertedAndMayTakeItsText)
+{
+    const auto bytes = concat ({quietSingle ("ONE", 0), xpanderMulti (7), quietSingle ("TWO", 1)});
+    const auto plain = convertSysexData (blockOf (bytes), "Bank.syx");
+    ASSERT_TRUE (plain.success);
+    ASSERT_EQ (plain.patches.size(), 3u);
+
+    std::vector<std::string> seen;
+    int patchesBefore = 0;
+    const auto sunk = convertSysexData (
+        blockOf (bytes), "Bank.syx", {},
+        [&patchesBefore] (const ParameterSet& set, const juce::String& name, const juce::String& notes)
+        {
+            ++patchesBefore;
+            return writePatchXml (set, name, notes);
+        },
+        [&] (ConvertedPatch& patch)
+        {
+            // Called once per patch, right after the patch writer made it.
+            EXPECT_EQ (patchesBefore, (int)seen.size() + 1);
+            seen.push_back (patch.name.toStdString() + (patch.isMulti ? " multi " : " single ") + patch.xml);
+            std::string().swap (patch.xml);
+        });
+
+    ASSERT_TRUE (sunk.success);
+    ASSERT_EQ (seen.size(), plain.patches.size());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+    {
+        const auto& expected = plain.patches[i];
+        EXPECT_EQ (seen[i],
+                   expected.name.toStdString() + (expected.isMulti ? " multi " : " single ") + expected.xml);
+        EXPECT_TRUE (sunk.patches[i].xml.empty());
+        EXPECT_EQ (sunk.patches[i].sysex, expected.sysex);
+    }
+    EXPECT_EQ (sunk.log, plain.log);
+}
+
+TEST (FileConversion, PatchesWrittenInBatchesOnOtherThreadsGiveTheSameResult)
+{
+    // Two singles of one name (a numbered output name and its warning), multis whose voices name
+    // missing singles (notes in the log), a multi cut short (skipped), a Matrix-12 multi.
+    const auto bytes =
+        concat ({quietSingle ("SAME", 0), quietSingle ("SAME", 1), quietSingle ("OTHER", 2), xpanderMulti (7),
+                 cutShort (xpanderMulti (3), 1), matrixMulti (9), xpanderMulti (8)});
+    const auto plain = convertSysexData (blockOf (bytes), "Bank.syx");
+    ASSERT_TRUE (plain.success);
+
+    const auto summary = [] (const FileConversionResult& result)
+    {
+        std::vector<std::string> lines (result.log.begin(), result.log.end());
+        for (const auto& patch : result.patches)
+            lines.push_back (patch.name.toStdString() + " " + std::to_string (patch.program) + " " +
+                             patch.xml);
+        for (const auto& skipped : result.skipped)
+            lines.push_back (skipped.reason.toStdString() + " " + std::to_string (skipped.sysex.getSize()));
+        lines.push_back (result.error.toStdString());
+        return lines;
+    };
+
+    for (const auto size : {1, 2, 3, 50})
+    {
+        SCOPED_TRACE (size);
+        PatchBatches batches;
+        batches.size = size;
+        int largest = 0;
+        // Each batch written backwards, every patch on a thread of its own.
+        batches.run = [&largest] (int count, const std::function<void (int)>& write)
+        {
+            largest = std::max (largest, count);
+            std::vector<std::thread> threads;
+            for (int i = count; --i >= 0;)
+                threads.emplace_back ([&write, i] { write (i); });
+            for (auto& thread : threads)
+                thread.join();
+        };
+        std::vector<std::string> sunk;
+        const auto batched = convertSysexData (
+            blockOf (bytes), "Bank.syx", {},
+            [] (const ParameterSet& set, const juce::String& name, const juce::String& notes)
+            { return writePatchXml (set, name, notes); },
+            [&sunk] (ConvertedPatch& patch) { sunk.push_back (patch.name.toStdString()); }, batches);
+        EXPECT_EQ (summary (batched), summary (plain));
+        ASSERT_EQ (sunk.size(), plain.patches.size());
+        for (std::size_t i = 0; i < sunk.size(); ++i)
+            EXPECT_EQ (sunk[i], plain.patches[i].name.toStdString());
+        EXPECT_EQ (largest, std::min (size, 4)); // four multis, three singles
+    }
+
+    // A writer that fails on the fourth patch: the same failure and log, in batches or not.
+    const auto failOnFourth =
+        [] (const ParameterSet& set, const juce::String& name, const juce::String& notes)
+    {
+        if (name.contains ("_M04") || name.contains ("_M03") || name == "Bank_M01_XMULTI")
+        {
+            PatchXmlResult failed;
+            failed.error = "internal: failed " + name.toStdString();
+            return failed;
+        }
+        return writePatchXml (set, name, notes);
+    };
+    PatchBatches batches;
+    batches.size = 4;
+    batches.run = [] (int count, const std::function<void (int)>& write)
+    {
+        for (int i = count; --i >= 0;)
+            write (i);
+    };
+    const auto oneByOne = convertSysexData (blockOf (bytes), "Bank.syx", {}, failOnFourth);
+    const auto inBatches = convertSysexData (blockOf (bytes), "Bank.syx", {}, failOnFourth, {}, batches);
+    EXPECT_FALSE (oneByOne.success);
+    EXPECT_EQ (oneByOne.error, "internal: failed Bank_M01_XMULTI");
+    EXPECT_EQ (summary (inBatches), summary (oneByOne));
 }
 
 TEST (FileConversion, NamesTakenElsewhereGetANumber)
