@@ -363,6 +363,6 @@ TEST (HostileDumps, MillionsOfDamagedHeadersCostACountNotALineEach)
     ASSERT_TRUE (result.success) << result.message;
     EXPECT_EQ (result.warnings.size(), 6);
     EXPECT_EQ (result.warnings[5],
-               "Damaged.syx: " + juce::String (headers - 5) +
+               DumpSource (path).givenName() + ": " + juce::String (headers - 5) +
                    " more damaged patch message(s) skipped without a warning of their own");
 }
