@@ -3,9 +3,38 @@
 #include "ConverterLookAndFeel.h"
 #include "window/MainComponent.h"
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#if JUCE_LINUX || JUCE_BSD
+namespace juce
+{
+// The program's arguments as the system handed them over, set by JUCE's entry point.
+extern const char* const* juce_argv;
+extern int juce_argc;
+} // namespace juce
+#endif
+
 namespace
 {
 const juce::Colour windowBackground{0xff1a1a1a};
+
+/** The program's arguments as paths: on Linux their bytes unchanged (a name need not be UTF-8),
+    on Windows the command line's own UTF-16 texts.
+*/
+std::vector<std::filesystem::path> commandLinePaths()
+{
+    std::vector<std::filesystem::path> paths;
+#if JUCE_LINUX || JUCE_BSD
+    for (int i = 1; i < juce::juce_argc; ++i)
+        paths.emplace_back (std::string (juce::juce_argv[i]));
+#else
+    for (const auto& argument : juce::JUCEApplicationBase::getCommandLineParameterArray())
+        paths.emplace_back (argument.toWideCharPointer());
+#endif
+    return paths;
+}
 } // namespace
 
 QuorvellSysexConverterApplication::MainWindow::MainWindow (const juce::String& name,
@@ -69,6 +98,9 @@ void QuorvellSysexConverterApplication::initialise (const juce::String&)
     lookAndFeel = std::move (newLookAndFeel);
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), lookAndFeel.get());
+    // The dumps a file manager opens with the program, or a user names when starting it.
+    if (auto* main = dynamic_cast<MainComponent*> (mainWindow->getContentComponent()))
+        main->getContent().addGivenFiles (commandLinePaths());
 }
 
 void QuorvellSysexConverterApplication::shutdown()

@@ -8,8 +8,8 @@ class ConverterLookAndFeel;
 
 /**
     The application object: installs the converter look-and-feel and opens the one converter
-    window; closing the window quits. Several instances may run at once, and the command line is
-    ignored.
+    window, listing the dumps given on the command line; closing the window quits. Several
+    instances may run at once, each with its own window.
 */
 class QuorvellSysexConverterApplication : public juce::JUCEApplication
 {
@@ -48,7 +48,10 @@ public:
     const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override;
 
-    /** Creates and installs the look-and-feel, then opens the window. */
+    /** Creates and installs the look-and-feel, opens the window and adds the dumps, folders and
+        archives the program's arguments name, as a drop of them does; arguments that name none
+        are named in the status line (Content::addGivenFiles).
+    */
     void initialise (const juce::String& commandLine) override;
 
     /** Deletes the window (waiting for a running conversion to finish writing), then uninstalls
@@ -56,6 +59,7 @@ public:
     */
     void shutdown() override;
 
+    /** Does nothing: every launch runs its own instance. */
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
     /** Quits at once; there is nothing to confirm. */

@@ -9,10 +9,13 @@
 
 namespace
 {
+/** The most worker threads --jobs may ask for. */
+constexpr int maxJobs = 256;
+
 /** What the collection command was asked to do, beside its paths. */
 struct CollectionArguments
 {
-    juce::StringArray positional;
+    std::vector<std::string> operands;
     juce::String name;
     bool nameGiven = false;
     bool quiet = false;
@@ -21,69 +24,73 @@ struct CollectionArguments
     bool recursive = false;
 };
 
-/** A --jobs value: a whole number of at least 1, digits only. 0 when it is anything else. */
+/** A --jobs value: digits only; -1 when it is anything else. A number too long for an int gives
+    maxJobs + 1, which is refused as too many.
+*/
 int parseJobs (const juce::String& text)
 {
-    // Nine digits at most, so the number fits an int.
-    if (text.isEmpty() || text.length() > 9 || !text.containsOnly ("0123456789"))
-        return 0;
-    return text.getIntValue();
+    if (text.isEmpty() || !text.containsOnly ("0123456789"))
+        return -1;
+    const auto digits = text.trimCharactersAtStart ("0");
+    return digits.length() > 9 ? maxJobs + 1 : digits.getIntValue();
 }
 
-/** False when the arguments are wrong (a flag without its value, a bad --jobs). */
-bool parseArguments (const juce::StringArray& args, CollectionArguments& parsed)
+/** What was wrong with the arguments; empty when nothing. */
+juce::String parseCollectionArguments (const std::vector<std::string>& args, CollectionArguments& parsed)
 {
-    for (int i = 0; i < args.size(); ++i)
+    const auto split = parseArguments (
+        args, {{"--name", true}, {"--jobs", true}, {"--quiet"}, {"--strict"}, recursiveOption});
+    if (split.error.isNotEmpty())
+        return split.error;
+
+    parsed.operands = split.operands;
+    parsed.nameGiven = split.has ("--name");
+    parsed.name = split.valueOf ("--name");
+    parsed.quiet = split.has ("--quiet");
+    parsed.strict = split.has ("--strict");
+    parsed.recursive = split.has (recursiveOption.name);
+    if (split.has ("--jobs"))
     {
-        const auto& arg = args[i];
-        if (arg == "--name" || arg == "--jobs")
-        {
-            if (i + 1 >= args.size())
-                return false;
-            const auto& value = args[++i];
-            if (arg == "--name")
-            {
-                parsed.name = value;
-                parsed.nameGiven = true;
-            }
-            else if ((parsed.jobs = parseJobs (value)) < 1)
-            {
-                return false;
-            }
-        }
-        else if (arg.startsWith ("--name="))
-        {
-            parsed.name = arg.fromFirstOccurrenceOf ("=", false, false);
-            parsed.nameGiven = true;
-        }
-        else if (arg.startsWith ("--jobs="))
-        {
-            if ((parsed.jobs = parseJobs (arg.fromFirstOccurrenceOf ("=", false, false))) < 1)
-                return false;
-        }
-        else if (arg == "--quiet")
-        {
-            parsed.quiet = true;
-        }
-        else if (arg == "--strict")
-        {
-            parsed.strict = true;
-        }
-        else if (isRecursiveFlag (arg))
-        {
-            parsed.recursive = true;
-        }
-        else
-        {
-            parsed.positional.add (arg);
-        }
+        parsed.jobs = parseJobs (split.valueOf ("--jobs"));
+        if (parsed.jobs < 1)
+            return "--jobs needs a whole number of at least 1";
+        if (parsed.jobs > maxJobs)
+            return "--jobs allows at most " + juce::String (maxJobs) + " threads";
     }
-    return true;
+
+    if (parsed.operands.empty())
+        return "OUT and PATH are needed";
+    if (parsed.operands.size() < 2)
+        return "no PATH given after OUT";
+    // An empty OUT would name the working directory itself, and the collection would land beside it.
+    if (parsed.operands[0].empty())
+        return "OUT is empty";
+    return {};
 }
 
 void printLine (const juce::String& line)
 {
     std::cerr << line.toRawUTF8() << "\n";
+}
+
+/** Why `out` must not be written, naming it as it was given: it ends like a dump, or it is one of
+    the dumps read (the same file, whatever name it was given by). Empty when it may be written.
+*/
+juce::String refusedOutput (const juce::String& given, const juce::File& out,
+                            const std::vector<DumpSource>& files)
+{
+    const auto fileName = out.getFileName();
+    if (isDumpFileName (fileName) || isArchiveFileName (fileName))
+        return "refusing to write the collection to " + given + ": its name ends in " +
+               fileName.fromLastOccurrenceOf (".", true, false) +
+               " like a dump's; the collection file (OUT) comes first";
+
+    const DumpSource target (nativePathOf (collectionFileFor (out).getFullPathName()));
+    for (const auto& file : files)
+        if (DumpSource (file.file()) == target)
+            return "refusing to write the collection to " + given + ": it is " +
+                   (file.isArchiveMember() ? "the archive of a dump read" : "one of the dumps read");
+    return {};
 }
 
 /** "left out: NAME (FILE, program P): reason" for every entry that did not go in, then nothing
@@ -96,41 +103,57 @@ void printLeftOut (const CollectionResult& result, const juce::Array<PatchEntry>
         if (!juce::isPositiveAndBelow (left.entryIndex, entries.size()))
             continue;
         const auto& entry = entries.getReference (left.entryIndex);
-        printLine ("left out: " + entry.name + " (" + entry.sourceFile.displayName() + ", program " +
+        printLine ("left out: " + entry.name + " (" + entry.sourceFile.givenName() + ", program " +
                    juce::String (entry.program) + "): " + left.reason);
     }
 }
 } // namespace
 
-int runCollectionCommand (const juce::StringArray& args)
+int runCollectionCommand (const std::vector<std::string>& args)
 {
     CollectionArguments parsed;
-    if (!parseArguments (args, parsed))
-        return printUsage ("collection");
+    const auto wrong = parseCollectionArguments (args, parsed);
+    if (wrong.isNotEmpty())
+        return usageError ("collection", wrong);
 
-    auto& positional = parsed.positional;
-    // An empty OUT would name the working directory itself, and the collection would land beside it.
-    if (positional.size() < 2 || positional[0].isEmpty())
-        return printUsage ("collection");
+    const auto givenOut = nameText (parsed.operands[0]);
+    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (givenOut);
+    const std::vector<std::string> paths (parsed.operands.begin() + 1, parsed.operands.end());
 
-    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
-    positional.remove (0);
+    // By its name first, before anything is read; by the files' identities once they are known.
+    if (const auto refusal = refusedOutput (givenOut, outputFile, {}); refusal.isNotEmpty())
+    {
+        printLine (refusal);
+        return 2;
+    }
 
-    std::vector<DumpSource> files;
-    juce::Array<PatchEntry> entries;
-    int damagedMessages = 0;
-    if (!findPatches (positional, files, entries, damagedMessages, false, parsed.recursive))
+    FoundPatches found;
+    if (!findPatches (paths, parsed.recursive, false, found))
         return 1;
+    const auto& entries = found.entries;
+
+    if (const auto refusal = refusedOutput (givenOut, outputFile, found.files); refusal.isNotEmpty())
+    {
+        printLine (refusal);
+        return 2;
+    }
 
     // The engine warns about each damaged message as it converts; --strict stops before that.
-    if (parsed.strict && damagedMessages > 0)
+    if (parsed.strict && found.unread > 0)
     {
-        printLine (juce::String (damagedMessages) + " damaged patch message(s) skipped; nothing written");
+        printLine (juce::String (found.unread) + " path(s) or dump(s) not read in full; nothing written");
+        return 1;
+    }
+    if (parsed.strict && found.damagedMessages > 0)
+    {
+        printLine (juce::String (found.damagedMessages) +
+                   " damaged patch message(s) skipped; nothing written");
         return 1;
     }
 
     // Without --name the collection is named as the window names it on a first drop.
-    const auto collectionName = parsed.nameGiven ? parsed.name.trim() : fileStem (files[0].ownFileName());
+    const auto collectionName =
+        parsed.nameGiven ? parsed.name.trim() : fileStem (found.files[0].ownFileName());
 
     ProgressLine progress (!parsed.quiet && ProgressLine::standardErrorIsTerminal());
     CollectionOptions options;

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "Arguments.h"
+
+#include "../collection/PatchScanner.h"
 #include "dumps/DumpSource.h"
 
 #include <juce_core/juce_core.h>
 
-#include <filesystem>
+#include <string>
 #include <vector>
-
-struct PatchEntry;
 
 /** The subcommands of syx2qvel. Each takes the arguments after its own name, writes its output to
     standard output and its errors to standard error, and returns the process exit code:
@@ -16,9 +17,9 @@ struct PatchEntry;
 struct Command
 {
     const char* name;
-    const char* usage;   // the arguments, e.g. "FILE OUTDIR"
-    const char* summary; // one line for --help
-    int (*run) (const juce::StringArray& args);
+    const char* usage;                                 // the arguments, e.g. "FILE OUTDIR"
+    const char* summary;                               // one line for --help
+    int (*run) (const std::vector<std::string>& args); // the bytes of each argument
 };
 
 /** Every subcommand, in the order --help lists them. */
@@ -29,50 +30,71 @@ juce::Array<Command> allCommands();
 */
 int printUsage (const char* commandName);
 
+/** Prints what was wrong with the arguments ("--jobs needs a whole number of at least 1") on a
+    line of its own, then the usage of the subcommand named `commandName`, and returns 2.
+*/
+int usageError (const char* commandName, const juce::String& whatWasWrong);
+
 /** syx2qvel xml [-r] PATH OUTDIR: converts one dump (.syx, .mid, .smf), or every dump of a zip
     archive or folder, and writes each patch's XML as OUTDIR/<name>.xml (names kept unique across
     the dumps). Prints the conversions' log lines to standard output; on failure prints "error: "
     and the failure text to standard error, writes nothing and returns 1.
 */
-int runXmlCommand (const juce::StringArray& args);
+int runXmlCommand (const std::vector<std::string>& args);
 
 /** syx2qvel scan PATH...: lists every patch found in the .syx files and folders given, and says on
     standard error how many damaged patch messages were skipped.
 */
-int runScanCommand (const juce::StringArray& args);
+int runScanCommand (const std::vector<std::string>& args);
 
-/** syx2qvel collection OUT PATH... [--name NAME] [--jobs N] [--quiet] [--strict]: writes the
-    patches of the .syx files and folders given as one collection file.
+/** syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]: writes the
+    patches of the dumps and folders given as one collection file. OUT is refused (exit 2, nothing
+    read or written) when its name ends in .syx, .mid, .smf or .zip, or when it is one of the
+    files read.
 
-    Standard error gets the engine's warnings ("warning: FILE: text") and one line per entry left
-    out ("left out: NAME (FILE, program P): reason"), unless --quiet; and, when it is a terminal
-    and not --quiet, a progress line that is wiped before the result. --jobs N (N at least 1)
-    sets the number of worker threads. --strict writes nothing and returns 1 when any patch
-    message was skipped as damaged or any entry would be left out; otherwise the exit code is 0
-    whenever the file was written.
+    Standard error names what could not be read (findPatches), then gets the engine's warnings
+    ("warning: FILE: text") and one line per entry left out ("left out: NAME (FILE, program P):
+    reason"), each FILE as given, unless --quiet; and, when it is a terminal and not --quiet, a
+    progress line that is wiped before the result. --jobs N (1 to 256) sets the number of worker
+    threads. --strict writes nothing and returns 1 when anything given was not read in full, any
+    patch message was skipped as damaged or any entry would be left out; otherwise the exit code
+    is 0 whenever the file was written.
 */
-int runCollectionCommand (const juce::StringArray& args);
+int runCollectionCommand (const std::vector<std::string>& args);
 
 /** syx2qvel inspect FILE.qvelCol: lists the patches of a collection file. */
-int runInspectCommand (const juce::StringArray& args);
+int runInspectCommand (const std::vector<std::string>& args);
 
-/** True for "-r" and "--recursive", the flag that reads given folders at any depth. */
-bool isRecursiveFlag (const juce::String& arg);
+/** "-r", "--recursive": read given folders at any depth. */
+constexpr OptionRule recursiveOption{"--recursive", false, "-r"};
 
-/** `args` without the recursive flags among them; `recursive` tells whether there was one. */
-juce::StringArray withoutRecursiveFlags (const juce::StringArray& args, bool& recursive);
+/** The dumps and patches found in the paths given on a command line. */
+struct FoundPatches
+{
+    /** The dumps collected, in the order the scan read them. */
+    std::vector<DumpSource> files;
 
-/** Collects the dumps among `paths` (.syx, .mid, .smf and .zip files or folders, relative to the
-    working directory; with `recursive`, folders at any depth) and scans them, as the converter
-    window does with dropped files. Prints "No .syx files found." or
-    "No Matrix-12 / Xpander patches found in the files given." and a line for every file refused
-    or unreadable to standard error, and returns false when no patch was found. `damagedMessages`
-    is set to the number of patch messages the scanner skipped as damaged; with `reportDamaged`
-    that number is printed as "N damaged patch message(s) skipped" (when it is not 0).
+    /** One entry per patch found, in file order. */
+    juce::Array<PatchEntry> entries;
+
+    /** Patch messages the scanner skipped as damaged. */
+    int damagedMessages = 0;
+
+    /** Things given or found that were not read in full: a path that names nothing, a given file
+        that is not a dump, a dump that could not be read (refused, unreadable, damaged).
+    */
+    int unread = 0;
+};
+
+/** Collects the dumps among `paths` (the bytes of .syx, .mid, .smf and .zip files, archive
+    members or folders, as given: relative to the working directory; with `recursive`, folders at
+    any depth) and scans them, as the converter window does with dropped files. Names on standard
+    error, by the path as given, every path that names nothing ("PATH: no such file or folder"),
+    every given file that is not a dump, every dump that could not be read (the reader's text) and
+    every given file in which no patch was found. Then prints "No dump files found." or
+    "No Matrix-12 / Xpander patches found in the files given." when there is nothing to list, and
+    returns false. With `reportDamaged`, the number of damaged messages skipped is printed as "N
+    damaged patch message(s) skipped" (when it is not 0).
 */
-bool findPatches (const juce::StringArray& paths, std::vector<DumpSource>& files,
-                  juce::Array<PatchEntry>& entries, int& damagedMessages, bool reportDamaged,
-                  bool recursive = false);
-
-/** The platform path of a command-line argument, made absolute from the working directory. */
-std::filesystem::path argumentPath (const juce::String& argument);
+bool findPatches (const std::vector<std::string>& paths, bool recursive, bool reportDamaged,
+                  FoundPatches& found);

@@ -3,38 +3,80 @@
 #include "../collection/CollectionReader.h"
 
 #include <iostream>
+#include <new>
 
-int runInspectCommand (const juce::StringArray& args)
+namespace
 {
-    if (args.size() != 1)
-        return printUsage ("inspect");
+/** The name a listing shows for one patch of a collection. */
+juce::String listedName (const PatchSummary& patch)
+{
+    if (patch.type != "patch")
+        return "(not a patch: " + patch.type + ")";
+    if (!patch.hasName)
+        return "(no name)";
+    return patch.name;
+}
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
-    const auto read = readCollectionFile (file);
-    if (!read.success)
+/** Reads the collection in `file` patch by patch, holding one at a time, and with `print` lists
+    it on standard output. Gives the reason when it cannot be read to its end.
+*/
+juce::String readPatchByPatch (const juce::File& file, bool print)
+{
+    juce::String error;
+    const auto in = openCollectionFile (file, error);
+    if (in == nullptr)
+        return error;
+
+    CollectionFileReader reader (*in);
+    if (!reader.readHeader())
+        return reader.error();
+    if (print)
+        std::cout << ("Collection: " + reader.header().getProperty ("name").toString()).toRawUTF8() << "\n"
+                  << ("Instrument: " + reader.header().getProperty ("instrument").toString()).toRawUTF8()
+                  << "\n"
+                  << "Patches: " << reader.numPatches() << "\n";
+
+    for (int i = 0; i < reader.numPatches(); ++i)
     {
-        std::cerr << (file.getFullPathName() + ": " + read.error).toRawUTF8() << "\n";
-        return 1;
+        PatchSummary patch;
+        if (!reader.skimPatch (patch))
+            return reader.error();
+        if (print)
+            std::cout << (juce::String (i + 1) + "\t" + listedName (patch)).toRawUTF8() << "\n";
     }
+    return reader.finish() ? juce::String() : reader.error();
+}
+} // namespace
 
-    const auto& tree = read.tree;
-    std::cout << ("Collection: " + tree.getProperty ("name").toString()).toRawUTF8() << "\n"
-              << ("Instrument: " + tree.getProperty ("instrument").toString()).toRawUTF8() << "\n"
-              << "Patches: " << tree.getNumChildren() << "\n";
+int runInspectCommand (const std::vector<std::string>& args)
+{
+    const auto parsed = parseArguments (args, {});
+    if (parsed.error.isNotEmpty())
+        return usageError ("inspect", parsed.error);
+    if (parsed.operands.size() != 1)
+        return usageError ("inspect", parsed.operands.empty() ? "no FILE given" : "one FILE only");
 
-    for (int i = 0; i < tree.getNumChildren(); ++i)
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameText (parsed.operands[0]));
+
+    // Checked whole before anything is listed, so a damaged file lists nothing; then read again
+    // to list it, one patch at a time either way.
+    juce::String error;
+    try
     {
-        const auto patch = tree.getChild (i);
-        const auto metadata = patch.getChildWithName ("metadata");
-        juce::String name;
-        if (!patch.hasType ("patch"))
-            name = "(not a patch: " + patch.getType().toString() + ")";
-        else if (!metadata.isValid() || !metadata.hasProperty ("name"))
-            name = "(no name)";
-        else
-            name = metadata.getProperty ("name").toString();
-
-        std::cout << (juce::String (i + 1) + "\t" + name).toRawUTF8() << "\n";
+        error = readPatchByPatch (file, false);
+        if (error.isEmpty())
+            error = readPatchByPatch (file, true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Every element is bounded; this is a machine with no memory to spare even for those.
+        error = "out of memory while reading it";
+    }
+    if (error.isNotEmpty())
+    {
+        std::cout.flush();
+        std::cerr << (file.getFullPathName() + ": " + error).toRawUTF8() << "\n";
+        return 1;
     }
     return 0;
 }

@@ -1,9 +1,9 @@
+#include "Arguments.h"
 #include "Commands.h"
 #include "ProjectVersion.h"
 
 #include "dumps/DumpSource.h"
 
-#include <cstring>
 #include <iostream>
 
 // Each subcommand lives in its own source file and registers here.
@@ -15,16 +15,26 @@ juce::Array<Command> allCommands()
                 "OUTDIR/<name>.xml",
                 runXmlCommand},
         Command{"scan", "[-r] PATH...",
-                "lists the patches of dumps and folders: name, model, kind, program, file", runScanCommand},
+                "lists the patches of dumps (.syx, .mid, .smf, .zip) and folders: name, model, kind,\n"
+                "      program, file",
+                runScanCommand},
         Command{"collection", "OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]",
-                "writes the patches of dumps and folders as one .qvelCol collection;\n"
-                "      tells on standard error which patches were left out and why (--quiet: not),\n"
-                "      --jobs N: N worker threads (default: one per hardware thread),\n"
-                "      --strict: writes nothing when a patch would be left out or a message is damaged",
+                "writes the patches of dumps and folders as one .qvelCol collection OUT (never a\n"
+                "      file of the dumps read, nor a name ending in .syx, .mid, .smf or .zip);\n"
+                "      tells on standard error which paths could not be read and which patches were\n"
+                "      left out and why (--quiet: not), --jobs N: N worker threads (1 to 256; default:\n"
+                "      one per hardware thread), --strict: writes nothing when anything given was not\n"
+                "      read in full, a message is damaged or a patch would be left out",
                 runCollectionCommand},
         Command{"inspect", "FILE.qvelCol", "lists the name, instrument and patches of a collection file",
                 runInspectCommand},
     };
+}
+
+int usageError (const char* commandName, const juce::String& whatWasWrong)
+{
+    std::cerr << whatWasWrong.toRawUTF8() << "\n";
+    return printUsage (commandName);
 }
 
 int printUsage (const char* commandName)
@@ -48,9 +58,8 @@ static void printHelp (std::ostream& out)
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (nameText (argv[i], std::strlen (argv[i])));
+    // Arguments stay bytes: a file name need not be valid UTF-8.
+    const std::vector<std::string> args (argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))
     {
@@ -64,11 +73,14 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    if (!args.isEmpty())
+    if (!args.empty())
+    {
         for (const auto& command : allCommands())
             if (args[0] == command.name)
-                return command.run (juce::StringArray (args.begin() + 1, args.size() - 1));
-
+                return command.run (std::vector<std::string> (args.begin() + 1, args.end()));
+        std::cerr << (args[0].size() > 1 && args[0][0] == '-' ? "unknown option " : "unknown command ")
+                  << nameText (args[0]).toRawUTF8() << "\n";
+    }
     printHelp (std::cerr);
     return 2;
 }

@@ -2,7 +2,9 @@
 
 #include "../collection/PatchScanner.h"
 
+#include <filesystem>
 #include <iostream>
+#include <set>
 
 namespace
 {
@@ -15,55 +17,96 @@ juce::String kindName (PatchKind kind)
 {
     return kind == PatchKind::multi ? "Multi" : "Single";
 }
-} // namespace
 
-bool isRecursiveFlag (const juce::String& arg)
-{
-    return arg == "-r" || arg == "--recursive";
-}
-
-juce::StringArray withoutRecursiveFlags (const juce::StringArray& args, bool& recursive)
-{
-    juce::StringArray rest;
-    recursive = false;
-    for (const auto& arg : args)
-        if (isRecursiveFlag (arg))
-            recursive = true;
-        else
-            rest.add (arg);
-    return rest;
-}
-
-std::filesystem::path argumentPath (const juce::String& argument)
+/** The dump as the listing shows it: its file's full path, and for a member "/" and its name. */
+juce::String listedPath (const DumpSource& source)
 {
     std::error_code error;
-    auto path = std::filesystem::absolute (nativePathOf (argument), error);
-    return error ? nativePathOf (argument) : path;
+    const auto full = std::filesystem::absolute (source.file(), error);
+    const auto file = pathText (error ? source.file() : full);
+    return source.isArchiveMember() ? file + "/" + source.memberText() : file;
 }
+} // namespace
 
-bool findPatches (const juce::StringArray& paths, std::vector<DumpSource>& files,
-                  juce::Array<PatchEntry>& entries, int& damagedMessages, bool reportDamaged, bool recursive)
+bool findPatches (const std::vector<std::string>& paths, bool recursive, bool reportDamaged,
+                  FoundPatches& found)
 {
-    damagedMessages = 0;
-    std::vector<std::filesystem::path> fullPaths;
-    for (const auto& path : paths)
-        fullPaths.push_back (argumentPath (path));
-
-    files = collectSyxFiles (fullPaths, recursive);
-    if (files.empty())
+    found = {};
+    const auto tell = [&found] (const juce::String& line)
     {
-        std::cerr << "No .syx files found.\n";
+        std::cerr << line.toRawUTF8() << "\n";
+        ++found.unread;
+    };
+
+    // Paths stay as given, so that messages name them so; the scanner opens them from here.
+    std::vector<std::filesystem::path> given;
+    std::vector<std::pair<std::string, DumpSource>> givenFiles;
+    for (const auto& bytes : paths)
+    {
+        const std::filesystem::path path (bytes);
+        const auto source = givenSource (path);
+        std::error_code error;
+        const auto status = std::filesystem::status (source.file(), error);
+        if (!std::filesystem::exists (status))
+            tell (nameText (bytes) + ": no such file or folder");
+        else if (!std::filesystem::is_directory (status) && !source.isArchiveMember() &&
+                 !isDumpFileName (nameText (bytes)) && !isArchiveFileName (nameText (bytes)))
+            tell (nameText (bytes) + ": not a dump (.syx, .mid, .smf or .zip)");
+        else
+        {
+            given.push_back (path);
+            if (!std::filesystem::is_directory (status))
+                givenFiles.emplace_back (bytes, source);
+        }
+    }
+
+    found.files = collectSyxFiles (given, recursive);
+    if (found.files.empty())
+    {
+        std::cerr << "No dump files found.\n";
         return false;
     }
 
-    juce::StringArray problems;
-    entries = scanSyxFiles (files, &problems, &damagedMessages);
-    for (const auto& problem : problems)
-        std::cerr << problem.toRawUTF8() << "\n";
-    if (reportDamaged && damagedMessages > 0)
-        std::cerr << damagedMessages << " damaged patch message(s) skipped\n";
+    // One scan per dump, or per archive for its members (they count together towards its limits),
+    // so that a dump the reader could not read is not named a second time for holding no patch.
+    std::set<DumpSource> withPatches, told; // each source, and the file that holds it
+    const auto mark = [] (std::set<DumpSource>& set, const DumpSource& source)
+    {
+        if (set.insert (source).second && source.isArchiveMember())
+            set.insert (DumpSource (source.file()));
+    };
+    for (size_t first = 0, end = 0; first < found.files.size(); first = end)
+    {
+        end = first + 1;
+        while (end < found.files.size() && found.files[first].isArchiveMember() &&
+               found.files[end].isArchiveMember() && found.files[end].file() == found.files[first].file())
+            ++end;
+        const std::vector<DumpSource> group (found.files.begin() + (long)first,
+                                             found.files.begin() + (long)end);
 
-    if (entries.isEmpty())
+        juce::StringArray problems;
+        int damaged = 0;
+        const auto entries = scanSyxFiles (group, &problems, &damaged);
+        found.damagedMessages += damaged;
+        found.entries.addArray (entries);
+        for (const auto& problem : problems)
+            tell (problem);
+        for (const auto& source : group)
+            if (!problems.isEmpty())
+                mark (told, source);
+        for (const auto& entry : entries)
+            mark (withPatches, entry.sourceFile);
+    }
+
+    // A file given by name that held nothing to list (empty, text, no SysEx) is named too.
+    for (const auto& [bytes, source] : givenFiles)
+        if (withPatches.count (source) == 0 && told.count (source) == 0)
+            std::cerr << (nameText (bytes) + ": no Xpander or Matrix-12 patch found").toRawUTF8() << "\n";
+
+    if (reportDamaged && found.damagedMessages > 0)
+        std::cerr << found.damagedMessages << " damaged patch message(s) skipped\n";
+
+    if (found.entries.isEmpty())
     {
         std::cerr << "No Matrix-12 / Xpander patches found in the files given.\n";
         return false;
@@ -71,23 +114,22 @@ bool findPatches (const juce::StringArray& paths, std::vector<DumpSource>& files
     return true;
 }
 
-int runScanCommand (const juce::StringArray& args)
+int runScanCommand (const std::vector<std::string>& args)
 {
-    bool recursive = false;
-    const auto paths = withoutRecursiveFlags (args, recursive);
+    const auto parsed = parseArguments (args, {recursiveOption});
+    if (parsed.error.isNotEmpty())
+        return usageError ("scan", parsed.error);
+    if (parsed.operands.empty())
+        return usageError ("scan", "no PATH given");
+    const auto recursive = parsed.has (recursiveOption.name);
 
-    if (paths.isEmpty())
-        return printUsage ("scan");
-
-    std::vector<DumpSource> files;
-    juce::Array<PatchEntry> entries;
-    int damagedMessages = 0;
-    if (!findPatches (paths, files, entries, damagedMessages, true, recursive))
+    FoundPatches found;
+    if (!findPatches (parsed.operands, recursive, true, found))
         return 1;
 
-    for (const auto& entry : entries)
+    for (const auto& entry : found.entries)
         std::cout << (entry.name + "\t" + modelName (entry.model) + "\t" + kindName (entry.kind) + "\t" +
-                      juce::String (entry.program) + "\t" + entry.sourceFile.givenName())
+                      juce::String (entry.program) + "\t" + listedPath (entry.sourceFile))
                          .toRawUTF8()
                   << "\n";
     return 0;

@@ -3,6 +3,7 @@
 #include "../collection/PatchScanner.h"
 #include "engine/FileConversion.h"
 
+#include <filesystem>
 #include <iostream>
 #include <set>
 
@@ -23,28 +24,48 @@ int fail (const juce::String& error)
     return 1;
 }
 
-/** The dumps PATH stands for: itself when it is one dump file, else those of the archive or folder. */
-std::vector<DumpSource> dumpsOf (const juce::String& path, bool recursive)
+/** The dumps the bytes of PATH stand for: itself when it is one dump file (or archive member),
+    else those of the archive or folder.
+*/
+std::vector<DumpSource> dumpsOf (const std::string& bytes, bool recursive)
 {
-    const auto file = argumentPath (path);
+    const std::filesystem::path path (bytes);
     std::error_code error;
-    if (!std::filesystem::is_directory (file, error) && !isArchiveFileName (path))
-        return {givenSource (nativePathOf (path))};
-    return collectSyxFiles ({file}, recursive);
+    if (!std::filesystem::is_directory (path, error) && !isArchiveFileName (nameText (bytes)))
+        return {givenSource (path)};
+    return collectSyxFiles (std::vector<std::filesystem::path>{path}, recursive);
 }
 } // namespace
 
-int runXmlCommand (const juce::StringArray& args)
+int runXmlCommand (const std::vector<std::string>& args)
 {
-    bool recursive = false;
-    const auto positional = withoutRecursiveFlags (args, recursive);
+    const auto parsed = parseArguments (args, {recursiveOption});
+    if (parsed.error.isNotEmpty())
+        return usageError ("xml", parsed.error);
+    if (parsed.operands.size() != 2)
+        return usageError ("xml",
+                           parsed.operands.size() < 2 ? "PATH and OUTDIR are needed" : "too many arguments");
+    if (parsed.operands[0].empty() || parsed.operands[1].empty())
+        return usageError ("xml", "an empty PATH or OUTDIR names nothing");
+    const auto recursive = parsed.has (recursiveOption.name);
+    const juce::StringArray positional (nameText (parsed.operands[0]), nameText (parsed.operands[1]));
 
-    if (positional.size() != 2 || positional[0].isEmpty() || positional[1].isEmpty())
-        return printUsage ("xml");
+    // OUTDIR first, so that a folder that cannot be made stops everything before any conversion;
+    // one made here goes again when nothing can be written into it.
+    const auto outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+    const auto madeOutputDir = !outputDir.exists();
+    if (!outputDir.isDirectory() && !outputDir.createDirectory().wasOk())
+        return fail ("could not create directory: " + positional[1]);
+    const auto failRemovingOutputDir = [&] (const juce::String& error)
+    {
+        if (madeOutputDir)
+            outputDir.deleteFile(); // only while it is still empty
+        return fail (error);
+    };
 
-    const auto dumps = dumpsOf (positional[0], recursive);
+    const auto dumps = dumpsOf (parsed.operands[0], recursive);
     if (dumps.empty())
-        return fail ("no .syx, .mid or .smf dump in " + positional[0]);
+        return failRemovingOutputDir ("no .syx, .mid or .smf dump in " + positional[0]);
 
     // A name one dump wrote is taken for the dumps after it, so no file overwrites another.
     std::set<juce::String> taken;
@@ -52,6 +73,7 @@ int runXmlCommand (const juce::StringArray& args)
     { return taken.count (candidate.toLowerCase()) > 0; };
 
     std::vector<ConvertedPatch> patches;
+    size_t skipped = 0;
     for (const auto& dump : dumps)
     {
         auto result = convertSysexFile (dump, nameTaken);
@@ -60,8 +82,10 @@ int runXmlCommand (const juce::StringArray& args)
             printLine (std::cout, line);
 
         if (!result.success)
-            return fail (dumps.size() > 1 ? dump.givenName() + ": " + result.error : result.error);
+            return failRemovingOutputDir (dumps.size() > 1 ? dump.givenName() + ": " + result.error
+                                                           : result.error);
 
+        skipped += result.skipped.size();
         for (auto& patch : result.patches)
         {
             taken.insert ((patch.name + ".xml").toLowerCase());
@@ -70,10 +94,6 @@ int runXmlCommand (const juce::StringArray& args)
     }
 
     // Nothing is written before every dump has converted, so a failure leaves OUTDIR untouched.
-    const auto outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
-    if (!outputDir.isDirectory() && !outputDir.createDirectory().wasOk())
-        return fail ("could not create directory: " + positional[1]);
-
     for (const auto& patch : patches)
     {
         // Not getChildFile: it would read a name beginning with "~" (from a dump named ~Bank.syx)
@@ -84,6 +104,9 @@ int runXmlCommand (const juce::StringArray& args)
             return fail ("could not write: " + target.getFullPathName());
     }
 
+    // Every patch message the engine did not convert counts, whatever the reason.
+    std::cout << patches.size() << " patch file(s) written to " << positional[1].toRawUTF8() << ", "
+              << skipped << " patch message(s) skipped\n";
     std::cout.flush();
     return 0;
 }

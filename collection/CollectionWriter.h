@@ -36,7 +36,8 @@ struct CollectionResult
     std::vector<LeftOutEntry> leftOut;
 
     /** The engine's warnings for the converted files, in conversion order, each "FILE: text"
-        (the file's name and the warning without its "WARNING: " prefix).
+        (the dump by its path as given, DumpSource::givenName, so that copies of one name can be
+        told apart, and the warning without its "WARNING: " prefix).
     */
     juce::StringArray warnings;
 };

@@ -250,7 +250,7 @@ private:
                 failure = f;
             return;
         }
-        slot.warnings = fileWarnings (converted, fileAt (f).displayName());
+        slot.warnings = fileWarnings (converted, fileAt (f).givenName());
         if (abandoned (f))
             writer.stop();
         writer.finish (converted);

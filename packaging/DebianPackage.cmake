@@ -115,11 +115,13 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${QUORVELL_SUMMARY}")
 # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the long description below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "For owners of Oberheim Xpander and Matrix-12 synthesizers who play the
 software instrument Velkor Quorvell: the Quorvell SysEx Conversion Tool
-turns the synthesizers' patch dumps (.syx files of single and multi
-patches) into one collection file (.qvelCol) that the instrument imports.
-Every patch becomes a complete parameter set of the instrument:
-oscillators, filter, envelopes, LFOs, tracking generators, ramps, lag and
-modulation matrix, and for multi patches the zones, mixer and voices.
+turns the synthesizers' patch dumps of single and multi patches into one
+collection file (.qvelCol) that the instrument imports. It reads SysEx
+dumps (.syx), Standard MIDI Files holding them (.mid, .smf) and .zip
+archives of these. Every patch becomes a complete parameter set of the
+instrument: oscillators, filter, envelopes, LFOs, tracking generators,
+ramps, lag and modulation matrix, and for multi patches the zones, mixer
+and voices.
 
 The package holds the converter window, where dumps are dropped, listed,
 renamed and converted, and syx2qvel, a command-line tool that does the
@@ -132,8 +134,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUORVELL_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # JUCE loads the X11 libraries at run time (dlopen), where dpkg-shlibdeps cannot see them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2")
-# The open and save dialogs are those of zenity or kdialog when one is there.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity | kdialog")
+# With zenity or kdialog installed the open and save dialogs are theirs; without, the program's
+# own. Only suggested: on a system without a desktop toolkit either pulls in a hundred packages.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zenity | kdialog")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

@@ -270,6 +270,14 @@ void MainComponent::Content::paintListBoxItem (int rowNumber, juce::Graphics& g,
         g.fillEllipse ((float)(width - 22 + 6 * i) - 1.5f, (float)height * 0.5f - 1.5f, 3.0f, 3.0f);
 }
 
+juce::String MainComponent::Content::getTooltipForRow (int row)
+{
+    if (!juce::isPositiveAndBelow (row, entries.size()))
+        return {};
+    const auto& entry = entries.getReference (row);
+    return entry.sourceFile.displayName() + ", program " + juce::String (entry.program);
+}
+
 void MainComponent::Content::listBoxItemClicked (int row, const juce::MouseEvent& e)
 {
     const auto onMarker = e.mods.isLeftButtonDown() && e.x > patchListBox.getWidth() - 40;
@@ -281,10 +289,14 @@ void MainComponent::Content::listBoxItemClicked (int row, const juce::MouseEvent
 //==============================================================================
 void MainComponent::Content::addFiles (const juce::StringArray& paths)
 {
-    const auto files = collectSyxFiles (paths);
+    addCollected (collectSyxFiles (paths));
+}
+
+void MainComponent::Content::addCollected (const std::vector<DumpSource>& files)
+{
     if (files.empty())
     {
-        setStatus ("No .syx files found.");
+        setStatus ("No dump files found.");
         return;
     }
 
@@ -314,10 +326,39 @@ void MainComponent::Content::addFiles (const juce::StringArray& paths)
     updateConvertButton();
 }
 
+void MainComponent::Content::addGivenFiles (const std::vector<std::filesystem::path>& arguments)
+{
+    if (arguments.empty())
+        return;
+
+    std::vector<std::filesystem::path> paths;
+    juce::StringArray notDumps;
+    for (const auto& argument : arguments)
+    {
+        // An empty argument would otherwise name the working directory.
+        if (argument.empty())
+        {
+            notDumps.add ("\"\"");
+            continue;
+        }
+
+        // Absolute, so that the list still names the files when the working directory changes.
+        std::error_code error;
+        const auto full = std::filesystem::absolute (argument, error);
+        paths.push_back (error ? argument : full);
+        // What a drop of it would take.
+        if (!isInterestedInFileDrag (juce::StringArray (pathText (paths.back()))))
+            notDumps.add (pathText (argument));
+    }
+
+    addCollected (collectSyxFiles (paths));
+    setStatus (statusreport::withNote (statusLabel.getText(), statusreport::notDumps (notDumps)));
+}
+
 void MainComponent::Content::browseForFiles()
 {
     ChooserRequest request;
-    request.title = "Select .syx files";
+    request.title = "Select SysEx dumps";
     request.initialFileOrDirectory = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     request.filePatterns = "*.syx;*.mid;*.smf;*.zip";
     request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |

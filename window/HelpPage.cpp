@@ -10,7 +10,8 @@ const char* const usageText =
     "Use this tool to convert SysEx files for the Oberheim Matrix-12 and Xpander to a collection file for "
     "the "
     "Velkor Quorvell software.\n\n"
-    "Drop sysex files into the panel, and give a name for the collection that will be created.\n\n"
+    "Drop .syx, .mid, .smf or .zip dumps into the panel, and give a name for the collection that will be "
+    "created.\n\n"
     "Click convert, and save the Collection file to your computer.";
 
 const char* const importText =

@@ -10,10 +10,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace velkor::gui
 {
@@ -102,6 +104,13 @@ public:
             name still reads "Untitled Collection" name the collection after the first file.
         */
         void addFiles (const juce::StringArray& paths);
+
+        /** Adds the dumps, folders and archives given on the program's command line as a drop of
+            them does (addFiles); a relative path is taken from the working directory. Arguments
+            that name no dump or folder are named, as given, in the status line after the
+            drop's report.
+        */
+        void addGivenFiles (const std::vector<std::filesystem::path>& arguments);
 
         /** Opens the file chooser for .syx files and folders. */
         void browseForFiles();
@@ -194,6 +203,11 @@ public:
         /** @internal */
         void listBoxItemClicked (int row, const juce::MouseEvent&) override;
 
+        /** The row's source and program, so that two rows of one name can be told apart:
+            "Bank.zip/Xpander/Strings.syx, program 12". Empty for a row that does not exist.
+        */
+        juce::String getTooltipForRow (int row) override;
+
     protected:
         /** What a file chooser is opened with. */
         struct ChooserRequest
@@ -234,6 +248,8 @@ public:
         friend struct ContentInspector; // the window tests look at the controls directly
 
         void setStatus (const juce::String& text);
+        /** Scans the collected dumps and appends their patches (addFiles, addGivenFiles). */
+        void addCollected (const std::vector<DumpSource>& files);
         void showProgress (int done, int total);
         void conversionFinished (const CollectionResult& result, int listVersionAtStart);
         void listChanged();
@@ -246,7 +262,7 @@ public:
         juce::Label titleLabel{{}, "SysEx Files"};
         HelpIconButton helpButton;
         juce::ListBox patchListBox{"patches", this};
-        juce::Label dropHintLabel{{}, "Drop .syx files here"};
+        juce::Label dropHintLabel{{}, "Drop .syx, .mid or .zip files here"};
         juce::Label collectionNameLabel{{}, "Collection Name"};
         juce::TextEditor collectionNameEditor;
         std::unique_ptr<velkor::gui::TextButton> convertButton;
@@ -273,6 +289,9 @@ public:
         std::map<int, juce::String> leftOutReasons;
         std::unique_ptr<juce::FileChooser> fileChooser;
         std::shared_ptr<velkor::gui::AlertManager> alertManager;
+        // Shows the tooltips of the rows and of the help page's close button: a child on top of
+        // the others (a tooltip window of its own on the desktop stayed after the pointer left).
+        juce::TooltipWindow tooltipWindow{this, 600};
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };

@@ -25,6 +25,11 @@ juce::String damagedMessages (int count)
     return count > 0 ? juce::String (count) + " damaged patch message(s) skipped" : juce::String();
 }
 
+juce::String notDumps (const juce::StringArray& arguments)
+{
+    return arguments.isEmpty() ? juce::String() : arguments.joinIntoString (", ") + ": not a dump or folder";
+}
+
 juce::String added (int found, int total, int damaged, const juce::StringArray& problems)
 {
     if (found <= 0)

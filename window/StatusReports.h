@@ -25,6 +25,11 @@ juce::String unreadFiles (const juce::StringArray& problems);
 */
 juce::String damagedMessages (int count);
 
+/** The note about command-line arguments that name no dump or folder: "notes.txt, -x: not a
+    dump or folder"; empty when there are none.
+*/
+juce::String notDumps (const juce::StringArray& arguments);
+
 /** The report of a drop or a choice of files: "Added 3 patch(es). Total: 5" when patches were
     found, otherwise "No Matrix-12 / Xpander patches found in the dropped files." or, when files
     could not be read, the note about them; followed by the notes on damaged messages and unread

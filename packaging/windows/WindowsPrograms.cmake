@@ -3,9 +3,13 @@
 #   QuorvellSysexConverter.exe, syx2qvel.exe, LICENSE.txt, OFL.txt (the fonts), README.txt
 # (every text with CRLF line ends). scripts/package runs
 #   cmake --install build-windows --prefix <folder> --component windows_zip
-# and zips that folder as QuorvellSysexConverter-<version>-windows-x64.zip.
+# and zips that folder as QuorvellSysexConverter-<version>-windows-x64.zip; then makes the
+# installer QuorvellSysexConverter-<version>-windows-x64-setup.exe of the same folder with
+# makensis and the script configured here (build-windows/packaging/Installer.nsi).
 
 set(QUORVELL_ICON_FILE ${CMAKE_CURRENT_SOURCE_DIR}/icons/${QUORVELL_APP_COMMAND}.ico)
+# The maker named in the version resources and in "Apps & features".
+set(QUORVELL_PUBLISHER "The Quorvell SysEx Conversion Tool developers")
 
 # quorvell_add_version_resource(TARGET DESCRIPTION): the icon and version resource of TARGET.
 function(quorvell_add_version_resource target description)
@@ -36,3 +40,5 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/fonts/OFL.txt ${CMAKE_CURRENT_BIN
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip/README.txt ${CMAKE_CURRENT_BINARY_DIR}/zip/LICENSE.txt
               ${CMAKE_CURRENT_BINARY_DIR}/zip/OFL.txt
         DESTINATION . COMPONENT windows_zip)
+
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/windows/Installer.nsi.in ${CMAKE_CURRENT_BINARY_DIR}/Installer.nsi @ONLY)

@@ -16,7 +16,9 @@ win_jobs=${QUORVELL_JOBS:-$(nproc)}
 export WINEPREFIX=${QUORVELL_WINEPREFIX:-$win_build_dir/wine}
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No .NET or Gecko installers; no menu entries of the host's desktop for the Start-menu links
+# the installer tests make (winemenubuilder).
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 
 win_packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64

@@ -151,13 +151,14 @@ inline Run run (const juce::StringArray& args, const juce::File& workingDirector
     return result;
 }
 #else
-/** Runs syx2qvel with `args`, in `workingDirectory` when one is given, its standard output and
-    standard error caught in files. Gives up (and kills it) after two minutes. With
+/** Runs syx2qvel with `args` (the bytes of each argument, which need not be UTF-8), in
+    `workingDirectory` when one is given, its standard output and standard error caught in files.
+    Gives up (and kills it) after two minutes. With
     `terminalStandardError`, standard error is a terminal instead (a pseudo-terminal in raw mode,
     so the bytes arrive as written) and `err` holds what was written to it.
 */
-inline Run run (const juce::StringArray& args, const juce::File& workingDirectory = {},
-                bool terminalStandardError = false)
+inline Run runWithBytes (const std::vector<std::string>& args, const juce::File& workingDirectory = {},
+                         bool terminalStandardError = false)
 {
     sysex::TempDir streams;
     const auto outFile = streams.file ("stdout").getFullPathName().toStdString();
@@ -167,8 +168,7 @@ inline Run run (const juce::StringArray& args, const juce::File& workingDirector
 
     // Everything the child needs is prepared before fork: it only calls exec and what leads to it.
     std::vector<std::string> argStorage{program};
-    for (const auto& arg : args)
-        argStorage.push_back (arg.toStdString());
+    argStorage.insert (argStorage.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& arg : argStorage)
         argv.push_back (arg.data());
@@ -261,6 +261,16 @@ inline Run run (const juce::StringArray& args, const juce::File& workingDirector
         result.err = terminalText.toString();
     }
     return result;
+}
+
+/** runWithBytes with each argument's UTF-8 bytes. */
+inline Run run (const juce::StringArray& args, const juce::File& workingDirectory = {},
+                bool terminalStandardError = false)
+{
+    std::vector<std::string> bytes;
+    for (const auto& arg : args)
+        bytes.push_back (arg.toStdString());
+    return runWithBytes (bytes, workingDirectory, terminalStandardError);
 }
 #endif
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace sysex;
 
 namespace
@@ -34,11 +36,12 @@ TEST (CollectionCommand, WritesEveryPatchOfTheHardwareDumpsNamedAfterTheFirstFil
     EXPECT_EQ (result.out, "Wrote 499 patch(es) to out.qvelCol\n");
     // Every listed patch went in: standard error holds only the engine's warnings, here about the
     // two damaged singles of one dump, which the scanner does not list either.
-    EXPECT_EQ (
-        cli::lines (result.err),
-        juce::StringArray (
-            "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 377)",
-            "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 398)"));
+    // The file by its path as given: here the folder's full path and the file's name.
+    const auto sanchez = testdata::realDump ("rubidium_SANCHEZ.syx").getFullPathName();
+    EXPECT_EQ (cli::lines (result.err),
+               juce::StringArray (
+                   "warning: " + sanchez + ": skipping truncated single patch (need 399 bytes, got 377)",
+                   "warning: " + sanchez + ": skipping truncated single patch (need 399 bytes, got 398)"));
 
     const auto read = readCollectionFile (out);
     ASSERT_TRUE (read.success) << read.error;
@@ -176,11 +179,11 @@ TEST (CollectionCommand, StrictWritesNothingWhenAMessageWasDamaged)
     const auto warnings = cli::lines (written.err);
     ASSERT_GE (warnings.size(), 2);
     EXPECT_EQ (warnings[0],
-               "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 377)");
+               "warning: " + dump + ": skipping truncated single patch (need 399 bytes, got 377)");
     EXPECT_EQ (warnings[1],
-               "warning: rubidium_SANCHEZ.syx: skipping truncated single patch (need 399 bytes, got 398)");
+               "warning: " + dump + ": skipping truncated single patch (need 399 bytes, got 398)");
     for (const auto& line : warnings)
-        EXPECT_TRUE (line.startsWith ("warning: rubidium_SANCHEZ.syx: ")) << line;
+        EXPECT_TRUE (line.startsWith ("warning: " + dump + ": ")) << line;
 }
 
 TEST (CollectionCommand, JobsTakesAWholeNumberOfAtLeastOneAndDoesNotChangeTheFile)
@@ -200,13 +203,16 @@ TEST (CollectionCommand, JobsTakesAWholeNumberOfAtLeastOneAndDoesNotChangeTheFil
             all.addArray (jobs);
             const auto result = cli::run (all, temp.dir);
             EXPECT_EQ (result.exitCode, 2);
-            EXPECT_EQ (result.err, usage);
+            EXPECT_EQ (result.err, juce::String (juce::String (bad) == "99999999999"
+                                                     ? "--jobs allows at most 256 threads\n"
+                                                     : "--jobs needs a whole number of at least 1\n") +
+                                       usage);
             EXPECT_EQ (result.out, "");
         }
     }
     const auto missing = cli::run (args ({"Out", "Bank.syx", "--jobs"}), temp.dir);
     EXPECT_EQ (missing.exitCode, 2);
-    EXPECT_EQ (missing.err, usage);
+    EXPECT_EQ (missing.err, "--jobs needs a value\n" + usage);
     EXPECT_FALSE (temp.file ("Out.qvelCol").exists());
 
     juce::MemoryBlock first;
@@ -267,14 +273,20 @@ TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
 
     const cli::FailingRun cases[] = {
         {"nothing", args ({}), 2,
-         "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "OUT and PATH are needed\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] "
+         "[--quiet] [--strict]\n"},
         {"only OUT", args ({"Out"}), 2,
-         "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "no PATH given after OUT\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] "
+         "[--quiet] [--strict]\n"},
         {"--name without a value", args ({"Out", "Bank.syx", "--name"}), 2,
-         "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
+         "--name needs a value\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] "
+         "[--quiet] [--strict]\n"},
         {"empty OUT", args ({"", "Bank.syx"}), 2,
-         "usage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] [--strict]\n"},
-        {"no .syx file", args ({"Out", "notes.txt", "gone.syx"}), 1, "No .syx files found.\n"},
+         "OUT is empty\nusage: syx2qvel collection OUT PATH... [-r] [--name NAME] [--jobs N] [--quiet] "
+         "[--strict]\n"},
+        {"no dump file", args ({"Out", "notes.txt", "gone.syx"}), 1,
+         "notes.txt: not a dump (.syx, .mid, .smf or .zip)\ngone.syx: no such file or folder\nNo dump files "
+         "found.\n"},
         {"blank name", args ({"Out", "Bank.syx", "--name", "   "}), 1, "Collection name is empty.\n"},
         {"engine converts nothing", args ({"Out", "Odd.syx"}), 1,
          "left out: ODD (Odd.syx, program 1): device byte 03 is neither Xpander nor Matrix-12\n"
@@ -309,3 +321,166 @@ TEST (CollectionCommand, RecursiveTakesTheDumpsOfSubFoldersWhereverTheFlagStands
     EXPECT_EQ (patchNames (readCollectionFile (temp.file ("last.qvelCol")).tree),
                juce::StringArray ("DEEP", "TOP"));
 }
+
+TEST (CollectionCommand, NeverWritesOverADump)
+{
+    TempDir temp;
+    writeFile (temp.file ("bank1.syx"), sampleDump());
+    writeFile (temp.file ("bank2.syx"), makeSingle (4, "KEYS"));
+    writeFile (temp.file ("dumps/Deep.syx"), makeSingle (5, "DEEP"));
+#if !JUCE_WINDOWS
+    ASSERT_TRUE (temp.file ("dumps/Deep.syx").createSymbolicLink (temp.file ("Linked.qvelCol"), true));
+    ASSERT_EQ (link (temp.file ("bank2.syx").getFullPathName().toRawUTF8(),
+                     temp.file ("Hard.qvelCol").getFullPathName().toRawUTF8()),
+               0);
+#endif
+    juce::StringArray before;
+    for (const auto& file : temp.dir.findChildFiles (juce::File::findFiles, true))
+        before.add (file.getFileName() + "=" + file.loadFileAsString());
+    before.sort (false);
+
+    const struct
+    {
+        juce::StringArray args;
+        juce::String err;
+    } cases[] = {
+        {args ({"bank1.syx", "bank2.syx"}),
+         "refusing to write the collection to bank1.syx: its name ends in .syx"},
+        {args ({"new.SYX", "bank2.syx"}),
+         "refusing to write the collection to new.SYX: its name ends in .SYX"},
+        {args ({"take.Mid", "bank2.syx"}),
+         "refusing to write the collection to take.Mid: its name ends in .Mid"},
+        {args ({"x.smf", "bank2.syx"}), "its name ends in .smf"},
+        {args ({"Bank.ZIP", "bank2.syx"}), "its name ends in .ZIP"},
+#if !JUCE_WINDOWS
+        {args ({"Linked.qvelCol", "-r", "dumps"}),
+         "refusing to write the collection to Linked.qvelCol: it is one of the dumps read"},
+        {args ({"Hard.qvelCol", "bank1.syx", "bank2.syx"}),
+         "refusing to write the collection to Hard.qvelCol: it is one of the dumps read"},
+#endif
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto result = cli::run (c.args, temp.dir);
+        EXPECT_EQ (result.exitCode, 2);
+        EXPECT_EQ (result.out, "");
+        EXPECT_TRUE (result.err.startsWith ("refusing to write the collection to ") &&
+                     result.err.contains (c.err))
+            << result.err;
+        EXPECT_EQ (cli::lines (result.err).size(), 1) << result.err;
+    }
+
+    juce::StringArray after;
+    for (const auto& file : temp.dir.findChildFiles (juce::File::findFiles, true))
+        after.add (file.getFileName() + "=" + file.loadFileAsString());
+    after.sort (false);
+    EXPECT_EQ (after, before);
+}
+
+TEST (CollectionCommand, NamesEveryPathItCouldNotReadAndStrictWritesNothingThen)
+{
+    TempDir temp;
+    writeFile (temp.file ("Good.syx"), sampleDump());
+    writeFile (temp.file ("empty.syx"), {});
+    writeFile (temp.file ("text.syx"), {'h', 'e', 'l', 'l', 'o'});
+    writeFile (temp.file ("Broken.zip"), makeSingle (3, "NOPE"));
+    writeFile (temp.file ("Broken.mid"), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0});
+    writeFile (temp.file ("notes.txt"), makeSingle (4, "TEXT"));
+
+    // Without --strict everything readable goes in, and each of the others is named as given.
+    const auto told =
+        cli::run (args ({"Out", "Good.syx", "gone.syx", "empty.syx", "text.syx", "notes.txt"}), temp.dir);
+    ASSERT_EQ (told.exitCode, 0) << told.err;
+    EXPECT_EQ (told.out, "Wrote 3 patch(es) to Out.qvelCol\n");
+    EXPECT_EQ (cli::lines (told.err), juce::StringArray ("gone.syx: no such file or folder",
+                                                         "notes.txt: not a dump (.syx, .mid, .smf or .zip)",
+                                                         "empty.syx: no Xpander or Matrix-12 patch found",
+                                                         "text.syx: no Xpander or Matrix-12 patch found"));
+
+    // With --strict, anything given that was not read in full stops the write.
+    const struct
+    {
+        const char* what;
+        juce::String unread, told;
+    } cases[] = {
+        {"a missing path", "gone.syx", "gone.syx: no such file or folder"},
+        {"a file that is not a dump", "notes.txt", "notes.txt: not a dump (.syx, .mid, .smf or .zip)"},
+        {"a damaged zip", "Broken.zip", "Broken.zip"},
+        {"a damaged Standard MIDI File", "Broken.mid", "Broken.mid"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto strict = cli::run (args ({"Strict", "Good.syx", c.unread, "--strict"}), temp.dir);
+        EXPECT_EQ (strict.exitCode, 1);
+        EXPECT_EQ (strict.out, "");
+        const auto lines = cli::lines (strict.err);
+        ASSERT_EQ (lines.size(), 2) << strict.err;
+        EXPECT_TRUE (lines[0].startsWith (c.told)) << lines[0];
+        EXPECT_EQ (lines[1], "1 path(s) or dump(s) not read in full; nothing written");
+        EXPECT_FALSE (temp.file ("Strict.qvelCol").exists());
+    }
+
+    // A file that was read whole and held nothing loses nothing: --strict names it and writes.
+    const auto empty = cli::run (args ({"Strict", "Good.syx", "empty.syx", "--strict"}), temp.dir);
+    EXPECT_EQ (empty.exitCode, 0) << empty.err;
+    EXPECT_EQ (empty.err, "empty.syx: no Xpander or Matrix-12 patch found\n");
+}
+
+TEST (CollectionCommand, NamesEachDumpByThePathAsGivenSoThatCopiesCanBeToldApart)
+{
+    TempDir temp;
+    for (const auto* copy : {"a", "b"})
+    {
+        writeFile (temp.file (juce::String (copy) + "/Mixed.syx"), mixedDump());
+        writeFile (temp.file (juce::String (copy) + "/Cut.syx"),
+                   concat ({makeSingle (1, "KEEP"), resized (makeSingle (2, "CUT"), -1)}));
+    }
+
+    const auto result = cli::run (args ({"Out", "./a", "b", "--name", "Copies"}), temp.dir);
+    // Each dump as its folder was given, then the platform's separator and the dump's name.
+    const auto inA = juce::String ("./a") + juce::File::getSeparatorString();
+    const auto inB = juce::String ("b") + juce::File::getSeparatorString();
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.out, "Wrote 4 patch(es) to Out.qvelCol\n");
+    EXPECT_EQ (cli::lines (result.err),
+               juce::StringArray (
+                   "warning: " + inA + "Cut.syx: skipping truncated single patch (need 399 bytes, got 398)",
+                   "warning: " + inA + "Mixed.syx: skipping erased/unprogrammed Xpander multi at program 4",
+                   "warning: " + inB + "Cut.syx: skipping truncated single patch (need 399 bytes, got 398)",
+                   "warning: " + inB + "Mixed.syx: skipping erased/unprogrammed Xpander multi at program 4",
+                   "left out: ODD (" + inA +
+                       "Mixed.syx, program 2): device byte 03 is neither Xpander nor Matrix-12",
+                   "left out: Mixed_M04 (" + inA +
+                       "Mixed.syx, program 4): erased or unprogrammed Xpander multi patch",
+                   "left out: ODD (" + inB +
+                       "Mixed.syx, program 2): device byte 03 is neither Xpander nor Matrix-12",
+                   "left out: Mixed_M04 (" + inB +
+                       "Mixed.syx, program 4): erased or unprogrammed Xpander multi patch"));
+}
+
+#if !JUCE_WINDOWS
+TEST (CollectionCommand, ReadsAFileArgumentWhoseNameIsNotUtf8)
+{
+    TempDir temp;
+    // "Café.syx" in Latin-1: the byte E9 alone is not UTF-8.
+    const std::string latin1 ("Caf\xe9.syx");
+    const auto bytes = makeSingle (1, "CAFE");
+    {
+        std::ofstream file (temp.dir.getFullPathName().toStdString() + "/" + latin1, std::ios::binary);
+        file.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize)bytes.size());
+    }
+
+    const auto given = cli::runWithBytes ({"collection", "Out", latin1}, temp.dir);
+    ASSERT_EQ (given.exitCode, 0) << given.err;
+    EXPECT_EQ (given.out, "Wrote 1 patch(es) to Out.qvelCol\n");
+    EXPECT_EQ (given.err, "");
+    EXPECT_EQ (patchNames (readCollectionFile (temp.file ("Out.qvelCol")).tree), juce::StringArray ("CAFE"));
+
+    // The same as the folder gives it.
+    const auto listed = cli::runWithBytes ({"scan", latin1}, temp.dir);
+    EXPECT_EQ (listed.exitCode, 0) << listed.err;
+    EXPECT_EQ (cli::lines (listed.out).size(), 1) << listed.out;
+}
+#endif

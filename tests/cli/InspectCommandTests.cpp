@@ -88,7 +88,7 @@ TEST (InspectCommand, RefusesAnythingThatIsNotACollectionWithoutCrashing)
     hugeCount.writeCompressedInt (0x7fffffff);
     hugeCount.writeString ("name");
 
-    // Over 256 MiB of zeros in a few hundred KiB.
+    // Over 256 MiB of zeros in a few hundred KiB: refused at its first byte, the rest not inflated.
     juce::MemoryOutputStream bomb;
     {
         juce::GZIPCompressorOutputStream zip (bomb, 9);
@@ -119,7 +119,7 @@ TEST (InspectCommand, RefusesAnythingThatIsNotACollectionWithoutCrashing)
          writeBytes (temp.file ("other.qvelCol"), compress (treeBytes (juce::ValueTree ("OTHER")))),
          "\"OTHER\" tree"},
         {"decompression bomb", writeBytes (temp.file ("bomb.qvelCol"), bomb.getMemoryBlock()),
-         "inflates to more than 256 MiB"},
+         "empty node type"},
     };
     for (const auto& c : cases)
     {
@@ -133,10 +133,12 @@ TEST (InspectCommand, RefusesAnythingThatIsNotACollectionWithoutCrashing)
         EXPECT_TRUE (result.err.endsWith ("\n"));
     }
 
-    for (const auto& wrongArgs : {juce::StringArray ("inspect"), juce::StringArray ("inspect", "a", "b")})
+    for (const auto& [wrongArgs, wrong] :
+         {std::pair (juce::StringArray ("inspect"), "no FILE given"),
+          std::pair (juce::StringArray ("inspect", "a", "b"), "one FILE only")})
     {
         const auto result = cli::run (wrongArgs);
         EXPECT_EQ (result.exitCode, 2);
-        EXPECT_EQ (result.err, "usage: syx2qvel inspect FILE.qvelCol\n");
+        EXPECT_EQ (result.err, juce::String (wrong) + "\nusage: syx2qvel inspect FILE.qvelCol\n");
     }
 }

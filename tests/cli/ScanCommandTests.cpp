@@ -66,12 +66,21 @@ TEST (ScanCommand, TellsWhenThereIsNoSyxFileOrNoPatch)
     writeFile (temp.file ("nothing/short.syx"), resized (makeSingle (1, "SHORT"), -1));
 
     const cli::FailingRun cases[] = {
-        {"no path", {}, 2, "usage: syx2qvel scan [-r] PATH...\n"},
-        {"no .syx file",
+        {"no path", {}, 2, "no PATH given\nusage: syx2qvel scan [-r] PATH...\n"},
+        {"no dump file",
          {temp.file ("notes.txt").getFullPathName(), temp.file ("empty").getFullPathName(),
           temp.file ("gone.syx").getFullPathName()},
          1,
-         "No .syx files found.\n"},
+         temp.file ("notes.txt").getFullPathName() + ": not a dump (.syx, .mid, .smf or .zip)\n" +
+             temp.file ("gone.syx").getFullPathName() + ": no such file or folder\nNo dump files found.\n"},
+        {"given files without patches",
+         {temp.file ("nothing/empty.syx").getFullPathName(),
+          temp.file ("nothing/text.syx").getFullPathName()},
+         1,
+         temp.file ("nothing/empty.syx").getFullPathName() + ": no Xpander or Matrix-12 patch found\n" +
+             temp.file ("nothing/text.syx").getFullPathName() +
+             ": no Xpander or Matrix-12 patch found\nNo Matrix-12 / Xpander patches found in the files "
+             "given.\n"},
         {".syx files without patches, one with a single cut short",
          {temp.file ("nothing").getFullPathName()},
          1,
@@ -189,8 +198,10 @@ TEST (ScanCommand, TellsHowManyDamagedPatchMessagesItSkipped)
     writeFile (temp.file ("Cut.syx"), resized (makeSingle (1, "CUT"), -22));
     const auto cut = cli::run ({"scan", temp.file ("Cut.syx").getFullPathName()});
     EXPECT_EQ (cut.exitCode, 1);
-    EXPECT_EQ (cut.err, "1 damaged patch message(s) skipped\n"
-                        "No Matrix-12 / Xpander patches found in the files given.\n");
+    EXPECT_EQ (cut.err, temp.file ("Cut.syx").getFullPathName() +
+                            ": no Xpander or Matrix-12 patch found\n"
+                            "1 damaged patch message(s) skipped\n"
+                            "No Matrix-12 / Xpander patches found in the files given.\n");
 }
 
 TEST (ScanCommand, RecursiveReadsFoldersAtAnyDepthAndArchivesShowTheirMembers)

@@ -68,7 +68,10 @@ void expectConverted (const juce::File& dump, const juce::File& outDir, const ju
     const auto run = cli::run (args, workingDirectory);
     EXPECT_EQ (run.exitCode, 0) << run.err;
     EXPECT_EQ (run.err, "");
-    EXPECT_EQ (cli::lines (run.out), logLines (expected));
+    auto lines = logLines (expected);
+    lines.add (juce::String (expected.patches.size()) + " patch file(s) written to " + args[args.size() - 1] +
+               ", " + juce::String (expected.skipped.size()) + " patch message(s) skipped");
+    EXPECT_EQ (cli::lines (run.out), lines);
     EXPECT_TRUE (run.out.endsWith ("\n"));
 
     juce::StringArray names;
@@ -95,6 +98,12 @@ TEST (XmlCommand, WritesEveryPatchAndPrintsTheLog)
     EXPECT_TRUE (outDir.getChildFile ("My_Bank_01_BRASS.xml").existsAsFile());
     EXPECT_TRUE (outDir.getChildFile ("My_Bank_M01_SPLIT.xml").existsAsFile());
     EXPECT_EQ (fileNamesIn (outDir).size(), 3);
+
+    // The single cut short and the erased multi both count, not only the multi.
+    const auto summary =
+        cli::lines (cli::run ({"xml", dump.getFullPathName(), outDir.getFullPathName()}).out);
+    EXPECT_EQ (summary[summary.size() - 1],
+               "3 patch file(s) written to " + outDir.getFullPathName() + ", 2 patch message(s) skipped");
 }
 
 TEST (XmlCommand, TakesPathsRelativeToTheWorkingDirectoryAndOverwrites)
@@ -180,27 +189,29 @@ TEST (XmlCommand, AnOutputFolderThatIsAFileFails)
     const auto dump = writeFile (temp.file ("Lone.syx"), makeSingle (9, "LONE"));
     ASSERT_TRUE (temp.file ("taken").replaceWithText ("a file"));
 
+    // Refused before anything is converted: no log line says a patch was written.
     const auto run = cli::run ({"xml", "Lone.syx", "taken"}, temp.dir);
     EXPECT_EQ (run.exitCode, 1);
     EXPECT_EQ (run.err, "error: could not create directory: taken\n");
-    EXPECT_EQ (cli::lines (run.out), logLines (convertSysexFile (testdata::source (dump.getFullPathName()))));
+    EXPECT_EQ (run.out, "");
     EXPECT_EQ (temp.file ("taken").loadFileAsString(), "a file");
+    EXPECT_TRUE (dump.existsAsFile());
 }
 
 TEST (XmlCommand, WrongArgumentsPrintTheUsage)
 {
-    const juce::StringArray cases[] = {
-        {"xml"},
-        {"xml", "a.syx"},
-        {"xml", "a.syx", "out", "extra"},
-        {"xml", "", "out"},
+    const std::pair<juce::StringArray, const char*> cases[] = {
+        {{"xml"}, "PATH and OUTDIR are needed"},
+        {{"xml", "a.syx"}, "PATH and OUTDIR are needed"},
+        {{"xml", "a.syx", "out", "extra"}, "too many arguments"},
+        {{"xml", "", "out"}, "an empty PATH or OUTDIR names nothing"},
     };
 
-    for (const auto& args : cases)
+    for (const auto& [args, wrong] : cases)
     {
         const auto run = cli::run (args);
         EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ");
-        EXPECT_EQ (run.err, usageText);
+        EXPECT_EQ (run.err, juce::String (wrong) + "\n" + usageText);
         EXPECT_EQ (run.out, "");
     }
 }

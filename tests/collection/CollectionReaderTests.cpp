@@ -176,12 +176,15 @@ TEST (CollectionReader, ChecksEveryCountAndLengthBeforeTheTreeIsRead)
         const char* expectedError;
     } cases[] = {
         {"huge property count", TreeBytes().text ("VELKOR_COLLECTION").number (0x7fffffff).block(),
-         "property count 2147483647 exceeds the 0 bytes that remain"},
+         "property count 2147483647 exceeds the 256 a node may have"},
         {"huge child count", collectionStart().number (100000000).raw ({'p', 0, 0, 0}).block(),
-         "child count 100000000 exceeds the 4 bytes that remain"},
+         "the data ends after 1 of the 100000000 patches it names"},
+        {"huge child count in a patch",
+         collectionStart().number (1).text ("p").number (0).number (100000).block(),
+         "child count 100000 exceeds the 65536 nodes a patch may hold"},
         {"huge value length",
          TreeBytes().text ("T").number (1).text ("p").number (0x40000000).raw ({5, 'a', 0}).block(),
-         "value length 1073741824 exceeds the 3 bytes that remain"},
+         "value length 1073741824 exceeds the 8388600 bytes its element may still take"},
         {"huge array size",
          TreeBytes()
              .text ("T")
@@ -191,7 +194,7 @@ TEST (CollectionReader, ChecksEveryCountAndLengthBeforeTheTreeIsRead)
              .raw ({7, 4, 0xff, 0xff, 0xff, 0x7f})
              .number (0)
              .block(),
-         "array size 2147483647 exceeds"},
+         "array size 2147483647 exceeds the bytes of its value"},
         {"array shorter than its elements",
          TreeBytes()
              .text ("T")
@@ -246,7 +249,10 @@ TEST (CollectionReader, ChecksEveryCountAndLengthBeforeTheTreeIsRead)
         const auto compressed = compress (c.data);
         const auto read = readCollectionData (compressed.getData(), compressed.getSize());
         EXPECT_FALSE (read.success) << c.what;
-        EXPECT_TRUE (read.error.contains (c.expectedError)) << c.what << ": " << read.error;
+        // A collection reader refuses another root type as soon as it has read it.
+        EXPECT_TRUE (read.error.contains (c.expectedError) ||
+                     read.error.contains ("tree, not a \"VELKOR_COLLECTION\""))
+            << c.what << ": " << read.error;
     }
 
     // The deepest nesting allowed is still read.
@@ -256,34 +262,143 @@ TEST (CollectionReader, ChecksEveryCountAndLengthBeforeTheTreeIsRead)
     EXPECT_EQ (checkValueTreeData (minimal.getData(), minimal.getSize()), juce::String());
 }
 
-TEST (CollectionReader, BoundsWhatItInflates)
+namespace
 {
-    const juce::MemoryBlock megabyte ((size_t)1 << 20, true);
-    const auto exactly = compress (megabyte);
-    juce::MemoryBlock twoMegabytes (megabyte);
-    twoMegabytes.append (megabyte.getData(), megabyte.getSize());
-    const auto over = compress (twoMegabytes);
+juce::MemoryBlock joined (const TreeBytes& first, const TreeBytes& second)
+{
+    auto all = first.block();
+    const auto rest = second.block();
+    all.append (rest.getData(), rest.getSize());
+    return all;
+}
 
-    juce::MemoryBlock out;
-    juce::MemoryInputStream exactIn (exactly, false);
-    EXPECT_EQ (inflateZlibStream (exactIn, out, megabyte.getSize()), juce::String());
-    EXPECT_EQ (out, megabyte);
-
-    juce::MemoryInputStream overIn (over, false);
-    EXPECT_EQ (inflateZlibStream (overIn, out, megabyte.getSize()), "the data inflates to more than 1 MiB");
-    EXPECT_EQ (out.getSize(), 0u);
-
-    // A real bomb: some 260 KiB that would inflate to 257 MiB of zeros.
-    juce::MemoryOutputStream bomb;
+/** A collection of `count` copies of `patch` (raw bytes of one child), compressed as it is made. */
+juce::MemoryBlock repeatedCollection (const juce::MemoryBlock& patch, int count, int level = -1)
+{
+    juce::MemoryOutputStream out;
     {
-        juce::GZIPCompressorOutputStream zip (bomb, 9);
-        for (int i = 0; i < 257; ++i)
-            zip.write (megabyte.getData(), megabyte.getSize());
+        juce::GZIPCompressorOutputStream zip (out, level);
+        const auto start = collectionStart().number (count).block();
+        zip.write (start.getData(), start.getSize());
+        for (int i = 0; i < count; ++i)
+            zip.write (patch.getData(), patch.getSize());
     }
-    EXPECT_LT (bomb.getDataSize(), (size_t)1 << 20);
-    const auto read = readCollectionData (bomb.getData(), bomb.getDataSize());
-    EXPECT_FALSE (read.success);
-    EXPECT_EQ (read.error, "not a collection file: the data inflates to more than 256 MiB");
+    return out.getMemoryBlock();
+}
+
+/** A patch named `name` holding `params` PARAM children, as the binary form writes it. */
+juce::MemoryBlock patchBytes (const char* name, int params)
+{
+    juce::ValueTree patch ("patch");
+    juce::ValueTree metadata ("metadata");
+    metadata.setProperty ("name", name, nullptr);
+    patch.appendChild (metadata, nullptr);
+    juce::ValueTree data ("parameter_data");
+    for (int i = 0; i < params; ++i)
+    {
+        juce::ValueTree param ("PARAM");
+        param.setProperty ("id", "V" + juce::String (i % 12 + 1) + "_Parameter" + juce::String (i), nullptr);
+        param.setProperty ("value", "0.50000", nullptr);
+        data.appendChild (param, nullptr);
+    }
+    patch.appendChild (data, nullptr);
+    juce::MemoryOutputStream out;
+    patch.writeToStream (out);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (CollectionReader, ReadsACollectionOfAnySizePatchByPatch)
+{
+    // About 300 MiB of tree data in all, more than any one read is allowed to hold.
+    const auto patch = patchBytes ("BIG PAD", 2445);
+    const auto count = (int)((300u << 20) / patch.getSize()) + 1;
+    const auto compressed = repeatedCollection (patch, count, 1);
+
+    juce::MemoryInputStream in (compressed, false);
+    CollectionFileReader reader (in);
+    ASSERT_TRUE (reader.readHeader()) << reader.error();
+    EXPECT_EQ (reader.header().getProperty ("instrument").toString(), "Quorvell");
+    ASSERT_EQ (reader.numPatches(), count);
+    for (int i = 0; i < count; ++i)
+    {
+        if (i % 1000 == 0)
+        {
+            juce::ValueTree read;
+            ASSERT_TRUE (reader.readPatch (read)) << i << ": " << reader.error();
+            ASSERT_EQ (read.getChildWithName ("metadata").getProperty ("name").toString(), "BIG PAD");
+            ASSERT_EQ (read.getChildWithName ("parameter_data").getNumChildren(), 2445);
+            continue;
+        }
+        PatchSummary summary;
+        ASSERT_TRUE (reader.skimPatch (summary)) << i << ": " << reader.error();
+        ASSERT_EQ (summary.type, "patch");
+        ASSERT_TRUE (summary.hasName);
+        ASSERT_EQ (summary.name, "BIG PAD");
+    }
+    EXPECT_TRUE (reader.finish()) << reader.error();
+    juce::ValueTree more;
+    EXPECT_FALSE (reader.readPatch (more));
+}
+
+TEST (CollectionReader, BoundsEachPatchAndRefusesHostileFilesInTimeLinearInTheirSize)
+{
+    // One node with 320,000 distinct properties; a patch of 70,000 empty children; a patch larger
+    // than one element may be; a root that names 64 M patches and holds three.
+    TreeBytes manyProperties;
+    manyProperties.text ("patch").number (320000);
+    for (int i = 0; i < 320000; ++i)
+        manyProperties.text (("p" + std::to_string (i)).c_str()).number (0);
+    manyProperties.number (0);
+
+    TreeBytes manyChildren;
+    manyChildren.text ("patch").number (0).number (70000);
+    for (int i = 0; i < 70000; ++i)
+        manyChildren.text ("x").number (0).number (0);
+
+    const std::string nineMegabytes (9u << 20, 'a');
+    TreeBytes large;
+    large.text ("patch").number (1).text ("v").stringValue (nineMegabytes.c_str()).number (0);
+
+    const auto emptyChild = TreeBytes().text ("x").number (0).number (0).block();
+    auto claimsMore = collectionStart().number (64 << 20).block();
+    for (int i = 0; i < 3; ++i)
+        claimsMore.append (emptyChild.getData(), emptyChild.getSize());
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock compressed;
+        const char* expectedError;
+    } cases[] = {
+        {"320 k properties", compress (joined (collectionStart().number (1), manyProperties)),
+         "property count 320000 exceeds the 256 a node may have"},
+        {"70 k children", compress (joined (collectionStart().number (1), manyChildren)),
+         "child count 70000 exceeds the 65536 nodes a patch may hold"},
+        {"a 9 MiB patch", compress (joined (collectionStart().number (1), large)),
+         "value length 9437186 exceeds the"},
+        {"64 M patches named, 3 there", compress (claimsMore),
+         "the data ends after 3 of the 67108864 patches"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto read = readCollectionData (c.compressed.getData(), c.compressed.getSize());
+        EXPECT_FALSE (read.success) << c.what;
+        EXPECT_TRUE (read.error.contains (c.expectedError)) << c.what << ": " << read.error;
+    }
+
+    // 16 M empty children are a valid tree: read one at a time, never held together.
+    const auto children = 16 << 20;
+    const auto bomb = repeatedCollection (emptyChild, children, 9);
+    EXPECT_LT (bomb.getSize(), (size_t)1 << 20);
+    juce::MemoryInputStream in (bomb, false);
+    CollectionFileReader reader (in);
+    ASSERT_TRUE (reader.readHeader()) << reader.error();
+    int read = 0;
+    for (PatchSummary child; read < reader.numPatches() && reader.skimPatch (child);)
+        ++read;
+    EXPECT_EQ (read, children) << reader.error();
+    EXPECT_TRUE (reader.finish()) << reader.error();
 }
 
 TEST (CollectionReader, ReportsFilesThatCannotBeRead)

@@ -551,13 +551,14 @@ TEST (CollectionWriterLeftOut, EveryEntryLeftOutCarriesTheEnginesReason)
                                        {4, "Matrix-12 multi patch too long (245 bytes, not 243)"},
                                        {7, "its file no longer holds this patch"},
                                    }));
-    // The skips first, then the notes of the multi whose voices name singles the file lacks.
+    // The skips first, then the notes of the multi whose voices name singles the file lacks; the
+    // file by its path as it was given.
     ASSERT_EQ (result.warnings.size(), 8);
+    const auto given = bank.getFullPathName();
     EXPECT_EQ (juce::StringArray (result.warnings.begin(), 3),
-               juce::StringArray (
-                   {"Bank.syx: skipping truncated Xpander multi at program 3 (need 123 bytes, got 128)",
-                    "Bank.syx: skipping erased/unprogrammed Xpander multi at program 4",
-                    "Bank.syx: skipping Matrix-12 multi at program 6 (need 243 bytes, got 245)"}));
+               juce::StringArray (given + ": skipping truncated Xpander multi at program 3 (need 123 bytes, got 128)",
+                                  given + ": skipping erased/unprogrammed Xpander multi at program 4",
+                                  given + ": skipping Matrix-12 multi at program 6 (need 243 bytes, got 245)"));
     EXPECT_EQ (patchNames (readBack (temp.file ("Bank.qvelCol"))),
                juce::StringArray ("GOOD", "SPLIT", "KEPT"));
 }

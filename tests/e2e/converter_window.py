@@ -15,11 +15,11 @@ import tempfile
 import time
 
 from chooser_checks import check_focused_box, check_repainted, check_selected_row
-from desktop import Display, near
+from desktop import WINDOW_TIMEOUT_S, Display, near
 from xprotocol import XProtocolError
 
 WINDOW_TITLE = "Quorvell SysEx Conversion Tool"
-OPEN_TITLE = "Select .syx files"
+OPEN_TITLE = "Select SysEx dumps"
 SAVE_TITLE = "Save collection"
 MENU_TITLE = "menu"  # JUCE names its pop-up menu windows so
 DESIGN_W, DESIGN_H = 442, 520
@@ -34,6 +34,7 @@ STATUS_LINE = (20, 500, 402, 18)
 LIST_TOP, ROW_HEIGHT, VISIBLE_ROWS = 72, 36, 7
 MARKER_BAND = (350, 416)            # x range holding a row's three-dot marker
 MARKER_X = 392                      # its middle dot, in the list's rightmost 40 pixels
+POINTER_REST = (8, 200)              # the panel's left margin, beside the list: no control
 ROW_MENU = ("Rename", "Remove", "Remove All")  # the row menu's items, 20 pixels each
 # The rename alert: 416 x 250 centred, so at (13, 135); its parts at scale 0.32.
 ALERT_TEXT_BOX = (13 + 102 + 105, 135 + 165 + 10)
@@ -128,22 +129,32 @@ class Session:
 
     # --- the program ---------------------------------------------------------------------------
 
-    def start(self):
-        self.begin("start the program on a private display")
-        self.display = Display()
-        self.display.intern_wm_atoms()
+    def start(self, args=(), cwd=None):
+        """Starts the program (again, on the same display, once the last run has ended) with
+        `args` on its command line, in the working directory `cwd` (default: the home folder).
+        Without arguments the window must open empty."""
+        self.begin("start the program on a private display"
+                   + (f" with {' '.join(args)} in {cwd or self.home}" if args else ""))
+        if self.display is None:
+            self.display = Display()
+            self.display.intern_wm_atoms()
         # A search path without zenity and kdialog; JUCE looks for them with `which`.
         tools = os.path.join(self.work, "bin")
-        os.makedirs(tools)
-        os.symlink(shutil.which("which") or "/usr/bin/which", os.path.join(tools, "which"))
+        if not os.path.isdir(tools):
+            os.makedirs(tools)
+            os.symlink(shutil.which("which") or "/usr/bin/which", os.path.join(tools, "which"))
         env = {"DISPLAY": self.display.name, "HOME": self.home, "PATH": tools, "LANG": "C.UTF-8"}
         for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LD_LIBRARY_PATH"):
             if passed in os.environ:
                 env[passed] = os.environ[passed]
+        if self.program_log is not None:
+            self.program_log.close()
         self.program_log = open(os.path.join(self.work, "program.log"), "w+b")
-        self.program = subprocess.Popen([self.app], env=env, cwd=self.home,
+        self.program = subprocess.Popen([self.app, *args], env=env, cwd=cwd or self.home,
                                         stdout=self.program_log, stderr=subprocess.STDOUT)
-        self.window = self.display.wait_for_window(WINDOW_TITLE, timeout=20)
+        self.window = self.display.wait_for_window(WINDOW_TITLE)
+        if args:
+            return
         self.wait_until("the empty window (disabled Convert)", self.convert_button_disabled)
         self.shot("started")
         self.check_first_look()
@@ -160,7 +171,7 @@ class Session:
             if not near(seen, colour, 8):
                 raise Failure(f"the {what} at {point} is {seen}, not {colour:#010x}")
 
-    def close_window(self, timeout=15):
+    def close_window(self, timeout=WINDOW_TIMEOUT_S):
         """Closes the window as its close button does and expects a clean exit."""
         self.display.request_close(self.window)
         try:
@@ -195,7 +206,7 @@ class Session:
         """The status line's pixels: compared, not read."""
         return self.grab_design(STATUS_LINE).data
 
-    def wait_until(self, what, condition, timeout=10):
+    def wait_until(self, what, condition, timeout=WINDOW_TIMEOUT_S):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if condition():
@@ -221,7 +232,16 @@ class Session:
                 rows += 1
         return rows
 
+    def rest_pointer(self):
+        """Moves the pointer onto the panel's left margin, over no control, as a person's hand
+        leaves a list it looks at: a row under a resting pointer shows its tooltip over the rows
+        below it, and the tooltip goes only when the pointer reaches another part of the window."""
+        x, y = self.to_screen(POINTER_REST)
+        self.display.run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)))
+        self.display.run("xdotool", "mousemove", "--sync", str(int(x) + 1), str(int(y)))
+
     def wait_for_listed_patches(self):
+        self.rest_pointer()
         self.wait_until("the patch list (a marker on every visible row)",
                         lambda: self.rows_with_marker() == VISIBLE_ROWS)
         self.wait_until("Convert enabled by the added patches", self.convert_button_enabled)
@@ -247,6 +267,7 @@ class Session:
         self.shot("row-menu")
         self.display.click(x + w // 2, y + (h - 20 * items) // 2 + 20 * ROW_MENU.index(item) + 10)
         self.display.wait_for_window_gone(MENU_TITLE)
+        self.rest_pointer()
 
     def alert_shown(self):
         return near(self.colour_at(ALERT_CONFIRM_PROBE), ACCENT)
@@ -343,7 +364,7 @@ class Session:
         self.save_as(path)
         return path
 
-    def convert_into(self, name, timeout=90):
+    def convert_into(self, name, timeout=3 * WINDOW_TIMEOUT_S):
         """Converts into `name` and waits for the result: the file is there, the button is back
         and the status line has changed."""
         status_before = self.status_line()

@@ -19,6 +19,12 @@ import shutil
 import subprocess
 import time
 
+# How long the tests wait for what they expect to see. They poll and go on as soon as it shows,
+# so these only matter on a slow or busy machine (a sanitizer build, two cores shared with a
+# compiler), where a window or a tool can take tens of seconds.
+WINDOW_TIMEOUT_S = 120
+TOOL_TIMEOUT_S = 60
+
 from xprotocol import FileDrag, XConnection, XProtocolError
 
 
@@ -72,7 +78,7 @@ class Display:
 
     # --- tools -------------------------------------------------------------------------------
 
-    def run(self, *args, timeout=10, check=True):
+    def run(self, *args, timeout=TOOL_TIMEOUT_S, check=True):
         """Runs an X tool against this display and returns its standard output."""
         try:
             done = subprocess.run(list(args), env=self.env, capture_output=True, timeout=timeout)
@@ -91,7 +97,7 @@ class Display:
                        check=False)
         return [int(line) for line in out.split() if line.isdigit()]
 
-    def wait_for_window(self, title, timeout=10):
+    def wait_for_window(self, title, timeout=WINDOW_TIMEOUT_S):
         """Waits until a window titled `title` is mapped and stays so; returns its id."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -106,7 +112,7 @@ class Display:
             time.sleep(0.05)
         raise DesktopError(f"no window titled '{title}' appeared within {timeout} s")
 
-    def wait_for_window_gone(self, title, timeout=10):
+    def wait_for_window_gone(self, title, timeout=WINDOW_TIMEOUT_S):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if not self.find_windows(title):
@@ -128,18 +134,21 @@ class Display:
 
     def focus(self, window):
         """What a click-to-focus window manager does when the user turns to a window."""
-        self.run("xdotool", "windowfocus", "--sync", str(window), timeout=5)
+        self.run("xdotool", "windowfocus", "--sync", str(window))
 
     # --- pointer and keyboard ----------------------------------------------------------------
 
     def click(self, x, y, button=1):
         self.run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", str(button))
 
+    def move_pointer(self, x, y):
+        self.run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)))
+
     def key(self, *keys):
         self.run("xdotool", "key", "--clearmodifiers", *keys)
 
     def type(self, text):
-        self.run("xdotool", "type", "--clearmodifiers", "--delay", "8", text, timeout=30)
+        self.run("xdotool", "type", "--clearmodifiers", "--delay", "8", text, timeout=2 * TOOL_TIMEOUT_S)
 
     # --- looking -----------------------------------------------------------------------------
 
@@ -148,7 +157,7 @@ class Display:
         try:
             done = subprocess.run(
                 ["import", "-silent", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
-                 "-depth", "8", "ppm:-"], env=self.env, capture_output=True, timeout=10)
+                 "-depth", "8", "ppm:-"], env=self.env, capture_output=True, timeout=TOOL_TIMEOUT_S)
         except subprocess.TimeoutExpired:
             raise DesktopError("import timed out")
         if done.returncode != 0:
@@ -158,7 +167,7 @@ class Display:
     def screenshot(self, path):
         """Saves the whole screen as a picture (an artefact for people, not a check)."""
         subprocess.run(["import", "-silent", "-window", "root", path], env=self.env,
-                       capture_output=True, timeout=10)
+                       capture_output=True, timeout=TOOL_TIMEOUT_S)
 
     # --- window manager protocol ---------------------------------------------------------------
 

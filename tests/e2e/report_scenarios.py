@@ -1,21 +1,22 @@
 """End-to-end scenarios about what the window reports beside the bare results.
 
-left-out: drops a dump whose middle single has device byte 03, converts it and finds that row
+left-out: drops a dump whose middle single has device byte 03, sees a row's tooltip appear
+          beside a pointer resting on it and go when it leaves, converts it and finds that row
           marked in the accent colour and the status line longer by its "; 1 left out" than the
           same write without it (after removing the row, whose mark goes with the change).
           Then renames a patch with Return in the clicked text box, and leaves a rename with
           Escape, and finds both in the next collection.
-progress: drops a large archive (the real dumps copied into ten folders: distinct files),
-          converts it and watches the status line while the collection is written. When a
-          progress text shows ("Converting... 1,234 of 4,990 patch(es)", wider than the plain
-          "Converting..."), a screenshot of it is kept and the refreshes must come a few times
-          a second at most; a writer that reports no progress passes too, and says so.
+progress: drops a large archive (the real dumps copied into ten folders, each copy's singles
+          renamed by one letter: distinct dumps, so every one is converted), converts it and
+          watches the status line while the collection is written. A conversion that lasts
+          longer than a second must show a progress text ("Converting... 1,234 of 4,990
+          patch(es)", wider than the plain "Converting..."); a screenshot of it is kept and the
+          refreshes must come a few times a second at most.
 
 The texts are not read from the screen: the status line is compared by the width of its ink.
 """
 
 import os
-import shutil
 import time
 import zlib
 
@@ -23,8 +24,10 @@ from converter_window import (
     ACCENT, ALERT_TEXT_BOX, BAND, LIST_TOP, ROW_HEIGHT, STATUS_LINE, Failure)
 from desktop import near
 
-ARCHIVE_SETS = 10
+ARCHIVE_SETS = 10  # distinct dumps: some 5,000 patches, seconds of work even on many cores
 PROGRESS_REFRESH_S = 0.25  # the window refreshes its progress at most this often
+PROGRESS_EXPECTED_AFTER_S = 1.0  # a conversion longer than this must have shown its progress
+SINGLE_SIZE, LAST_NAME_VALUE, HEADER_SIZE = 399, 195, 6
 
 
 def single_patch(program, name, device=0x02):
@@ -101,6 +104,7 @@ def collection_head(path):
 
 
 def wait_for_rows(s, count):
+    s.rest_pointer()
     s.wait_until(f"{count} listed patches", lambda: s.rows_with_marker() == count)
     s.wait_until("Convert enabled by the added patches", s.convert_button_enabled)
 
@@ -135,6 +139,22 @@ def left_out(s, dumps):
     wait_for_rows(s, 3)
     if any(warm_pixels(s, second_line(row)) for row in range(3)):
         raise Failure("a row is marked before anything was converted")
+
+    s.begin("rest the pointer on a row: its tooltip (file and program) shows beside it, then goes")
+    tip_area = (60, LIST_TOP + ROW_HEIGHT // 2 + 8, 300, 3 * ROW_HEIGHT)
+    without_tip = s.grab_design(tip_area).data
+
+    def changed_pixels():
+        now = s.grab_design(tip_area).data
+        return sum(1 for i in range(0, min(len(now), len(without_tip)), 3)
+                   if now[i:i + 3] != without_tip[i:i + 3])
+
+    s.display.run("xdotool", "mousemove", "--sync", *(str(int(v)) for v in
+                                                    s.to_screen((60, LIST_TOP + ROW_HEIGHT // 2))))
+    s.wait_until("a tooltip beside the pointer", lambda: changed_pixels() > 200)
+    s.shot("row-tooltip")
+    s.rest_pointer()
+    s.wait_until("the tooltip gone", lambda: changed_pixels() < 20)
     first = s.convert_into("Odd.qvelCol")
     s.check_collection(first, "Odd", ["FIRST", "THIRD"])
 
@@ -169,6 +189,7 @@ def left_out(s, dumps):
     # Selected first, as the right click that opens the menu selects it: the row's pixels then
     # change only if its name does.
     s.click_design((100, LIST_TOP + ROW_HEIGHT + ROW_HEIGHT // 2))
+    s.rest_pointer()
     time.sleep(0.3)
     name_before = s.row_name(1)
     rename_with_key(s, 1, "Escaped", "Escape")
@@ -184,6 +205,23 @@ def left_out(s, dumps):
     s.close_window()
 
 
+def renamed_dump(data, code):
+    """The dump with the last name character of every single patch message set to `code`."""
+    data = bytearray(data)
+    start = 0
+    while True:
+        start = data.find(0xF0, start)
+        if start < 0:
+            return bytes(data)
+        end = data.find(0xF7, start + 1)
+        if end < 0:
+            return bytes(data)
+        if end - start + 1 == SINGLE_SIZE and data[start + 4] == 0x00:
+            data[start + HEADER_SIZE + 2 * LAST_NAME_VALUE] = code
+            data[start + HEADER_SIZE + 2 * LAST_NAME_VALUE + 1] = 0
+        start = end + 1
+
+
 def progress(s, dumps):
     archive = os.path.join(s.work, "archive")
     sets = []
@@ -192,7 +230,10 @@ def progress(s, dumps):
         os.makedirs(folder)
         for name in sorted(os.listdir(dumps)):
             if name.lower().endswith(".syx"):
-                shutil.copyfile(os.path.join(dumps, name), os.path.join(folder, name))
+                with open(os.path.join(dumps, name), "rb") as original:
+                    data = original.read()
+                with open(os.path.join(folder, name), "wb") as copy:
+                    copy.write(data if number == 1 else renamed_dump(data, ord("A") + number))
         sets.append(folder)
     expected = [name for folder in sets for name in s.scan_names(folder)]
     first_file = sorted(f for f in os.listdir(sets[0]) if f.lower().endswith(".syx"))[0]
@@ -209,8 +250,7 @@ def progress(s, dumps):
     s.begin("convert and watch the status line while the collection is written")
     path = s.start_conversion("archive.qvelCol")
     started = time.monotonic()
-    plain = None      # the ink width of "Converting..."
-    seen = []         # (time, status pixels) of every progress text seen
+    changes = []      # (time, status pixels, ink width) each time the status line changed
     while True:
         # The button is looked at before and after the status line, so that a result shown
         # between the looks is never taken for progress.
@@ -218,17 +258,25 @@ def progress(s, dumps):
         status, width = s.status_line(), status_ink_width(s)
         converting = converting and s.convert_button_disabled()
         if converting:
-            plain = width if plain is None else min(plain, width)
-            if width > 1.8 * plain and (not seen or seen[-1][1] != status):
-                if not seen:
+            if not changes or changes[-1][1] != status:
+                changes.append((time.monotonic(), status, width))
+                if len(changes) == 2:
                     s.shot("converting-progress")
-                seen.append((time.monotonic(), status))
         elif os.path.exists(path) and s.convert_button_enabled():
             break
-        if time.monotonic() - started > 150:
-            raise Failure("the conversion of the archive did not end within 150 s")
+        if time.monotonic() - started > 600:
+            raise Failure("the conversion of the archive did not end within 600 s")
         time.sleep(0.05)
-    s.log(f"  converted in {time.monotonic() - started:.1f} s")
+    lasted = time.monotonic() - started
+    s.log(f"  converted in {lasted:.1f} s")
+
+    # While converting, the status line shows "Converting..." (the narrowest text) or a progress
+    # text, far wider, whose counts change as patches are written: a busy machine may never
+    # show the plain text, and then every change is a count that moved on.
+    plain = min((w for _, _, w in changes), default=0)
+    seen = [(t, st) for t, st, w in changes if w > 1.8 * plain]
+    if not seen and len(changes) >= 2:
+        seen = [(t, st) for t, st, _ in changes]
 
     if seen:
         span = seen[-1][0] - seen[0][0]
@@ -236,8 +284,11 @@ def progress(s, dumps):
         if len(seen) > span / PROGRESS_REFRESH_S + 2:
             raise Failure(f"{len(seen)} progress texts in {span:.1f} s: refreshed more often "
                           f"than every {PROGRESS_REFRESH_S} s")
+    elif lasted > PROGRESS_EXPECTED_AFTER_S:
+        raise Failure(f"the conversion lasted {lasted:.1f} s and showed no progress text "
+                      f"({len(changes)} status text(s) while converting)")
     else:
-        s.log("  no progress text seen: this build's writer reports no progress")
+        s.log(f"  converted in {lasted:.1f} s, too fast for a progress text to be expected")
     s.shot("archive-converted")
     name, count = collection_head(path)
     s.log(f"  {os.path.basename(path)}: '{name}', {count} patches")

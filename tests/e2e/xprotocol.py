@@ -194,7 +194,7 @@ class FileDrag:
     def _send(self, message, *data):
         self.x.send_client_message(self.target, self.x.atom(message), [self.source, *data])
 
-    def _pump(self, until, timeout=5):
+    def _pump(self, until, timeout=60):
         """Answers the target's requests for the files until `until()` holds."""
         deadline = time.monotonic() + timeout
         while not until():

@@ -7,7 +7,10 @@
 #include "support/MidiFileWriter.h"
 #include "support/ZipFixture.h"
 
+#include "window/StatusReports.h"
+
 #include <filesystem>
+#include <fstream>
 
 using namespace windowtest;
 using Inspect = ContentInspector;
@@ -144,10 +147,10 @@ TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
     };
 
     const Case cases[] = {
-        {{text}, "No .syx files found."},
-        {{missing}, "No .syx files found."},
-        {{emptyFolder.dir.getFullPathName()}, "No .syx files found."},
-        {{}, "No .syx files found."},
+        {{text}, "No dump files found."},
+        {{missing}, "No dump files found."},
+        {{emptyFolder.dir.getFullPathName()}, "No dump files found."},
+        {{}, "No dump files found."},
         {{empty}, "No Matrix-12 / Xpander patches found in the dropped files."},
         {{randomBytes, shortSingle},
          "No Matrix-12 / Xpander patches found in the dropped files. 1 damaged patch message(s) skipped"},
@@ -312,7 +315,7 @@ TEST_F (PanelWithDumps, TheOpenChooserTakesFilesAndFolders)
     panel.browseForFiles();
     ASSERT_EQ (panel.chooserLaunches.size(), 1u);
     const auto& request = panel.chooserLaunches[0].request;
-    EXPECT_EQ (request.title, "Select .syx files");
+    EXPECT_EQ (request.title, "Select SysEx dumps");
     EXPECT_EQ (request.initialFileOrDirectory,
                juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     EXPECT_EQ (request.filePatterns, "*.syx;*.mid;*.smf;*.zip");
@@ -385,3 +388,154 @@ TEST_F (PanelWithDumps, MidiFilesAndArchivesAreListedLikeSyxFiles)
     EXPECT_EQ (statusOf (panel), "Added 2 patch(es). Total: 2");
     EXPECT_EQ (panel.getEntries()[0].sourceFile, testdata::member (zip, "Sub/ONE.SYX"));
 }
+
+TEST_F (PanelWithDumps, EachRowTellsItsSourceAndProgramInItsTooltip)
+{
+    SKIP_WITHOUT_ZIP_WRITER();
+    TempDir folder;
+    // Two patches of one name, one in a file and one in an archive.
+    const auto single = folder.write ("a/Pads.syx", sysex::block (sysex::makeSingle (7, "PAD")));
+    const auto zip = testsupport::writeZip (
+        folder.file ("b/Bank.zip"),
+        {"Sub/Pads.syx=" + folder.write ("src/x.syx", sysex::block (sysex::makeSingle (12, "PAD")))});
+    ASSERT_TRUE (zip.isNotEmpty());
+    panel.addFiles ({single, zip});
+    ASSERT_EQ (panel.getEntries().size(), 2);
+
+    EXPECT_EQ (panel.getTooltipForRow (0), "Pads.syx, program 7");
+    EXPECT_EQ (panel.getTooltipForRow (1), "Bank.zip/Sub/Pads.syx, program 12");
+    EXPECT_EQ (panel.getTooltipForRow (2), "");
+    EXPECT_EQ (panel.getTooltipForRow (-1), "");
+}
+
+//==============================================================================
+namespace
+{
+/** Runs the test from another working directory, the previous one restored afterwards. */
+struct WorkingDirectory
+{
+    explicit WorkingDirectory (const juce::File& dir) : previous (std::filesystem::current_path())
+    {
+        std::filesystem::current_path (dir.getFullPathName().toStdString());
+    }
+    ~WorkingDirectory() { std::filesystem::current_path (previous); }
+
+    std::filesystem::path previous;
+};
+
+/** The panel's list, status line and collection name after the same input: equal entry for entry. */
+void expectSameOutcome (SeamPanel& given, SeamPanel& dropped)
+{
+    const auto& a = given.getEntries();
+    const auto& b = dropped.getEntries();
+    ASSERT_EQ (a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i)
+    {
+        EXPECT_EQ (a[i].name, b[i].name) << i;
+        EXPECT_TRUE (a[i].sourceFile == b[i].sourceFile) << i;
+        EXPECT_EQ (a[i].sysex, b[i].sysex) << i;
+        EXPECT_EQ (a[i].kind, b[i].kind) << i;
+        EXPECT_EQ (a[i].program, b[i].program) << i;
+    }
+    EXPECT_EQ (statusOf (given), statusOf (dropped));
+    EXPECT_EQ (Inspect::collectionNameEditor (given).getText(),
+               Inspect::collectionNameEditor (dropped).getText());
+}
+} // namespace
+
+TEST_F (PanelWithDumps, PathsGivenOnTheCommandLineAreAddedAsTheirDropIs)
+{
+    TempDir folder;
+    folder.write ("b.syx", sysex::block (sysex::concat (
+                               {sysex::makeSingle (0, "B ONE"), sysex::makeSingle (1, "B TWO")})));
+    folder.write ("Dumps/A.SYX", sysex::block (sysex::makeSingle (2, "A ONE")));
+    folder.write ("Dumps/c.syx", sysex::block (sysex::makeSingle (3, "C ONE")));
+    folder.write ("Dumps/deeper/d.syx", sysex::block (sysex::makeSingle (4, "TOO DEEP")));
+    folder.write ("a.syx", sysex::block (sysex::makeSingle (5, "LOWER A")));
+    const WorkingDirectory inFolder (folder.dir);
+
+    // Relative paths from the working directory, a file given twice and again inside its folder.
+    SeamPanel given;
+    given.addGivenFiles ({"b.syx", "Dumps", "a.syx", "b.syx", "Dumps/c.syx"});
+    SeamPanel dropped;
+    dropped.addFiles ({folder.file ("b.syx").getFullPathName(), folder.file ("Dumps").getFullPathName(),
+                       folder.file ("a.syx").getFullPathName(), folder.file ("b.syx").getFullPathName(),
+                       folder.file ("Dumps/c.syx").getFullPathName()});
+
+    juce::StringArray names;
+    for (const auto& e : given.getEntries())
+        names.add (e.name);
+    EXPECT_EQ (names.joinIntoString ("|"), "LOWER A|B ONE|B TWO|A ONE|C ONE");
+    EXPECT_EQ (statusOf (given), "Added 5 patch(es). Total: 5");
+    EXPECT_EQ (Inspect::collectionNameEditor (given).getText(), "a");
+    expectSameOutcome (given, dropped);
+}
+
+TEST_F (PanelWithDumps, ArgumentsThatNameNoDumpAreNamedInTheStatusLine)
+{
+    TempDir folder;
+    folder.write ("Bank.syx", sysex::block (sysex::makeSingle (0, "BANK")));
+    folder.write ("notes.txt", juce::MemoryBlock ("x", 1));
+    const WorkingDirectory inFolder (folder.dir);
+
+    struct Case
+    {
+        std::vector<std::filesystem::path> given;
+        juce::StringArray dropped; // relative to the folder
+        const char* note;
+    };
+    const Case cases[] = {
+        {{"Bank.syx", "notes.txt"}, {"Bank.syx"}, "notes.txt: not a dump or folder"},
+        {{"--frobnicate", "Bank.syx", "missing.syx"},
+         {"Bank.syx"},
+         "--frobnicate, missing.syx: not a dump or folder"},
+        {{"notes.txt"}, {"notes.txt"}, "notes.txt: not a dump or folder"},
+        {{"Bank.syx"}, {"Bank.syx"}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SeamPanel given;
+        given.addGivenFiles (c.given);
+        juce::StringArray paths;
+        for (const auto& name : c.dropped)
+            paths.add (folder.file (name).getFullPathName());
+        SeamPanel dropped;
+        dropped.addFiles (paths);
+
+        EXPECT_EQ (given.getEntries().size(), dropped.getEntries().size()) << c.note;
+        EXPECT_EQ (statusOf (given), statusreport::withNote (statusOf (dropped), c.note));
+        EXPECT_TRUE (statusOf (given).endsWith (c.note)) << statusOf (given);
+    }
+
+    // No arguments: nothing added, nothing said; an empty one is no path of the working directory.
+    SeamPanel none;
+    none.addGivenFiles ({});
+    EXPECT_TRUE (none.getEntries().isEmpty());
+    EXPECT_EQ (statusOf (none), "");
+    SeamPanel empty;
+    empty.addGivenFiles ({std::filesystem::path()});
+    EXPECT_TRUE (empty.getEntries().isEmpty());
+    EXPECT_TRUE (statusOf (empty).endsWith ("\"\": not a dump or folder")) << statusOf (empty);
+}
+
+#if JUCE_LINUX
+TEST_F (PanelWithDumps, ALatin1ArgumentIsReadLikeTheSameFileDropped)
+{
+    TempDir folder;
+    const std::string latin1Name = "B\xf6se.syx"; // not UTF-8
+    const auto native = std::filesystem::path (folder.dir.getFullPathName().toStdString()) / latin1Name;
+    {
+        const auto bytes = sysex::makeSingle (7, "BOESE");
+        std::ofstream out (native, std::ios::binary);
+        out.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize)bytes.size());
+    }
+    const WorkingDirectory inFolder (folder.dir);
+
+    SeamPanel given;
+    given.addGivenFiles ({std::filesystem::path (latin1Name)});
+    ASSERT_EQ (given.getEntries().size(), 1);
+    EXPECT_EQ (given.getEntries()[0].name, "BOESE");
+    EXPECT_EQ (statusOf (given), "Added 1 patch(es). Total: 1");
+    EXPECT_EQ (Inspect::collectionNameEditor (given).getText(), juce::CharPointer_UTF8 ("B\xc3\xb6se"));
+}
+#endif

@@ -293,7 +293,7 @@ TEST_F (ConvertFlow, RealChoosersOpenAsDialogsAndCloseWithThePanel)
 
     auto* dialog = modalDialog();
     ASSERT_NE (dialog, nullptr);
-    EXPECT_EQ (dialog->getName(), "Select .syx files");
+    EXPECT_EQ (dialog->getName(), "Select SysEx dumps");
     auto* browser = findDescendant<juce::FileBrowserComponent> (*dialog);
     ASSERT_NE (browser, nullptr);
     EXPECT_FALSE (browser->isSaveMode());

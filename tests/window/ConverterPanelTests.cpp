@@ -108,11 +108,18 @@ TEST_F (ConverterPanel, ChildrenAreStackedInTheirOrder)
 {
     SeamPanel panel;
     const juce::Component* expected[] = {
-        &panel.getAlertManager()->getOverlay(), &Inspect::titleLabel (panel),
-        &Inspect::helpButton (panel),           &Inspect::dropHintLabel (panel),
-        &Inspect::patchListBox (panel),         &Inspect::collectionNameLabel (panel),
-        &Inspect::collectionNameEditor (panel), &Inspect::convertButton (panel),
-        &Inspect::statusLabel (panel),          &Inspect::helpPanel (panel),
+        &panel.getAlertManager()->getOverlay(),
+        &Inspect::titleLabel (panel),
+        &Inspect::helpButton (panel),
+        &Inspect::dropHintLabel (panel),
+        &Inspect::patchListBox (panel),
+        &Inspect::collectionNameLabel (panel),
+        &Inspect::collectionNameEditor (panel),
+        &Inspect::convertButton (panel),
+        &Inspect::statusLabel (panel),
+        &Inspect::helpPanel (panel),
+        // Always on top, hidden until a row's or a button's tooltip shows.
+        &Inspect::tooltipWindow (panel),
     };
 
     ASSERT_EQ (panel.getNumChildComponents(), (int)std::size (expected));
@@ -130,8 +137,8 @@ TEST_F (ConverterPanel, LabelsHaveTheirTextsFontsColoursAndJustification)
     const LabelStyle cases[] = {
         {"titleLabel", Inspect::titleLabel, "SysEx Files", "Funnel Display", 28.0f, 0xffffffff,
          juce::Justification::centredLeft},
-        {"dropHintLabel", Inspect::dropHintLabel, "Drop .syx files here", "Funnel Sans", 22.0f, 0xffcccccc,
-         juce::Justification::centred},
+        {"dropHintLabel", Inspect::dropHintLabel, "Drop .syx, .mid or .zip files here", "Funnel Sans", 22.0f,
+         0xffcccccc, juce::Justification::centred},
         {"collectionNameLabel", Inspect::collectionNameLabel, "Collection Name", "Funnel Sans", 20.0f,
          0xffffffff, juce::Justification::centredLeft},
         {"statusLabel", Inspect::statusLabel, "", "Funnel Sans", 12.0f, 0xffffffff,

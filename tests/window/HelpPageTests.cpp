@@ -9,11 +9,12 @@ using Inspect = ContentInspector;
 
 namespace
 {
-const char* const usageText = "Use this tool to convert SysEx files for the Oberheim Matrix-12 and Xpander "
-                              "to a collection file for the "
-                              "Velkor Quorvell software.\n\nDrop sysex files into the panel, and give a name "
-                              "for the collection that will be "
-                              "created.\n\nClick convert, and save the Collection file to your computer.";
+const char* const usageText =
+    "Use this tool to convert SysEx files for the Oberheim Matrix-12 and Xpander "
+    "to a collection file for the "
+    "Velkor Quorvell software.\n\nDrop .syx, .mid, .smf or .zip dumps into the panel, "
+    "and give a name for the collection that will be "
+    "created.\n\nClick convert, and save the Collection file to your computer.";
 
 const char* const importText =
     "In Quorvell, open the patch browser and click the folder icon to open the Collection Management "
@@ -80,6 +81,23 @@ TEST_F (HelpPage, LabelsHaveTheirTextsFontsAndBounds)
     }
 }
 
+TEST_F (HelpPage, EachTextFitsItsLabelWithoutLosingALine)
+{
+    SeamPanel panel;
+    for (auto* label : {&Inspect::helpTextLabel (panel), &Inspect::importTextLabel (panel)})
+    {
+        // The label draws at most as many lines as its text area holds, squeezing or cutting the rest.
+        const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+        const auto font = label->getFont();
+        juce::GlyphArrangement glyphs;
+        glyphs.addJustifiedText (font, label->getText(), 0.0f, 0.0f, (float)area.getWidth(),
+                                 juce::Justification::topLeft);
+        const auto needed =
+            (int)std::lround (glyphs.getBoundingBox (0, -1, true).getBottom() / font.getHeight());
+        EXPECT_LE (needed, (int)((float)area.getHeight() / font.getHeight())) << label->getText();
+    }
+}
+
 TEST_F (HelpPage, OpensAndClosesOverTheUnchangedPanel)
 {
     SeamPanel panel;
@@ -93,7 +111,9 @@ TEST_F (HelpPage, OpensAndClosesOverTheUnchangedPanel)
     runPendingMessages();
     EXPECT_TRUE (panel.isHelpVisible());
     EXPECT_TRUE (page.isVisible());
-    EXPECT_EQ (panel.getChildComponent (panel.getNumChildComponents() - 1), &page);
+    // In front of every control; only the tooltip window (always on top) stays above it.
+    EXPECT_EQ (panel.getChildComponent (panel.getNumChildComponents() - 2), &page);
+    EXPECT_EQ (panel.getChildComponent (panel.getNumChildComponents() - 1), &Inspect::tooltipWindow (panel));
     EXPECT_EQ (page.getBounds(), panel.getLocalBounds());
 
     Inspect::closeHelpButton (panel).triggerClick();

@@ -427,9 +427,9 @@ TEST_F (ListEditing, RemoveAllEmptiesTheListOnlyWhenThereIsSomethingToRemove)
 
     // On an empty list the status line keeps its text.
     panel.addFiles ({"/no/such/file.syx"});
-    ASSERT_EQ (statusOf (panel), "No .syx files found.");
+    ASSERT_EQ (statusOf (panel), "No dump files found.");
     panel.removeAllItems();
-    EXPECT_EQ (statusOf (panel), "No .syx files found.");
+    EXPECT_EQ (statusOf (panel), "No dump files found.");
 }
 
 TEST_F (ListEditing, DoubleClicksAndKeysDoNothingOfTheirOwn)

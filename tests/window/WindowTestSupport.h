@@ -25,6 +25,7 @@ struct ContentInspector
     static juce::Label& titleLabel (Content& c) { return c.titleLabel; }
     static Content::HelpIconButton& helpButton (Content& c) { return c.helpButton; }
     static juce::ListBox& patchListBox (Content& c) { return c.patchListBox; }
+    static juce::TooltipWindow& tooltipWindow (Content& c) { return c.tooltipWindow; }
     static juce::Label& dropHintLabel (Content& c) { return c.dropHintLabel; }
     static juce::Label& collectionNameLabel (Content& c) { return c.collectionNameLabel; }
     static juce::TextEditor& collectionNameEditor (Content& c) { return c.collectionNameEditor; }
