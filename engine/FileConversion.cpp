@@ -265,11 +265,6 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
     int multisConverted = 0;
     int multisSkipped = 0;
 
-    // The tones of the singles that the multis look up by program, each converted once.
-    std::map<int, VoiceParameters> tones;
-    std::mutex tonesLock;
-    const bool keepTones = !messages.multis.empty();
-
     const auto& singles = messages.singles;
     for (std::size_t start = 0; start < singles.size(); start += batchSize)
     {
@@ -289,15 +284,6 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
                      pending.message = &message;
                      pending.program = single.program;
                      names[static_cast<std::size_t> (i)] = std::move (single.name); // an inner NUL too
-
-                     const int program = message[sysex::programOffset];
-                     const auto byProgram = messages.singlesByProgram.find (program);
-                     if (keepTones && byProgram != messages.singlesByProgram.end() &&
-                         byProgram->second == message)
-                     {
-                         std::lock_guard<std::mutex> guard (tonesLock);
-                         tones.emplace (program, std::move (single.voice));
-                     }
                  });
         for (std::size_t i = 0; i < count; ++i)
         {
@@ -313,10 +299,20 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
         result.log.push_back ("WARNING: multi-mode patch(es) present but no single patches in file; tones "
                               "cannot be resolved (mixer/zone only where possible)");
 
-    const ToneLookup toneOf = [&tones] (int program) -> const VoiceParameters*
+    // The tone of each single a multi plays, converted once when a multi first needs it and
+    // shared by the file's multis; only the programs the multis play are kept.
+    std::map<int, VoiceParameters> tones;
+    std::mutex tonesLock;
+    const ToneLookup toneOf = [&] (int program) -> const VoiceParameters*
     {
-        const auto at = tones.find (program);
-        return at == tones.end() ? nullptr : &at->second;
+        const auto single = messages.singlesByProgram.find (program);
+        if (single == messages.singlesByProgram.end())
+            return nullptr;
+        std::lock_guard<std::mutex> guard (tonesLock);
+        auto at = tones.find (program);
+        if (at == tones.end())
+            at = tones.emplace (program, convertSinglePatch (single->second).voice).first;
+        return &at->second;
     };
     const auto& multis = messages.multis;
     for (std::size_t start = 0; start < multis.size(); start += batchSize)

@@ -123,7 +123,8 @@ using ToneLookup = std::function<const VoiceParameters*(int program)>;
 
 /** convertMultiPatch with the voices' tones from `toneOf`, so that the singles of a file are
     converted once and shared by all its multis. The result is convertMultiPatch's when toneOf
-    gives the voice of singlesByProgram's message. `toneOf` is called on the calling thread only.
+    gives the voice of singlesByProgram's message. `toneOf` is called on the calling thread; the
+    voice it returns is only read, and must stay valid until the call returns.
 */
 ConvertedMulti convertMultiPatchWithTones (const SysexMessage& message, const ToneLookup& toneOf,
                                            LogLines& log);
