@@ -46,7 +46,7 @@ def browse(s, dumps):
 
     s.begin("open the file chooser and cancel it")
     status = s.status_line()
-    s.click_design(DROP_AREA_CENTRE)
+    s.click_to_open(DROP_AREA_CENTRE, OPEN_TITLE)
     s.cancel_chooser(OPEN_TITLE)
     time.sleep(0.3)  # room for a wrong reaction to show
     if not s.convert_button_disabled() or s.rows_with_marker() != 0 or s.status_line() != status:
@@ -54,7 +54,7 @@ def browse(s, dumps):
     s.check_repainted_after_dialog("cancelling the open chooser")
 
     s.begin("click the drop area and pick the dump in the file chooser")
-    s.click_design(DROP_AREA_CENTRE)
+    s.click_to_open(DROP_AREA_CENTRE, OPEN_TITLE)
     s.choose_first_file_in(dumps)
     s.wait_for_listed_patches()
     s.shot("patches-listed")
@@ -62,7 +62,7 @@ def browse(s, dumps):
 
     s.begin("click Convert and cancel the save chooser")
     status = s.status_line()
-    s.click_design(CONVERT_BUTTON)
+    s.click_to_open(CONVERT_BUTTON, SAVE_TITLE)
     s.cancel_chooser(SAVE_TITLE)
     time.sleep(0.3)
     if os.listdir(s.out) or os.listdir(os.path.join(s.home, "Desktop")):

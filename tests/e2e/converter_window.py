@@ -202,6 +202,19 @@ class Session:
     def click_design(self, point, button=1):
         self.display.click(*self.to_screen(point), button=button)
 
+    def click_to_open(self, point, title, patience=20):
+        """Clicks `point` until a window titled `title` appears, as a person clicks again when
+        nothing happens: a click that lands while a busy program starts up can be lost. Each click
+        is given `patience` seconds; three clicks at most."""
+        for _ in range(3):
+            self.click_design(point)
+            deadline = time.monotonic() + patience
+            while time.monotonic() < deadline:
+                if self.display.find_windows(title):
+                    return
+                time.sleep(0.1)
+        raise Failure(f"no window titled '{title}' appeared after three clicks")
+
     def status_line(self):
         """The status line's pixels: compared, not read."""
         return self.grab_design(STATUS_LINE).data
@@ -360,7 +373,7 @@ class Session:
     def start_conversion(self, name):
         """Clicks Convert and saves as `name` in the output folder; returns the file's path."""
         path = os.path.join(self.out, name)
-        self.click_design(CONVERT_BUTTON)
+        self.click_to_open(CONVERT_BUTTON, SAVE_TITLE)
         self.save_as(path)
         return path
 
