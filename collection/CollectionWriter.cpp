@@ -3,6 +3,7 @@
 #include "CollectionFile.h"
 #include "CollectionStreamWriter.h"
 #include "CollectionWriterParts.h"
+#include "ConversionSchedule.h"
 #include "ParallelDeflate.h"
 #include "WorkerPool.h"
 

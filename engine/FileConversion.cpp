@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 namespace
 {
@@ -248,80 +250,116 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
     FileWriting file{result, {{}, nameTaken}, writer, sink, (int)patchTemplate().templateIds.size()};
     const bool loneSingle = messages.singles.size() == 1 && messages.multis.empty();
 
-    // Patches are named and their log lines kept in file order; the writer runs for a batch of
-    // them at a time, one by one without `batches`.
-    const auto batchSize = batches.run ? std::max (1, batches.size) : 1;
+    // A batch of patches at a time is converted at once, then named with its log lines in file
+    // order, then written at once; one patch at a time without `batches`.
+    const auto batchSize = batches.run ? static_cast<std::size_t> (std::max (1, batches.size)) : 1;
+    const auto runEach = [&batches] (std::size_t count, const std::function<void (int)>& work)
+    {
+        if (batches.run)
+            batches.run (static_cast<int> (count), work);
+        else
+            for (int i = 0; i < static_cast<int> (count); ++i)
+                work (i);
+    };
     std::vector<PendingPatch> queue;
     int multisConverted = 0;
     int multisSkipped = 0;
-    const auto flushWhenFull = [&] (bool always)
-    {
-        return (!always && (int)queue.size() < batchSize) ||
-               writeQueued (file, queue, batches, multisConverted, multisSkipped);
-    };
 
-    int index = 0;
-    for (const auto& message : messages.singles)
+    const auto& singles = messages.singles;
+    for (std::size_t start = 0; start < singles.size(); start += batchSize)
     {
-        ++index;
-        const auto converted = convertSinglePatch (message);
-        const auto& patchName = converted.name; // every character kept, an inner NUL too
-
-        PendingPatch pending;
-        pending.parameterSet = makeSingleParameterSet (converted, !twelveVoice);
-        pending.description = "single '" + patchNameToUtf8 (patchName) + "' (program " +
-                              std::to_string (converted.program) + ") -> " +
-                              (twelveVoice ? "12-voice" : "6-voice") + " across V1..V12";
-        pending.message = &message;
-        pending.program = converted.program;
-        queuePatch (file, std::move (pending),
-                    loneSingle ? base : withNamePart (base + "_" + twoDigits (index), patchName), queue);
-        if (!flushWhenFull (false))
+        const auto count = std::min (batchSize, singles.size() - start);
+        std::vector<PendingPatch> converted (count);
+        std::vector<PatchName> names (count);
+        runEach (count,
+                 [&] (int i)
+                 {
+                     const auto& message = singles[start + static_cast<std::size_t> (i)];
+                     auto single = convertSinglePatch (message);
+                     auto& pending = converted[static_cast<std::size_t> (i)];
+                     pending.parameterSet = makeSingleParameterSet (single, !twelveVoice);
+                     pending.description = "single '" + patchNameToUtf8 (single.name) + "' (program " +
+                                           std::to_string (single.program) + ") -> " +
+                                           (twelveVoice ? "12-voice" : "6-voice") + " across V1..V12";
+                     pending.message = &message;
+                     pending.program = single.program;
+                     names[static_cast<std::size_t> (i)] = std::move (single.name); // an inner NUL too
+                 });
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const auto index = static_cast<int> (start + i) + 1;
+            queuePatch (file, std::move (converted[i]),
+                        loneSingle ? base : withNamePart (base + "_" + twoDigits (index), names[i]), queue);
+        }
+        if (!writeQueued (file, queue, batches, multisConverted, multisSkipped))
             return result;
     }
-    if (!flushWhenFull (true))
-        return result;
 
     if (!messages.multis.empty() && messages.singlesByProgram.empty())
         result.log.push_back ("WARNING: multi-mode patch(es) present but no single patches in file; tones "
                               "cannot be resolved (mixer/zone only where possible)");
 
-    index = 0;
-    for (const auto& message : messages.multis)
+    // The tone of each single a multi plays, converted once when a multi first needs it and
+    // shared by the file's multis; only the programs the multis play are kept.
+    std::map<int, VoiceParameters> tones;
+    std::mutex tonesLock;
+    const ToneLookup toneOf = [&] (int program) -> const VoiceParameters*
     {
-        ++index;
-        PendingPatch pending;
-        const auto multi = convertMultiPatch (message, messages.singlesByProgram, pending.logBefore);
+        const auto single = messages.singlesByProgram.find (program);
+        if (single == messages.singlesByProgram.end())
+            return nullptr;
+        std::lock_guard<std::mutex> guard (tonesLock);
+        auto at = tones.find (program);
+        if (at == tones.end())
+            at = tones.emplace (program, convertSinglePatch (single->second).voice).first;
+        return &at->second;
+    };
+    const auto& multis = messages.multis;
+    for (std::size_t start = 0; start < multis.size(); start += batchSize)
+    {
+        const auto count = std::min (batchSize, multis.size() - start);
+        std::vector<PendingPatch> converted (count);
+        std::vector<PatchName> names (count);
+        runEach (count,
+                 [&] (int i)
+                 {
+                     const auto& message = multis[start + static_cast<std::size_t> (i)];
+                     auto& pending = converted[static_cast<std::size_t> (i)];
+                     const auto multi = convertMultiPatchWithTones (message, toneOf, pending.logBefore);
+                     if (!multi.present)
+                     {
+                         pending.present = false;
+                         pending.skip = skippedMessage (message, multi.skipReason);
+                         return;
+                     }
+                     for (const auto& note : multi.notes)
+                         pending.logBefore.push_back ("WARNING: multi program " +
+                                                      std::to_string (multi.program) + ": " + note);
 
-        if (!multi.present)
+                     const bool xpander = message.size() > 2 && message[2] == sysex::xpanderDevice;
+                     pending.description =
+                         std::string (xpander ? "Xpander" : "Matrix-12") + " multi '" +
+                         patchNameToUtf8 (multi.name) + "' (program " + std::to_string (multi.program) +
+                         ") -> " +
+                         (xpander ? "voices 1-6; V7-V12 disabled at template defaults" : "per-voice tones");
+                     pending.parameterSet = multi.toParameterSet();
+                     pending.message = &message;
+                     pending.isMulti = true;
+                     pending.program = multi.program;
+                     names[static_cast<std::size_t> (i)] = multi.name;
+                 });
+        for (std::size_t i = 0; i < count; ++i)
         {
-            pending.present = false;
-            pending.skip = skippedMessage (message, multi.skipReason);
-            queue.push_back (std::move (pending));
+            const auto index = static_cast<int> (start + i) + 1;
+            if (converted[i].present)
+                queuePatch (file, std::move (converted[i]),
+                            withNamePart (base + "_M" + twoDigits (index), names[i]), queue);
+            else
+                queue.push_back (std::move (converted[i]));
         }
-        else
-        {
-            for (const auto& note : multi.notes)
-                pending.logBefore.push_back ("WARNING: multi program " + std::to_string (multi.program) +
-                                             ": " + note);
-
-            const bool xpander = message.size() > 2 && message[2] == sysex::xpanderDevice;
-            pending.description =
-                std::string (xpander ? "Xpander" : "Matrix-12") + " multi '" + patchNameToUtf8 (multi.name) +
-                "' (program " + std::to_string (multi.program) + ") -> " +
-                (xpander ? "voices 1-6; V7-V12 disabled at template defaults" : "per-voice tones");
-            pending.parameterSet = multi.toParameterSet();
-            pending.message = &message;
-            pending.isMulti = true;
-            pending.program = multi.program;
-            queuePatch (file, std::move (pending), withNamePart (base + "_M" + twoDigits (index), multi.name),
-                        queue);
-        }
-        if (!flushWhenFull (false))
+        if (!writeQueued (file, queue, batches, multisConverted, multisSkipped))
             return result;
     }
-    if (!flushWhenFull (true))
-        return result;
 
     if (messages.singles.size() > 1 || !messages.multis.empty())
         result.log.push_back ("Converted " + std::to_string (messages.singles.size()) + " single(s), " +

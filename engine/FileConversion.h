@@ -109,9 +109,9 @@ using PatchWriter = std::function<PatchXmlResult (const ParameterSet& parameterS
 */
 using PatchSink = std::function<void (ConvertedPatch& patch)>;
 
-/** Runs the patch writer for several patches of a file at once: `run (count, write)` calls
-    write (0) to write (count - 1), each once, on any threads, and returns when all are done.
-    Up to `size` patches are handed over at a time. With an empty `run`, patches are written one
+/** Converts, then writes, several patches of a file at once: `run (count, work)` calls work (0)
+    to work (count - 1), each once, on any threads, and returns when all are done. Up to `size`
+    patches are handed over at a time. With an empty `run`, patches are converted and written one
     by one.
 */
 struct PatchBatches

@@ -202,8 +202,8 @@ void setMixerValues (const std::vector<int>& data, const MultiPatchFormat& forma
 }
 
 /** Takes the voice's tone from the file's single patch of the given program, or notes why not. */
-void addTone (int voiceNumber, int program, const std::map<int, SysexMessage>& singlesByProgram,
-              VoiceParameters& voice, std::vector<std::string>& notes)
+void addTone (int voiceNumber, int program, const ToneLookup& toneOf, VoiceParameters& voice,
+              std::vector<std::string>& notes)
 {
     const auto voiceText = "voice " + std::to_string (voiceNumber) + ": ";
 
@@ -214,22 +214,20 @@ void addTone (int voiceNumber, int program, const std::map<int, SysexMessage>& s
         return;
     }
 
-    const auto single = singlesByProgram.find (program);
-    if (single == singlesByProgram.end())
+    const auto* tone = toneOf (program);
+    if (tone == nullptr)
     {
         notes.push_back (voiceText + "single patch " + std::to_string (program) +
                          " not found in file, tone left at template");
         return;
     }
 
-    auto tone = convertSinglePatch (single->second).voice;
-
     // The tone wins over a mixer value of the same suffix.
-    for (auto& [suffix, value] : tone.values)
-        voice.values[suffix] = std::move (value);
+    for (const auto& [suffix, value] : tone->values)
+        voice.values[suffix] = value;
 
-    for (auto& [suffix, mappings] : tone.modulation)
-        voice.modulation[suffix] = std::move (mappings);
+    for (const auto& [suffix, mappings] : tone->modulation)
+        voice.modulation[suffix] = mappings;
 }
 } // namespace
 
@@ -297,6 +295,25 @@ PatchName decodeMultiName (const std::array<int, 8>& codes)
 ConvertedMulti convertMultiPatch (const SysexMessage& message,
                                   const std::map<int, SysexMessage>& singlesByProgram, LogLines& log)
 {
+    std::map<int, VoiceParameters> converted;
+    return convertMultiPatchWithTones (
+        message,
+        [&] (int program) -> const VoiceParameters*
+        {
+            const auto single = singlesByProgram.find (program);
+            if (single == singlesByProgram.end())
+                return nullptr;
+            auto at = converted.find (program);
+            if (at == converted.end())
+                at = converted.emplace (program, convertSinglePatch (single->second).voice).first;
+            return &at->second;
+        },
+        log);
+}
+
+ConvertedMulti convertMultiPatchWithTones (const SysexMessage& message, const ToneLookup& toneOf,
+                                           LogLines& log)
+{
     ConvertedMulti multi;
     const auto& format = multiPatchFormat (message);
     const int program = programNumber (message);
@@ -339,8 +356,7 @@ ConvertedMulti convertMultiPatch (const SysexMessage& message,
         if (v < format.voiceCount)
         {
             setMixerValues (data, format, v, *voice);
-            addTone (v + 1, dataByte (data, voiceOffset (format.program, v)), singlesByProgram, *voice,
-                     multi.notes);
+            addTone (v + 1, dataByte (data, voiceOffset (format.program, v)), toneOf, *voice, multi.notes);
         }
         else
         {

@@ -4,6 +4,7 @@
 #include "engine/SysexReader.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -117,6 +118,19 @@ const MultiPatchFormat& multiPatchFormatOfDevice (std::uint8_t device);
 */
 ConvertedMulti convertMultiPatch (const SysexMessage& message,
                                   const std::map<int, SysexMessage>& singlesByProgram, LogLines& log);
+
+/** The converted tone (convertSinglePatch's voice) of the single patch a multi's file holds for a
+    program number, or null when the file holds none.
+*/
+using ToneLookup = std::function<const VoiceParameters*(int program)>;
+
+/** convertMultiPatch with the voices' tones from `toneOf`, so that the singles of a file are
+    converted once and shared by all its multis. The result is convertMultiPatch's when toneOf
+    gives the voice of singlesByProgram's message. `toneOf` is called on the calling thread; the
+    voice it returns is only read, and must stay valid until the call returns.
+*/
+ConvertedMulti convertMultiPatchWithTones (const SysexMessage& message, const ToneLookup& toneOf,
+                                           LogLines& log);
 
 /** True when unpacked multi data counts as erased or unprogrammed. `data` holds the data bytes
     (0..255) of a multi of the given format.

@@ -3,11 +3,14 @@
 #include "support/TestData.h"
 
 #include "engine/FileConversion.h"
+#include "engine/MultiPatchConversion.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -259,5 +262,76 @@ TEST (RealDumpConversion, GoldenPatchXmlStaysByteForByte)
         EXPECT_EQ (patch->xml, std::string (static_cast<const char*> (golden.getData()), golden.getSize()));
         EXPECT_NE (juce::parseXML (juce::String::fromUTF8 (patch->xml.data(), (int)patch->xml.size())),
                    nullptr);
+    }
+}
+
+TEST (RealDumpConversion, PatchesConvertedOnSeveralThreadsMatchTheMultisConvertedAlone)
+{
+    // rubidium_XP_94.syx once more with single 9's data under program 81 at its end: two singles of
+    // program 81, the last one the multis' tone.
+    juce::MemoryBlock xp;
+    ASSERT_TRUE (testdata::realDump ("rubidium_XP_94.syx").loadFileAsData (xp));
+    LogLines ignored;
+    const auto xpSingles = readPatchMessages (xp, ignored).messages.singles;
+    const auto single9 = std::find_if (xpSingles.begin(), xpSingles.end(),
+                                       [] (const SysexMessage& single) { return single[5] == 9; });
+    ASSERT_NE (single9, xpSingles.end());
+    auto replaced = *single9;
+    replaced[5] = 81;
+    auto twice = xp;
+    twice.append (replaced.data(), replaced.size());
+
+    juce::MemoryBlock sanchez;
+    ASSERT_TRUE (testdata::realDump ("rubidium_SANCHEZ.syx").loadFileAsData (sanchez));
+    const std::pair<const char*, const juce::MemoryBlock*> dumps[] = {{"rubidium_XP_94.syx", &twice},
+                                                                      {"rubidium_SANCHEZ.syx", &sanchez}};
+    for (const auto& [fileName, bytes] : dumps)
+    {
+        LogLines readLog;
+        const auto read = readPatchMessages (*bytes, readLog);
+        ASSERT_FALSE (read.messages.multis.empty());
+        const auto plain = convertSysexData (*bytes, fileName);
+        ASSERT_TRUE (plain.success) << plain.error;
+
+        // Each multi as the multi conversion gives it alone, its singles converted for it.
+        const auto singleCount = read.messages.singles.size();
+        ASSERT_EQ (plain.patches.size(), singleCount + read.messages.multis.size());
+        for (std::size_t m = 0; m < read.messages.multis.size(); ++m)
+        {
+            LogLines log;
+            const auto multi =
+                convertMultiPatch (read.messages.multis[m], read.messages.singlesByProgram, log);
+            ASSERT_TRUE (multi.present);
+            const auto& patch = plain.patches[singleCount + m];
+            EXPECT_EQ (patch.xml, writePatchXml (multi.toParameterSet(), patch.name, {}).xml) << patch.name;
+        }
+
+        for (const auto size : {1, 5, 16})
+        {
+            SCOPED_TRACE (std::string (fileName) + " " + std::to_string (size));
+            PatchBatches batches;
+            batches.size = size;
+            batches.run = [] (int count, const std::function<void (int)>& work)
+            {
+                std::vector<std::thread> threads;
+                for (int i = count; --i >= 0;)
+                    threads.emplace_back ([&work, i] { work (i); });
+                for (auto& thread : threads)
+                    thread.join();
+            };
+            const auto batched = convertSysexData (
+                *bytes, fileName, {},
+                [] (const ParameterSet& set, const juce::String& name, const juce::String& notes)
+                { return writePatchXml (set, name, notes); },
+                {}, batches);
+            ASSERT_TRUE (batched.success) << batched.error;
+            EXPECT_EQ (batched.log, plain.log);
+            ASSERT_EQ (batched.patches.size(), plain.patches.size());
+            for (std::size_t i = 0; i < plain.patches.size(); ++i)
+            {
+                EXPECT_EQ (batched.patches[i].name, plain.patches[i].name);
+                EXPECT_EQ (batched.patches[i].xml, plain.patches[i].xml) << plain.patches[i].name;
+            }
+        }
     }
 }
