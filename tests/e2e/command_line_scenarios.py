@@ -12,6 +12,7 @@ pixels (the status line's by the width of its ink), the lists' patches through c
 """
 
 import os
+import time
 import shutil
 
 from converter_window import STATUS_LINE, Failure
@@ -22,9 +23,17 @@ GIVEN = ["weird.syx", "Folder", "Bank94.syx"]  # relative to the working directo
 
 
 def listed(s):
-    """The window's list and status line, as pixels."""
-    s.display.move_pointer(0, 0)  # nothing hovered
-    return s.grab_design(LIST_AREA).data, s.grab_design(STATUS_LINE).data
+    """The window's list and status line, as pixels, once they hold still with nothing hovered
+    (a row's tooltip goes when the pointer rests on the panel's margin)."""
+    s.rest_pointer()
+    before = None
+    for _ in range(100):
+        now = s.grab_design(LIST_AREA).data, s.grab_design(STATUS_LINE).data
+        if now == before:
+            return now
+        before = now
+        time.sleep(0.2)
+    return before
 
 
 def command_line(s, dumps):
