@@ -286,6 +286,10 @@ class Session:
         return near(self.colour_at(ALERT_CONFIRM_PROBE), ACCENT)
 
     def drag_files(self, paths):
+        # The window is looked up again: a program slow to start (the sanitizer build on a busy
+        # machine) may replace its first native window after it was found, and a drag sent to the
+        # old one reaches nobody.
+        self.window = self.display.wait_for_window(WINDOW_TITLE)
         return self.display.drag_files(self.window, paths)
 
     # --- JUCE's own file chooser ---------------------------------------------------------------------
