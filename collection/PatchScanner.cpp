@@ -235,9 +235,14 @@ std::vector<DumpSource> collectSyxFiles (const std::vector<std::filesystem::path
     for (auto& source : found)
         if (seen.insert (source.identity()).second)
             files.push_back (std::move (source));
-    std::stable_sort (files.begin(), files.end(),
-                      [] (const DumpSource& a, const DumpSource& b)
-                      { return a.givenName().compareIgnoreCase (b.givenName()) < 0; });
+    // On Windows "dumps/b.syx" as given sorts beside the folder's own "dumps\a.syx".
+    const auto sortText = [] (const DumpSource& source)
+    {
+        const auto text = source.givenName();
+        return juce::File::getSeparatorChar() == '/' ? text : text.replaceCharacter ('/', '\\');
+    };
+    std::stable_sort (files.begin(), files.end(), [&] (const DumpSource& a, const DumpSource& b)
+                      { return sortText (a).compareIgnoreCase (sortText (b)) < 0; });
     return files;
 }
 
