@@ -185,10 +185,6 @@ std::filesystem::path nativePathOf (const juce::String& text)
 
 DumpSource::DumpSource (std::filesystem::path pathToUse) : path (std::move (pathToUse))
 {
-#if JUCE_WINDOWS
-    // "dumps/b.syx" and a folder's "dumps\a.syx" are shown, and sorted, alike.
-    path.make_preferred();
-#endif
     if (!path.empty())
         key = fileIdentity (path);
 }
