@@ -116,9 +116,17 @@ inline Run run (const juce::StringArray& args, const juce::File& workingDirector
         startup.hStdInput = handles[0];
         startup.hStdOutput = handles[1];
         startup.hStdError = handles[2];
-        started = CreateProcessW (nullptr, commandBuffer.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                  nullptr, directory.isEmpty() ? nullptr : directory.toWideCharPointer(),
-                                  &startup, &process) != 0;
+        // Under Wine on a busy machine a process now and then fails to start; that says
+        // nothing about syx2qvel, so the start is tried a few times.
+        for (int attempt = 0; attempt < 5 && !started; ++attempt)
+        {
+            if (attempt > 0)
+                Sleep (200 * attempt);
+            started = CreateProcessW (nullptr, commandBuffer.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr,
+                                      directory.isEmpty() ? nullptr : directory.toWideCharPointer(),
+                                      &startup, &process) != 0;
+        }
     }
     // The child has inherited its own copies of the three handles.
     for (auto handle : handles)
