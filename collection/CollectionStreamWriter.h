@@ -2,6 +2,7 @@
 
 #include "CollectionWriter.h"
 #include "ConversionSchedule.h"
+#include "../engine/PatchXmlWriter.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +13,7 @@
 #include <vector>
 
 // The collection streamed: every patch is turned into its bytes of the binary value-tree form
-// once, straight from its patch XML, and the collection's children are written patch by patch,
+// once, put together from the template's own bytes or read from its patch XML, and the collection's children are written patch by patch,
 // each file's by its own worker, into the pieces of one deflate stream (ParallelDeflate). No
 // XmlElement or ValueTree of a whole patch is built, and the tree of the whole collection never
 // exists in memory. The bytes are those that ValueTree::writeToStream gives for
@@ -64,6 +65,13 @@ struct PreparedPatch
     tagged "patch" (ignoring letter case) gives Form::skipped.
 */
 PreparedPatch preparePatch (const std::string& patchXml);
+
+/** What preparePatch makes of writePatchXml's text for the same set, name and notes, put
+    together from the embedded template's own bytes, without the text, wherever that gives the same
+    (otherwise by the text). `written` gets writePatchXml's outcome, its text left empty.
+*/
+PreparedPatch prepareWrittenPatch (const ParameterSet& parameterSet, const juce::String& name,
+                                   const juce::String& notes, PatchXmlResult& written);
 
 /** Writes the binary value-tree form of one collection child: the prepared patch with its metadata
     stamped by setPatchMetadata for `entry` and `collectionName`. Writes nothing for a skipped patch.

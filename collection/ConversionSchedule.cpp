@@ -214,11 +214,10 @@ private:
             fileAt (f), {},
             [&] (const ParameterSet& parameterSet, const juce::String& name, const juce::String& notes)
             {
-                auto written = writePatchXml (parameterSet, name, notes);
+                PatchXmlResult written;
+                auto patch = prepareWrittenPatch (parameterSet, name, notes, written);
                 if (written.ok)
                 {
-                    auto patch = preparePatch (written.xml);
-                    std::string().swap (written.xml);
                     std::lock_guard<std::mutex> guard (preparedLock);
                     prepared[name] = std::move (patch);
                 }

@@ -23,6 +23,11 @@
 // XmlDocument reads in some other way than the plain XML ones - is left to XmlDocument and
 // ValueTree for the whole patch. No juce::Identifier is made on the way: each one takes a lock
 // shared by every thread.
+//
+// A converted patch need not become text at all: the embedded template's entries are encoded
+// once, each on its own, and a patch is its template's bytes with the entries its parameter set
+// gives values written in their place (TemplateTree). Where a value or a name would make the
+// text read otherwise, the patch goes by its text after all.
 
 #include "CollectionStreamWriter.h"
 
@@ -96,11 +101,13 @@ public:
     /** The bytes written so far. */
     std::string_view view() const { return {bytes.data(), used}; }
 
-    /** The bytes, without spare capacity: they are kept until the collection is written. */
+    /** The bytes, with at most an eighth spare: they are kept until the collection is written. */
     std::string take()
     {
+        const auto spare = bytes.size() - used;
         bytes.resize (used);
-        bytes.shrink_to_fit();
+        if (spare > used / 8)
+            bytes.shrink_to_fit();
         return std::move (bytes);
     }
 
@@ -248,7 +255,7 @@ struct Encoded
 {
     std::string bytes;
     std::size_t metadataOffset = 0;
-    std::string_view metadataType;
+    std::string_view metadataText, metadataType;
     std::vector<Attribute> metadataAttributes;
     bool hasMetadata = false;
 };
@@ -409,7 +416,11 @@ void writeStampedMetadata (const MetadataNode& node, std::string_view entryName,
 class Encoder
 {
 public:
-    explicit Encoder (std::string_view xml) : text (xml), out (xml.size()) {}
+    /** With `anyRoot`, the root may be any element, and no child of it counts as metadata. */
+    explicit Encoder (std::string_view xml, bool anyElementAsRoot = false)
+        : text (xml), out (xml.size()), anyRoot (anyElementAsRoot)
+    {
+    }
 
     std::optional<Encoded> run()
     {
@@ -444,6 +455,7 @@ public:
         Encoded encoded;
         encoded.metadataOffset = metadataOffset;
         encoded.hasMetadata = !metadataText.empty();
+        encoded.metadataText = metadataText;
         encoded.metadataType = metadataType;
         encoded.metadataAttributes = std::move (metadataAttributes);
         encoded.bytes = out.take();
@@ -495,11 +507,11 @@ private:
         const auto type = name();
         if (type.empty())
             return false;
-        if (open.empty() && !equalsIgnoringAsciiCase (type, "patch"))
+        if (open.empty() && !anyRoot && !equalsIgnoringAsciiCase (type, "patch"))
             return false;
 
-        const auto isMetadata =
-            open.size() == 1 && metadataText.empty() && equalsIgnoringAsciiCase (type, "metadata");
+        const auto isMetadata = !anyRoot && open.size() == 1 && metadataText.empty() &&
+                                equalsIgnoringAsciiCase (type, "metadata");
         attributes.clear();
         for (;;)
         {
@@ -597,6 +609,7 @@ private:
     std::string_view text;
     std::size_t pos = 0;
     ByteBuffer out;
+    const bool anyRoot;
     std::vector<OpenElement> open;
     std::vector<Attribute> attributes;
     std::string_view metadataText, metadataType;
@@ -620,6 +633,232 @@ PreparedPatch parsedForm (const std::string& patchXml)
     }
     return patch;
 }
+
+/** A patch of the embedded template as bytes, without its text: what the template's entries are
+    on their own, so that a parameter set's patch is put together from them and from the entries
+    the set gives values. Made only for a template whose entries the encoder takes one by one and
+    that end the patch's bytes; any other template goes by its text.
+*/
+struct TemplateTree
+{
+    struct Entry
+    {
+        std::size_t line; // of the entry's PARAM line in the template
+        std::string bytes;
+    };
+
+    /** The bytes ahead of the first entry, without the metadata node, which goes in at
+        metadataOffset. */
+    std::string head;
+    std::size_t metadataOffset = 0;
+
+    /** The metadata element's text, stamped anew for each patch. */
+    std::string metadataElement;
+
+    std::vector<Entry> entries;
+    std::size_t entryBytes = 0;
+};
+
+bool isBlank (std::string_view text)
+{
+    return std::all_of (text.begin(), text.end(), [] (char c) { return isSpace (static_cast<unsigned char> (c)); });
+}
+
+/** A value the encoder would read back as it stands from value="..." in an entry. */
+bool isEntryValue (std::string_view value)
+{
+    return isPlainValue (value) && value.find ('"') == std::string_view::npos;
+}
+
+/** The metadata node of a patch named `name`: the template's element stamped as writePatchXml
+    stamps it, read as the encoder reads it. Nothing where the text would go another way. */
+std::optional<MetadataNode> stampedMetadata (const TemplateTree& tree, const juce::String& name,
+                                             const juce::String& notes)
+{
+    std::string element = tree.metadataElement;
+    if (!setPatchXmlMetadata (element, name, notes))
+        return std::nullopt;
+    const auto text = "<patch>" + element + "</patch>";
+    const auto encoded = Encoder (text).run();
+    if (!encoded || !encoded->hasMetadata || encoded->metadataText != element)
+        return std::nullopt;
+    return metadataNodeOf (*encoded);
+}
+
+void appendEntry (ByteBuffer& out, const TemplateLine& line, const std::string& value,
+                  const std::vector<ModulationMapping>* mappings)
+{
+    appendName (out, "PARAM");
+    appendCompressedInt (out, 2);
+    appendName (out, "id");
+    appendStringValue (out, line.id);
+    appendName (out, "value");
+    appendStringValue (out, value);
+    if (mappings == nullptr)
+    {
+        appendCompressedInt (out, 0);
+        return;
+    }
+    appendCompressedInt (out, 1);
+    appendName (out, "MODULATION");
+    appendCompressedInt (out, 0);
+    appendCompressedInt (out, static_cast<std::uint32_t> (mappings->size()));
+    for (const auto& mapping : *mappings)
+    {
+        appendName (out, "MAPPING");
+        appendCompressedInt (out, 4);
+        appendName (out, "slot");
+        appendStringValue (out, std::to_string (mapping.slot));
+        appendName (out, "source");
+        appendStringValue (out, std::to_string (mapping.source));
+        appendName (out, "amt");
+        appendStringValue (out, mapping.amt);
+        appendName (out, "quant");
+        appendStringValue (out, std::to_string (mapping.quant));
+        appendCompressedInt (out, 0);
+    }
+}
+
+/** The patch put together from the tree; nothing where a value or the name would make the text
+    read otherwise than as written. Sets `written` as writePatchXml would. */
+std::optional<PreparedPatch> assemble (const TemplateTree& tree, const PatchTemplate& patchTemplate,
+                                       const ParameterSet& parameterSet, const juce::String& name,
+                                       const juce::String& notes, PatchXmlResult& written)
+{
+    auto metadata = stampedMetadata (tree, name, notes);
+    if (!metadata)
+        return std::nullopt;
+
+    // Values from the set are mostly a little longer than the template's own.
+    ByteBuffer out (tree.head.size() + tree.entryBytes + tree.entryBytes / 16);
+    out.append (tree.head);
+    PatchXmlResult result;
+    for (const auto& entry : tree.entries)
+    {
+        const auto& line = patchTemplate.lines[entry.line];
+        const std::vector<ModulationMapping>* mappings = nullptr;
+        const auto* value = templateLineValue (parameterSet, line, mappings);
+        if (value == nullptr)
+        {
+            out.append (entry.bytes);
+            continue;
+        }
+        if (!isEntryValue (*value))
+            return std::nullopt;
+        if (mappings != nullptr &&
+            !std::all_of (mappings->begin(), mappings->end(), [] (const auto& m) { return isEntryValue (m.amt); }))
+            return std::nullopt;
+        appendEntry (out, line, *value, mappings);
+        ++result.written;
+        result.mappings += mappings != nullptr ? static_cast<int> (mappings->size()) : 0;
+    }
+
+    result.ok = true;
+    written = std::move (result);
+    PreparedPatch patch;
+    patch.form = PreparedPatch::Form::streamed;
+    patch.bytes = out.take();
+    patch.metadataOffset = tree.metadataOffset;
+    patch.metadata = std::move (metadata);
+    return patch;
+}
+
+/** The text way: writePatchXml, then preparePatch. */
+PreparedPatch preparedFromText (const PatchTemplate& patchTemplate, const ParameterSet& parameterSet,
+                                const juce::String& name, const juce::String& notes, PatchXmlResult& written)
+{
+    written = writePatchXml (patchTemplate, parameterSet, name, notes);
+    PreparedPatch patch;
+    if (written.ok)
+        patch = preparePatch (written.xml);
+    std::string().swap (written.xml);
+    return patch;
+}
+
+bool samePrepared (const PreparedPatch& a, const PreparedPatch& b)
+{
+    const auto sameMetadata = a.metadata.has_value() == b.metadata.has_value() &&
+                              (!a.metadata || (a.metadata->type == b.metadata->type &&
+                                               a.metadata->attributes == b.metadata->attributes));
+    return a.form == b.form && a.bytes == b.bytes && a.metadataOffset == b.metadataOffset && sameMetadata &&
+           a.xml == b.xml;
+}
+
+/** The tree of `patchTemplate`, or nothing when its text is not laid out so: its entries (PARAM
+    lines with their bodies, blank lines between them) in one run whose bytes end the patch's,
+    the encoder taking each one alone, no entry inside another and no identifier in a body.
+*/
+std::optional<TemplateTree> compileTemplateTree (const PatchTemplate& patchTemplate)
+{
+    const auto& lines = patchTemplate.lines;
+    if (patchTemplate.anyBodyHasIds)
+        return std::nullopt;
+
+    TemplateTree tree;
+    std::size_t i = 0;
+    while (i < lines.size() && !lines[i].isParamLine)
+        ++i;
+    auto& entryBytes = tree.entryBytes;
+    for (; i < lines.size(); ++i)
+    {
+        const auto& line = lines[i];
+        if (!line.isParamLine)
+        {
+            if (isBlank (line.text))
+                continue;
+            break;
+        }
+        const auto last = line.selfClosing ? i : line.bodyEnd;
+        if (last >= lines.size() || !isBlank (line.indent) || !isEntryValue (line.id))
+            return std::nullopt;
+        std::string text = line.text;
+        for (auto j = i + 1; j <= last; ++j)
+        {
+            if (lines[j].isParamLine)
+                return std::nullopt;
+            text.append ("\n").append (lines[j].text);
+        }
+        auto encoded = Encoder (text, true).run();
+        if (!encoded)
+            return std::nullopt;
+        entryBytes += encoded->bytes.size();
+        tree.entries.push_back ({i, std::move (encoded->bytes)});
+        i = last;
+    }
+    if (tree.entries.empty() ||
+        std::any_of (lines.begin() + static_cast<std::ptrdiff_t> (i), lines.end(),
+                     [] (const TemplateLine& line) { return line.isParamLine; }))
+        return std::nullopt;
+
+    // The template's own patch: its entries must be the last bytes, after the metadata's place.
+    const auto own = writePatchXml (patchTemplate, ParameterSet{}, {}, {});
+    if (!own.ok)
+        return std::nullopt;
+    const auto encoded = Encoder (own.xml).run();
+    if (!encoded || !encoded->hasMetadata || encoded->bytes.size() < entryBytes)
+        return std::nullopt;
+    auto at = encoded->bytes.size() - entryBytes;
+    if (encoded->metadataOffset > at)
+        return std::nullopt;
+    tree.head = encoded->bytes.substr (0, at);
+    tree.metadataOffset = encoded->metadataOffset;
+    tree.metadataElement = std::string (encoded->metadataText);
+    for (const auto& entry : tree.entries)
+    {
+        if (encoded->bytes.compare (at, entry.bytes.size(), entry.bytes) != 0)
+            return std::nullopt;
+        at += entry.bytes.size();
+    }
+
+    // The same patch both ways, with a name that needs quoting.
+    PatchXmlResult byText, byTree;
+    const auto expected =
+        preparedFromText (patchTemplate, ParameterSet{}, "A \"B\" & <'C'>\n", "notes", byText);
+    const auto assembled = assemble (tree, patchTemplate, ParameterSet{}, "A \"B\" & <'C'>\n", "notes", byTree);
+    if (!assembled || !samePrepared (*assembled, expected))
+        return std::nullopt;
+    return tree;
+}
 } // namespace
 
 PreparedPatch preparePatch (const std::string& patchXml)
@@ -640,6 +879,16 @@ PreparedPatch preparePatch (const std::string& patchXml)
     patch.bytes = std::move (encoded->bytes);
     patch.metadataOffset = encoded->metadataOffset;
     return patch;
+}
+
+PreparedPatch prepareWrittenPatch (const ParameterSet& parameterSet, const juce::String& name,
+                                   const juce::String& notes, PatchXmlResult& written)
+{
+    static const auto tree = compileTemplateTree (patchTemplate());
+    if (tree)
+        if (auto patch = assemble (*tree, patchTemplate(), parameterSet, name, notes, written))
+            return std::move (*patch);
+    return preparedFromText (patchTemplate(), parameterSet, name, notes, written);
 }
 
 void writePreparedPatch (const PreparedPatch& patch, const juce::String& collectionName,

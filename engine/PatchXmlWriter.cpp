@@ -76,36 +76,6 @@ void emitEntry (LineSink& sink, const TemplateLine& line, const std::string& val
     sink.newLine().append (line.indent).append ("</PARAM>");
 }
 
-/** The value text for a PARAM line, or null when the set leaves the line at its default. */
-const std::string* findValue (const ParameterSet& set, const TemplateLine& line,
-                              const std::vector<ModulationMapping>*& mappings)
-{
-    mappings = nullptr;
-
-    if (!line.perVoice)
-    {
-        const auto found = set.globals.find (line.id);
-        return found != set.globals.end() ? &found->second : nullptr;
-    }
-
-    if (line.voice < 1 || line.voice > ParameterSet::voiceCount)
-        return nullptr;
-
-    const auto& voice = set.voices[static_cast<std::size_t> (line.voice - 1)];
-    if (voice == nullptr)
-        return nullptr;
-
-    const auto found = voice->values.find (line.suffix);
-    if (found == voice->values.end())
-        return nullptr;
-
-    const auto routes = voice->modulation.find (line.suffix);
-    if (routes != voice->modulation.end() && !routes->second.empty())
-        mappings = &routes->second;
-
-    return &found->second;
-}
-
 bool isQuote (char c)
 {
     return c == '"' || c == '\'';
@@ -161,38 +131,6 @@ void setAttribute (std::string& element, std::string_view name, const std::strin
                 ++pos;
         }
     }
-}
-
-/** Sets name, collection and notes of the first <metadata element closed by "/>". */
-bool setMetadata (std::string& xml, const juce::String& name, const juce::String& notes)
-{
-    std::size_t start = 0;
-    for (;; ++start)
-    {
-        start = xml.find (metadataTag, start);
-        if (start == std::string::npos)
-            return false;
-
-        const auto after = start + metadataTag.size();
-        if (after < xml.size() && isTemplateWhitespace ((unsigned char)xml[after]))
-            break;
-    }
-
-    const auto p = start + metadataTag.size();
-    if (xml.size() - (p + 1) < 2)
-        return false;
-
-    const auto close = xml.find ("/>", p + 1);
-    if (close == std::string::npos)
-        return false;
-
-    const auto length = close + 2 - start;
-    auto element = xml.substr (start, length);
-    setAttribute (element, "name", quoteAttribute (name));
-    setAttribute (element, "collection", "\"Sysex\"");
-    setAttribute (element, "notes", quoteAttribute (notes));
-    xml.replace (start, length, element);
-    return true;
 }
 
 template <typename Strings> std::string examples (const Strings& sortedIds)
@@ -271,6 +209,66 @@ std::string quoteAttribute (const juce::String& text)
     return quoted + "\"";
 }
 
+const std::string* templateLineValue (const ParameterSet& set, const TemplateLine& line,
+                              const std::vector<ModulationMapping>*& mappings)
+{
+    mappings = nullptr;
+
+    if (!line.perVoice)
+    {
+        const auto found = set.globals.find (line.id);
+        return found != set.globals.end() ? &found->second : nullptr;
+    }
+
+    if (line.voice < 1 || line.voice > ParameterSet::voiceCount)
+        return nullptr;
+
+    const auto& voice = set.voices[static_cast<std::size_t> (line.voice - 1)];
+    if (voice == nullptr)
+        return nullptr;
+
+    const auto found = voice->values.find (line.suffix);
+    if (found == voice->values.end())
+        return nullptr;
+
+    const auto routes = voice->modulation.find (line.suffix);
+    if (routes != voice->modulation.end() && !routes->second.empty())
+        mappings = &routes->second;
+
+    return &found->second;
+}
+
+bool setPatchXmlMetadata (std::string& xml, const juce::String& name, const juce::String& notes)
+{
+    std::size_t start = 0;
+    for (;; ++start)
+    {
+        start = xml.find (metadataTag, start);
+        if (start == std::string::npos)
+            return false;
+
+        const auto after = start + metadataTag.size();
+        if (after < xml.size() && isTemplateWhitespace ((unsigned char)xml[after]))
+            break;
+    }
+
+    const auto p = start + metadataTag.size();
+    if (xml.size() - (p + 1) < 2)
+        return false;
+
+    const auto close = xml.find ("/>", p + 1);
+    if (close == std::string::npos)
+        return false;
+
+    const auto length = close + 2 - start;
+    auto element = xml.substr (start, length);
+    setAttribute (element, "name", quoteAttribute (name));
+    setAttribute (element, "collection", "\"Sysex\"");
+    setAttribute (element, "notes", quoteAttribute (notes));
+    xml.replace (start, length, element);
+    return true;
+}
+
 std::string checkOutputIds (const PatchTemplate& patchTemplate, const std::vector<std::string>& outputIds)
 {
     const std::unordered_set<std::string_view> present (outputIds.begin(), outputIds.end());
@@ -328,7 +326,7 @@ PatchXmlResult writePatchXml (const PatchTemplate& patchTemplate, const Paramete
     {
         const auto& line = lines[i];
         const std::vector<ModulationMapping>* mappings = nullptr;
-        const auto* value = line.isParamLine ? findValue (parameterSet, line, mappings) : nullptr;
+        const auto* value = line.isParamLine ? templateLineValue (parameterSet, line, mappings) : nullptr;
 
         if (value == nullptr)
         {
@@ -353,7 +351,7 @@ PatchXmlResult writePatchXml (const PatchTemplate& patchTemplate, const Paramete
     if (out.empty() || out.back() != '\n')
         out += '\n';
 
-    if (!setMetadata (out, name, notes))
+    if (!setPatchXmlMetadata (out, name, notes))
     {
         result.error = metadataNotFoundError;
         return result;

@@ -37,6 +37,16 @@ PatchXmlResult writePatchXml (const ParameterSet& parameterSet, const juce::Stri
 PatchXmlResult writePatchXml (const PatchTemplate& patchTemplate, const ParameterSet& parameterSet,
                               const juce::String& name, const juce::String& notes);
 
+/** The value text the set gives a template line, or null when the line stays as in the template
+    (it is no PARAM line, or the set has no value for it); `mappings` points to the modulation
+    routes written with the value, or is null when there are none. */
+const std::string* templateLineValue (const ParameterSet& parameterSet, const TemplateLine& line,
+                                      const std::vector<ModulationMapping>*& mappings);
+
+/** Sets name, collection ("Sysex") and notes of the first <metadata element closed by "/>" in
+    `xml`, quoted by quoteAttribute. False when there is no such element. */
+bool setPatchXmlMetadata (std::string& xml, const juce::String& name, const juce::String& notes);
+
 /** An XML attribute value with its quotes, UTF-8: & < > LF CR TAB escaped; enclosed in double
     quotes, or in apostrophes when it holds a double quote but no apostrophe; with both, every
     double quote becomes &quot; inside double quotes. */

@@ -5,6 +5,7 @@
 #include "collection/CollectionStreamWriter.h"
 #include "collection/PatchScanner.h"
 #include "engine/FileConversion.h"
+#include "engine/PatchXmlWriter.h"
 #include "support/CollectionData.h"
 #include "support/TestData.h"
 
@@ -100,6 +101,81 @@ TEST (FastPathRealDumps, EveryPatchOfTheRealDumpsIsStreamedAndGivesThePlainBytes
                            plainChild (patch.xml, name, entryNamed (name)));
             ++patches;
         }
+    }
+    EXPECT_GT (patches, 400);
+}
+
+namespace
+{
+void expectSamePrepared (const PreparedPatch& actual, const PreparedPatch& expected)
+{
+    EXPECT_EQ (actual.form, expected.form);
+    EXPECT_TRUE (actual.bytes == expected.bytes) << actual.bytes.size() << " bytes, expected " << expected.bytes.size();
+    EXPECT_EQ (actual.metadataOffset, expected.metadataOffset);
+    ASSERT_EQ (actual.metadata.has_value(), expected.metadata.has_value());
+    if (actual.metadata)
+    {
+        EXPECT_EQ (actual.metadata->type, expected.metadata->type);
+        EXPECT_EQ (actual.metadata->attributes, expected.metadata->attributes);
+    }
+    EXPECT_EQ (actual.xml, expected.xml);
+}
+
+/** `set` with values the patch text cannot carry as they stand, on a voice of its own. */
+ParameterSet withAwkwardValues (const ParameterSet& set)
+{
+    auto awkward = set;
+    awkward.globals["MasterVol"] = "1 & 2";
+    if (set.voices[0] != nullptr)
+    {
+        auto voice = std::make_shared<VoiceParameters> (*set.voices[0]);
+        if (!voice->modulation.empty())
+            voice->modulation.begin()->second.front().amt = "say \"0.5\"";
+        awkward.voices[0] = voice;
+    }
+    return awkward;
+}
+} // namespace
+
+TEST (FastPathRealDumps, PatchesPutTogetherFromTheTemplateEqualThoseReadFromTheirTexts)
+{
+    int patches = 0;
+    for (const auto& file : collectSyxFiles (juce::StringArray{testdata::realDumpsDir().getFullPathName()}))
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (juce::File (file.fileText()).loadFileAsData (bytes));
+        const auto writer = [&] (const ParameterSet& set, const juce::String& name, const juce::String& notes)
+        {
+            const auto awkward = withAwkwardValues (set);
+            const struct
+            {
+                const ParameterSet& set;
+                juce::String name, notes;
+            } cases[] = {
+                {set, name, notes},
+                {set, awkwardNames[0], "notes & <more>"},
+                {set, awkwardNames[3], {}},
+                {set, juce::String ("control \x01 char"), {}},
+                {awkward, name, notes},
+            };
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (c.name);
+                PatchXmlResult written;
+                const auto prepared = prepareWrittenPatch (c.set, c.name, c.notes, written);
+                const auto text = writePatchXml (c.set, c.name, c.notes);
+                EXPECT_EQ (written.ok, text.ok);
+                EXPECT_EQ (written.written, text.written);
+                EXPECT_EQ (written.mappings, text.mappings);
+                EXPECT_EQ (written.error, text.error);
+                EXPECT_TRUE (written.xml.empty());
+                expectSamePrepared (prepared, preparePatch (text.xml));
+            }
+            ++patches;
+            return writePatchXml (set, name, notes);
+        };
+        const auto converted = convertSysexData (bytes, file.ownFileName(), {}, writer);
+        ASSERT_TRUE (converted.success) << converted.error;
     }
     EXPECT_GT (patches, 400);
 }
