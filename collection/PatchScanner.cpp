@@ -20,13 +20,6 @@ int lastSeparatorIndex (const juce::String& path)
     return juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
 }
 
-/** The extension from the last "." on, when that "." lies in the last path component. */
-juce::String extensionOf (const juce::String& path)
-{
-    const auto dot = path.lastIndexOfChar ('.');
-    return dot > lastSeparatorIndex (path) ? path.substring (dot) : juce::String();
-}
-
 /** The file a path names: an absolute path as it is, a relative one from the working directory. */
 juce::File dumpFileFor (const juce::String& path)
 {
@@ -198,7 +191,7 @@ bool isSyxFile (const juce::String& path)
     if (path.isEmpty())
         return false;
     const auto file = dumpFileFor (path);
-    return file.existsAsFile() && extensionOf (path).equalsIgnoreCase (".syx");
+    return file.existsAsFile() && isSyxFileName (path);
 }
 
 bool isDumpFile (const juce::String& path)

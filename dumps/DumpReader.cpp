@@ -141,6 +141,11 @@ bool isDumpFileName (const juce::String& path)
     return hasExtension (path, {".syx", ".mid", ".smf"});
 }
 
+bool isSyxFileName (const juce::String& path)
+{
+    return hasExtension (path, {".syx"});
+}
+
 bool isMidiFileName (const juce::String& path)
 {
     return hasExtension (path, {".mid", ".smf"});

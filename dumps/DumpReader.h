@@ -50,6 +50,9 @@ struct DumpBytes
 /** True when the last component of `path` ends in .syx, .mid or .smf, in any letter case. */
 bool isDumpFileName (const juce::String& path);
 
+/** True when the last component of `path` ends in .syx, in any letter case. */
+bool isSyxFileName (const juce::String& path);
+
 /** True when the last component of `path` ends in .mid or .smf (a Standard MIDI File). */
 bool isMidiFileName (const juce::String& path);
 
