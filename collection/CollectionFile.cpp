@@ -178,7 +178,19 @@ public:
 #endif
             data += written;
             size -= (size_t)written;
+#if !JUCE_WINDOWS
+            bytesWritten += written;
+#endif
         }
+#if !JUCE_WINDOWS
+        // A file that is to be synced starts reaching the disk while the rest is still written,
+        // so that sync() waits for its last few MiB only.
+        if (syncsLater && bytesWritten - writtenBack >= writeBehindBytes)
+        {
+            ::sync_file_range (fd, writtenBack, bytesWritten - writtenBack, SYNC_FILE_RANGE_WRITE);
+            writtenBack = bytesWritten;
+        }
+#endif
         return true;
     }
 
@@ -238,11 +250,16 @@ public:
     /** The first failure's error code; 0 when none. */
     int error = 0;
 
+    /** Set for a file that sync() is called on once it is written. */
+    bool syncsLater = false;
+
 private:
 #if JUCE_WINDOWS
     HANDLE handle = INVALID_HANDLE_VALUE;
 #else
+    static constexpr off_t writeBehindBytes = 4 << 20;
     int fd = -1;
+    off_t bytesWritten = 0, writtenBack = 0;
 #endif
 };
 
@@ -438,6 +455,7 @@ struct ReplacingFile::Parts
 
 ReplacingFile::ReplacingFile (const juce::File& target) : parts (std::make_unique<Parts>())
 {
+    parts->file.syncsLater = true;
     removeLeftovers (target);
     parts->target = nativePath (target);
     const auto folder = nativePath (target.getParentDirectory());
