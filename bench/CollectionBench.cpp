@@ -11,7 +11,8 @@
 //   efficiency, peak memory and growth per patch;
 // - one dump (rubidium_SANCHEZ.syx) at the default job count against pigz on every core;
 // - one dump of 1,900 distinct singles followed by 3,000 one-patch dumps: memory;
-// - under load, with a busy process per core: the default job count against fixed ones.
+// - under load, with a busy process per core: the default job count against fixed ones;
+// - the archive's collection read back patch by patch, as syx2qvel inspect reads it: memory.
 // Each target is printed as met or NOT MET; the exit code is 0 only when all are met.
 //
 //   collection_bench [--dir FOLDER] [--plain]
@@ -19,6 +20,7 @@
 // --plain also writes the archive with the plain reference writer (slow, about 1 MiB per patch)
 // and compares the uncompressed data.
 
+#include "collection/CollectionReader.h"
 #include "collection/CollectionStreamWriter.h"
 #include "collection/CollectionWriter.h"
 #include "collection/PatchScanner.h"
@@ -233,6 +235,34 @@ int runCase (const juce::String& label, const juce::StringArray& folders, int jo
     return ok ? 0 : 1;
 }
 
+/** Reads `file` back patch by patch, each checked whole, in this (fresh) process; prints the same
+    line as runCase with the patches read.
+*/
+int runReadBack (const juce::File& file)
+{
+    const auto rssBefore = statusKiB ("VmRSS");
+    resetPeakMemory();
+    const auto start = Clock::now();
+    juce::FileInputStream in (file);
+    CollectionFileReader reader (in);
+    auto ok = in.openedOk() && reader.readHeader();
+    int patches = 0;
+    PatchSummary summary;
+    while (ok && patches < reader.numPatches() && reader.skimPatch (summary))
+        ++patches;
+    ok = ok && patches == reader.numPatches() && reader.finish();
+    const auto seconds = secondsSince (start);
+    if (!ok)
+    {
+        std::printf ("read back: FAILED after %d patches: %s\n", patches, reader.error().toRawUTF8());
+        return 1;
+    }
+    const auto peak = statusKiB ("VmHWM");
+    std::printf ("@ %.4f %.2f %.2f %d 0 0 0 1\n", seconds, static_cast<double> (peak) / 1024.0,
+                 static_cast<double> (peak - rssBefore), patches);
+    return 0;
+}
+
 /** What a case's child process reported. */
 struct CaseRun
 {
@@ -247,14 +277,8 @@ struct CaseRun
 /** Runs one case in a fresh child process, so that memory freed by one case does not hide the
     growth of the next.
 */
-CaseRun runChild (const juce::String& self, const juce::String& label, const juce::StringArray& folders,
-                  int jobs, bool plain, const juce::File& out, const juce::String& dataFile = {})
+CaseRun runProcess (const juce::StringArray& args)
 {
-    juce::StringArray args{self, "--jobs", juce::String (jobs)};
-    if (plain)
-        args.add ("--plain");
-    args.addArray ({"--case", label, out.getFullPathName(), dataFile.isEmpty() ? "-" : dataFile,
-                    folders.joinIntoString ("|")});
     CaseRun run;
     juce::ChildProcess child;
     if (!child.start (args, juce::ChildProcess::wantStdOut))
@@ -277,6 +301,17 @@ CaseRun runChild (const juce::String& self, const juce::String& label, const juc
     }
     run.ok = child.waitForProcessToFinish (-1) && child.getExitCode() == 0 && run.patches > 0;
     return run;
+}
+
+CaseRun runChild (const juce::String& self, const juce::String& label, const juce::StringArray& folders,
+                  int jobs, bool plain, const juce::File& out, const juce::String& dataFile = {})
+{
+    juce::StringArray args{self, "--jobs", juce::String (jobs)};
+    if (plain)
+        args.add ("--plain");
+    args.addArray ({"--case", label, out.getFullPathName(), dataFile.isEmpty() ? "-" : dataFile,
+                    folders.joinIntoString ("|")});
+    return runProcess (args);
 }
 
 /** Seconds pigz takes at level 6 with zlib framing on `threads` threads for `data`; negative
@@ -395,6 +430,8 @@ int main (int argc, char** argv)
             for (volatile unsigned long spin = 0;; spin = spin + 1)
             {
             }
+        else if (arg == "--read-back" && i + 1 < argc) // internal: a collection read back
+            return runReadBack (juce::File (argv[i + 1]));
         else if (arg == "--case" && i + 4 < argc) // internal: one case, in a child process
         {
             const juce::String label (argv[i + 1]), data (argv[i + 3]);
@@ -473,6 +510,20 @@ int main (int argc, char** argv)
                      run.growthPerPatch() <= 16.0);
         printTarget ("peak growth MiB" + tag, run.growthKiB / 1024.0, "<=", 256.0,
                      run.growthKiB / 1024.0 <= 256.0);
+    }
+    std::fflush (stdout);
+
+    // The archive's collection, as the last run wrote it, read back as inspect reads it: memory
+    // must not grow with the collection.
+    {
+        const auto run = runProcess ({self, "--read-back", out.getFullPathName()});
+        std::printf ("read back (%d patches, %.1f MiB uncompressed): %.2f s, peak %.1f MiB, growth %.1f MiB\n",
+                     run.patches, static_cast<double> (runs[1].dataBytes) / 1048576.0, run.seconds, run.peakMiB,
+                     run.growthKiB / 1024.0);
+        if (!run.ok || run.patches != runs[1].patches)
+            ++failures;
+        printTarget ("read back: peak growth MiB", run.growthKiB / 1024.0, "<=", 16.0,
+                     run.ok && run.growthKiB / 1024.0 <= 16.0);
     }
     std::fflush (stdout);
 
