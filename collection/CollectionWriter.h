@@ -69,11 +69,6 @@ struct CollectionOptions
         "N patch(es) would be left out; nothing written" (leftOut says which).
     */
     bool refuseLeftOut = false;
-
-    /** For tests: put between every file stream the writer opens (its scratch file and the
-        collection's temporary file) and the data. Leave it empty.
-    */
-    CollectionStreamFilter fileFilter;
 };
 
 /** Converts the source files of `entries` (each distinct file once, paths compared ignoring letter

@@ -3,6 +3,7 @@
 
 #include "collection/CollectionFile.h"
 #include "collection/CollectionWriter.h"
+#include "collection/CollectionWriterParts.h"
 #include "collection/PatchScanner.h"
 #include "collection/SysexBuilders.h"
 #include "support/FillingStream.h"
@@ -26,6 +27,8 @@
 #endif
 
 using namespace sysex;
+using collectionwriter::buildCollectionWith;
+using collectionwriter::WriterSeams;
 
 namespace
 {
@@ -72,13 +75,13 @@ TEST (CollectionFiles, TheScratchFileHasNoNameAndTheTemporaryFileOneOnlyWhileThe
     juce::StringArray folderExisted;
 
     // Called as each of the two files is opened: first the scratch file, then the temporary one.
-    CollectionOptions options;
-    options.fileFilter = [&] (juce::OutputStream& stream) -> std::unique_ptr<juce::OutputStream>
+    WriterSeams seams;
+    seams.fileFilter = [&] (juce::OutputStream& stream) -> std::unique_ptr<juce::OutputStream>
     {
         listings.push_back (namesIn (target.getParentDirectory()));
         return std::make_unique<testsupport::FillingStream> (stream, std::numeric_limits<size_t>::max());
     };
-    const auto result = buildCollection (realEntries(), "Set", target, options);
+    const auto result = buildCollectionWith (realEntries(), "Set", target, {}, seams);
     ASSERT_TRUE (result.success) << result.message;
 
     ASSERT_EQ (listings.size(), 2u);
@@ -145,9 +148,10 @@ TEST (CollectionFiles, AFailedWriteLeavesNoFolderItMade)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        CollectionOptions options;
-        options.fileFilter = testsupport::fillsAfter (c.room);
-        EXPECT_FALSE (buildCollection (c.entries, "Set", temp.file ("had/new/deeper/Set"), options).success);
+        WriterSeams seams;
+        seams.fileFilter = testsupport::fillsAfter (c.room);
+        EXPECT_FALSE (
+            buildCollectionWith (c.entries, "Set", temp.file ("had/new/deeper/Set"), {}, seams).success);
         EXPECT_EQ (namesIn (temp.file ("had")), juce::StringArray());
     }
 }
