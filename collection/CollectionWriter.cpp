@@ -155,8 +155,13 @@ FileWrite writeCollectionFile (const CollectionDataWriter& writeData, const juce
 }
 } // namespace
 
-bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file,
-                          const CollectionStreamFilter& filter)
+bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file)
+{
+    return writeCollectionTreeThrough (tree, file, {});
+}
+
+bool collectionwriter::writeCollectionTreeThrough (const juce::ValueTree& tree, const juce::File& file,
+                                                   const CollectionStreamFilter& filter)
 {
     return writeCollectionFile (
                [&tree] (juce::OutputStream& out) { return writeCollectionStream (tree, out); }, file, filter)

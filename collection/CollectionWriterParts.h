@@ -65,6 +65,16 @@ private:
     bool writeFailed = false;
 };
 
+/** Puts a stream between the compressor and a file: it receives the file's stream and returns the
+    stream to write into. Tests use one to simulate a disk that fills up.
+*/
+using CollectionStreamFilter =
+    std::function<std::unique_ptr<juce::OutputStream> (juce::OutputStream& fileStream)>;
+
+/** writeCollectionTree with `filter` (may be empty) between the data and the file. */
+bool writeCollectionTreeThrough (const juce::ValueTree& tree, const juce::File& file,
+                                 const CollectionStreamFilter& filter);
+
 /** Writes the compressed collection into the stream it is given; false when a write failed. */
 using CollectionDataWriter = std::function<bool (juce::OutputStream&)>;
 

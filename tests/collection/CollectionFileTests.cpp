@@ -29,6 +29,7 @@
 using namespace sysex;
 using collectionwriter::buildCollectionWith;
 using collectionwriter::WriterSeams;
+using collectionwriter::writeCollectionTreeThrough;
 
 namespace
 {
@@ -121,7 +122,7 @@ TEST (CollectionFiles, TheTemporaryFileIsAnnouncedBeforeItExistsAndAgainWhenItIs
         told.clear();
         juce::ValueTree tree ("VELKOR_COLLECTION");
         tree.setProperty ("name", "Set", nullptr);
-        EXPECT_EQ (writeCollectionTree (tree, target, testsupport::fillsAfter (c.room)), c.written);
+        EXPECT_EQ (writeCollectionTreeThrough (tree, target, testsupport::fillsAfter (c.room)), c.written);
         EXPECT_EQ (told, (std::vector<std::pair<std::string, bool>>{{partial, true}, {partial, false}}));
         // The failed write leaves the first one's file.
         EXPECT_EQ (namesIn (temp.dir), juce::StringArray ("Set.qvelCol"));
