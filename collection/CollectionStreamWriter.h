@@ -1,15 +1,12 @@
 #pragma once
 
 #include "CollectionWriter.h"
-#include "ConversionSchedule.h"
 #include "../engine/PatchXmlWriter.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // The collection streamed: every patch is turned into its bytes of the binary value-tree form
@@ -78,14 +75,6 @@ PreparedPatch prepareWrittenPatch (const ParameterSet& parameterSet, const juce:
 */
 void writePreparedPatch (const PreparedPatch& patch, const juce::String& collectionName,
                          const PatchEntry& entry, juce::OutputStream& out);
-
-/** buildCollection with `tuning` in place of streamTuningFor, and `starter` (may be empty) to
-    start the pool's threads: for tests.
-*/
-CollectionResult
-buildCollectionTuned (juce::Array<PatchEntry> entries, juce::String collectionName, juce::File outputFile,
-                      const CollectionOptions& options, const StreamTuning& tuning,
-                      const std::function<std::thread (std::function<void()>)>& starter = {});
 
 /** The root node's head: its type, its "name" and "instrument" properties and the child count;
     the children follow it.

@@ -155,8 +155,13 @@ FileWrite writeCollectionFile (const CollectionDataWriter& writeData, const juce
 }
 } // namespace
 
-bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file,
-                          const CollectionStreamFilter& filter)
+bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file)
+{
+    return writeCollectionTreeThrough (tree, file, {});
+}
+
+bool collectionwriter::writeCollectionTreeThrough (const juce::ValueTree& tree, const juce::File& file,
+                                                   const CollectionStreamFilter& filter)
 {
     return writeCollectionFile (
                [&tree] (juce::OutputStream& out) { return writeCollectionStream (tree, out); }, file, filter)
@@ -255,11 +260,12 @@ struct CompressedChildren
 
 CompressedChildren compressChildren (const juce::Array<PatchEntry>& entries,
                                      const juce::String& collectionName, const CollectionOptions& options,
-                                     collectionfile::ScratchFile& scratch, WorkerPool& pool,
-                                     const StreamTuning& tuning)
+                                     const WriterSeams& seams, collectionfile::ScratchFile& scratch,
+                                     WorkerPool& pool)
 {
     CompressedChildren children;
-    const FilteredStream filtered (scratch.output(), options.fileFilter);
+    const FilteredStream filtered (scratch.output(), seams.fileFilter);
+    const auto tuning = seams.tuning.value_or (streamTuningFor (entries.size()));
 
     // Without a scratch file there is no collection to write, but the files are still converted:
     // a failed conversion or an empty result is reported before a failed write.
@@ -314,21 +320,21 @@ bool writeCollectionData (juce::OutputStream& destination, const juce::String& c
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
                                   juce::File outputFile, const CollectionOptions& options)
 {
-    const auto tuning = streamTuningFor (entries.size());
-    return buildCollectionTuned (std::move (entries), std::move (collectionName), std::move (outputFile),
-                                 options, tuning);
+    return buildCollectionWith (std::move (entries), std::move (collectionName), std::move (outputFile),
+                                options, {});
 }
 
-CollectionResult buildCollectionTuned (juce::Array<PatchEntry> entries, juce::String collectionName,
-                                       juce::File outputFile, const CollectionOptions& options,
-                                       const StreamTuning& tuning, const WorkerPool::ThreadStarter& starter)
+CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> entries,
+                                                        juce::String collectionName, juce::File outputFile,
+                                                        const CollectionOptions& options,
+                                                        const WriterSeams& seams)
 {
     if (const auto error = collectionInputError (entries, collectionName); error.isNotEmpty())
         return failedCollection (error);
 
     // Threads that cannot be made fail the write before anything is read; those that started are
     // joined when the pool goes.
-    WorkerPool pool (WorkerPool::threadCountFor (options.jobs), starter);
+    WorkerPool pool (WorkerPool::threadCountFor (options.jobs), seams.threadStarter);
     if (!pool.ok())
         return failedCollection (
             failedToWrite (collectionFileFor (outputFile).getFullPathName(),
@@ -345,7 +351,7 @@ CollectionResult buildCollectionTuned (juce::Array<PatchEntry> entries, juce::St
     collectionfile::ScratchFile scratch (collectionFileFor (outputFile));
     const auto scratchFailure = folder.failure.isNotEmpty() ? folder.failure : scratch.failure();
 
-    const auto children = compressChildren (entries, collectionName, options, scratch, pool, tuning);
+    const auto children = compressChildren (entries, collectionName, options, seams, scratch, pool);
     const auto& streamed = children.streamed;
     if (streamed.error.isNotEmpty())
     {
@@ -373,7 +379,7 @@ CollectionResult buildCollectionTuned (juce::Array<PatchEntry> entries, juce::St
             streamed.childCount, outputFile,
             [&] (juce::OutputStream& out)
             { return writeCollectionData (out, collectionName, streamed, scratch); },
-            options.fileFilter);
+            seams.fileFilter);
     if (result.success && options.progress)
         options.progress (entries.size(), entries.size());
     if (result.success)

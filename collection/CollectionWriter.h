@@ -5,7 +5,6 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 /** A list entry that did not go into the collection, and why. */
@@ -42,12 +41,6 @@ struct CollectionResult
     juce::StringArray warnings;
 };
 
-/** Lets a caller put a stream between the compressor and the file, e.g. to simulate a disk that
-    fills up. It receives the file's stream and returns the stream to write into.
-*/
-using CollectionStreamFilter =
-    std::function<std::unique_ptr<juce::OutputStream> (juce::OutputStream& fileStream)>;
-
 /** How buildCollection runs; the defaults are what the window uses. */
 struct CollectionOptions
 {
@@ -69,11 +62,6 @@ struct CollectionOptions
         "N patch(es) would be left out; nothing written" (leftOut says which).
     */
     bool refuseLeftOut = false;
-
-    /** For tests: put between every file stream the writer opens (its scratch file and the
-        collection's temporary file) and the data. Leave it empty.
-    */
-    CollectionStreamFilter fileFilter;
 };
 
 /** Converts the source files of `entries` (each distinct file once, paths compared ignoring letter
@@ -136,7 +124,5 @@ bool writeCollectionStream (const juce::ValueTree& tree, juce::OutputStream& des
     A symbolic link is written through (the file it names is replaced). Returns true when `file`
     was written; false when it is empty, names a directory or anything else that is not a
     regular file (a device, a pipe), names a file without write access, or any step failed.
-    `filter` is for tests; leave it empty.
 */
-bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file,
-                          const CollectionStreamFilter& filter = {});
+bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file);

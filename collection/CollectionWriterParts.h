@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CollectionWriter.h"
+#include "ConversionSchedule.h"
+#include "WorkerPool.h"
 
 #include "../engine/FileConversion.h"
 
@@ -8,10 +10,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Pieces the streamed writer and the plain reference writer share: the root's texts, the rules for
 // the output path, a stream that remembers failed writes, and the checks and output step around
-// the conversion.
+// the conversion; and buildCollection with the choices that tests make in its place.
 namespace collectionwriter
 {
 constexpr const char* collectionType = "VELKOR_COLLECTION";
@@ -61,6 +64,16 @@ private:
     juce::OutputStream& destination;
     bool writeFailed = false;
 };
+
+/** Puts a stream between the compressor and a file: it receives the file's stream and returns the
+    stream to write into. Tests use one to simulate a disk that fills up.
+*/
+using CollectionStreamFilter =
+    std::function<std::unique_ptr<juce::OutputStream> (juce::OutputStream& fileStream)>;
+
+/** writeCollectionTree with `filter` (may be empty) between the data and the file. */
+bool writeCollectionTreeThrough (const juce::ValueTree& tree, const juce::File& file,
+                                 const CollectionStreamFilter& filter);
 
 /** Writes the compressed collection into the stream it is given; false when a write failed. */
 using CollectionDataWriter = std::function<bool (juce::OutputStream&)>;
@@ -119,4 +132,24 @@ private:
     std::unique_ptr<juce::OutputStream> owned;
     juce::OutputStream* stream;
 };
+
+/** What tests choose in place of buildCollection; every default is buildCollection's own choice. */
+struct WriterSeams
+{
+    /** How the streamed writer cuts and bounds its work; empty: streamTuningFor the entries. */
+    std::optional<StreamTuning> tuning;
+
+    /** Starts the pool's threads (tests make it fail); empty: a plain std::thread. */
+    WorkerPool::ThreadStarter threadStarter;
+
+    /** Put between every file stream the writer opens (its scratch file and the collection's
+        temporary file) and the data, e.g. to simulate a disk that fills up; empty: nothing.
+    */
+    CollectionStreamFilter fileFilter;
+};
+
+/** buildCollection with the tuning, thread starter and file filter of `seams`. */
+CollectionResult buildCollectionWith (juce::Array<PatchEntry> entries, juce::String collectionName,
+                                      juce::File outputFile, const CollectionOptions& options,
+                                      const WriterSeams& seams);
 } // namespace collectionwriter

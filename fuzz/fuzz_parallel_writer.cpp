@@ -7,6 +7,7 @@
 #include "FuzzCheck.h"
 
 #include "collection/CollectionStreamWriter.h"
+#include "collection/CollectionWriterParts.h"
 #include "collection/PatchScanner.h"
 
 #include <juce_core/juce_core.h>
@@ -89,10 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     StreamTuning tuning;
     tuning.pieceBytes = deflateWindowBytes;
     tuning.budgetBytes = 1;
+    collectionwriter::WriterSeams seams;
+    seams.tuning = tuning;
     CollectionOptions options;
     options.jobs = 3;
     const auto tunedFile = dir.getChildFile ("tuned/Fuzz.qvelCol");
-    const auto tuned = buildCollectionTuned (entries, "Fuzz", tunedFile, options, tuning);
+    const auto tuned = collectionwriter::buildCollectionWith (entries, "Fuzz", tunedFile, options, seams);
     FUZZ_CHECK (tuned.success == plain.success);
     FUZZ_CHECK (tuned.message == plain.message);
     if (tuned.success)

@@ -3,6 +3,7 @@
 
 #include "collection/CollectionFile.h"
 #include "collection/CollectionWriter.h"
+#include "collection/CollectionWriterParts.h"
 #include "collection/PatchScanner.h"
 #include "collection/SysexBuilders.h"
 #include "support/FillingStream.h"
@@ -26,6 +27,9 @@
 #endif
 
 using namespace sysex;
+using collectionwriter::buildCollectionWith;
+using collectionwriter::WriterSeams;
+using collectionwriter::writeCollectionTreeThrough;
 
 namespace
 {
@@ -72,13 +76,13 @@ TEST (CollectionFiles, TheScratchFileHasNoNameAndTheTemporaryFileOneOnlyWhileThe
     juce::StringArray folderExisted;
 
     // Called as each of the two files is opened: first the scratch file, then the temporary one.
-    CollectionOptions options;
-    options.fileFilter = [&] (juce::OutputStream& stream) -> std::unique_ptr<juce::OutputStream>
+    WriterSeams seams;
+    seams.fileFilter = [&] (juce::OutputStream& stream) -> std::unique_ptr<juce::OutputStream>
     {
         listings.push_back (namesIn (target.getParentDirectory()));
         return std::make_unique<testsupport::FillingStream> (stream, std::numeric_limits<size_t>::max());
     };
-    const auto result = buildCollection (realEntries(), "Set", target, options);
+    const auto result = buildCollectionWith (realEntries(), "Set", target, {}, seams);
     ASSERT_TRUE (result.success) << result.message;
 
     ASSERT_EQ (listings.size(), 2u);
@@ -118,7 +122,7 @@ TEST (CollectionFiles, TheTemporaryFileIsAnnouncedBeforeItExistsAndAgainWhenItIs
         told.clear();
         juce::ValueTree tree ("VELKOR_COLLECTION");
         tree.setProperty ("name", "Set", nullptr);
-        EXPECT_EQ (writeCollectionTree (tree, target, testsupport::fillsAfter (c.room)), c.written);
+        EXPECT_EQ (writeCollectionTreeThrough (tree, target, testsupport::fillsAfter (c.room)), c.written);
         EXPECT_EQ (told, (std::vector<std::pair<std::string, bool>>{{partial, true}, {partial, false}}));
         // The failed write leaves the first one's file.
         EXPECT_EQ (namesIn (temp.dir), juce::StringArray ("Set.qvelCol"));
@@ -145,9 +149,10 @@ TEST (CollectionFiles, AFailedWriteLeavesNoFolderItMade)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        CollectionOptions options;
-        options.fileFilter = testsupport::fillsAfter (c.room);
-        EXPECT_FALSE (buildCollection (c.entries, "Set", temp.file ("had/new/deeper/Set"), options).success);
+        WriterSeams seams;
+        seams.fileFilter = testsupport::fillsAfter (c.room);
+        EXPECT_FALSE (
+            buildCollectionWith (c.entries, "Set", temp.file ("had/new/deeper/Set"), {}, seams).success);
         EXPECT_EQ (namesIn (temp.file ("had")), juce::StringArray());
     }
 }

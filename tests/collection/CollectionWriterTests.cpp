@@ -2,6 +2,7 @@
 #include "collection/CollectionReader.h"
 #include "collection/CollectionStreamWriter.h"
 #include "collection/CollectionWriter.h"
+#include "collection/CollectionWriterParts.h"
 #include "collection/PatchScanner.h"
 #include "support/CollectionData.h"
 #include "support/FillingStream.h"
@@ -81,6 +82,7 @@ juce::StringArray filesIn (const juce::File& dir)
     return names;
 }
 
+using collectionwriter::writeCollectionTreeThrough;
 using testsupport::fillsAfter;
 
 juce::ValueTree smallCollection()
@@ -208,19 +210,19 @@ TEST (CollectionWriterFailures, AWriteThatFailsPartWayKeepsTheOldFileAndLeavesNo
     for (const size_t capacity : {(size_t)0, (size_t)1, (size_t)40000, size - 1})
     {
         SCOPED_TRACE ((juce::int64)capacity);
-        EXPECT_FALSE (writeCollectionTree (smallCollection(), target, fillsAfter (capacity)));
+        EXPECT_FALSE (writeCollectionTreeThrough (smallCollection(), target, fillsAfter (capacity)));
         EXPECT_EQ (target.loadFileAsString(), oldContent);
         EXPECT_EQ (filesIn (temp.dir), juce::StringArray ({"Mine.qvelCol"}));
 
         // A new file that fails is not created at all.
         const auto fresh = temp.file ("Fresh.qvelCol");
-        EXPECT_FALSE (writeCollectionTree (smallCollection(), fresh, fillsAfter (capacity)));
+        EXPECT_FALSE (writeCollectionTreeThrough (smallCollection(), fresh, fillsAfter (capacity)));
         EXPECT_FALSE (fresh.exists());
         EXPECT_EQ (filesIn (temp.dir), juce::StringArray ({"Mine.qvelCol"}));
     }
 
     // With room for every byte the same write succeeds and replaces the old file.
-    EXPECT_TRUE (writeCollectionTree (smallCollection(), target, fillsAfter (size)));
+    EXPECT_TRUE (writeCollectionTreeThrough (smallCollection(), target, fillsAfter (size)));
     EXPECT_TRUE (readBack (target).isEquivalentTo (smallCollection()));
     EXPECT_EQ (filesIn (temp.dir), juce::StringArray ({"Mine.qvelCol"}));
 }

@@ -4,6 +4,7 @@
 
 #include "SysexBuilders.h"
 #include "collection/CollectionStreamWriter.h"
+#include "collection/CollectionWriterParts.h"
 #include "collection/ParallelDeflate.h"
 #include "collection/PatchScanner.h"
 #include "collection/WorkerPool.h"
@@ -20,6 +21,8 @@
 #include <thread>
 
 using sysex::TempDir;
+using collectionwriter::buildCollectionWith;
+using collectionwriter::WriterSeams;
 
 namespace
 {
@@ -271,13 +274,15 @@ TEST (ParallelWriterProperty, RandomListsGiveThePlainDataAndOneOutcomeForAllThre
             StreamTuning tuning;
             tuning.pieceBytes = deflateWindowBytes;
             tuning.budgetBytes = budget;
+            WriterSeams seams;
+            seams.tuning = tuning;
             juce::MemoryBlock tunedBytes;
             for (const auto jobs : {2, 8})
             {
                 SCOPED_TRACE ("budget " + juce::String ((juce::int64)budget) + ", jobs " +
                               juce::String (jobs));
                 const auto out = temp.file ("tuned" + juce::String (jobs) + "/Round.qvelCol");
-                const auto result = buildCollectionTuned (list, "Round", out, withJobs (jobs), tuning);
+                const auto result = buildCollectionWith (list, "Round", out, withJobs (jobs), seams);
                 EXPECT_EQ (result.message, plain.message);
                 if (!plain.success)
                     continue;
@@ -368,8 +373,9 @@ TEST (ParallelWriterFailures, ThreadsThatCannotStartFailTheWriteAndTheOthersAreJ
         ASSERT_TRUE (out.getParentDirectory().createDirectory() && out.replaceWithText ("old collection"));
         const auto entries = scanSyxFile (testdata::source (testdata::realDump ("rubidium_XP_94.syx")));
         std::atomic<int> again{0};
-        const auto result =
-            buildCollectionTuned (entries, "Pool", out, withJobs (4), {}, starterOf (allowed, again));
+        WriterSeams seams;
+        seams.threadStarter = starterOf (allowed, again);
+        const auto result = buildCollectionWith (entries, "Pool", out, withJobs (4), seams);
         EXPECT_FALSE (result.success);
         EXPECT_EQ (result.message,
                    "Failed to write " + out.getFullPathName() + ": could not start 4 threads");
@@ -395,9 +401,9 @@ TEST (ParallelWriterFailures, ADiskFullPartWayKeepsTheOldFileWithAnyThreads)
         for (const size_t capacity : {(size_t)0, (size_t)1, size / 2, size - 1})
         {
             SCOPED_TRACE ("jobs " + juce::String (jobs) + ", room " + juce::String ((juce::int64)capacity));
-            auto options = withJobs (jobs);
-            options.fileFilter = testsupport::fillsAfter (capacity);
-            const auto result = buildCollection (entries, "Mine", target, options);
+            WriterSeams seams;
+            seams.fileFilter = testsupport::fillsAfter (capacity);
+            const auto result = buildCollectionWith (entries, "Mine", target, withJobs (jobs), seams);
             EXPECT_FALSE (result.success);
             EXPECT_EQ (result.message, "Failed to write " + target.getFullPathName());
             EXPECT_EQ (target.loadFileAsString(), oldContent);
@@ -406,9 +412,9 @@ TEST (ParallelWriterFailures, ADiskFullPartWayKeepsTheOldFileWithAnyThreads)
         }
     }
 
-    auto options = withJobs (4);
-    options.fileFilter = testsupport::fillsAfter (size);
-    EXPECT_TRUE (buildCollection (entries, "Mine", target, options).success);
+    WriterSeams seams;
+    seams.fileFilter = testsupport::fillsAfter (size);
+    EXPECT_TRUE (buildCollectionWith (entries, "Mine", target, withJobs (4), seams).success);
     EXPECT_EQ ((size_t)target.getSize(), size);
 }
 

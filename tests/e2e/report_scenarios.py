@@ -63,16 +63,14 @@ def status_ink_width(s):
 
 def collection_head(path):
     """The collection name and the number of patches of a written collection, read from the head
-    of its value tree; the whole zlib stream is inflated (in pieces) to check that it is complete.
-    `syx2qvel inspect` refuses collections as large as the archive's."""
-    inflater, head, size = zlib.decompressobj(), b"", 0
+    of its value tree; the whole zlib stream is inflated (in pieces) to check that it is complete."""
+    inflater, head = zlib.decompressobj(), b""
     with open(path, "rb") as f:
         if f.read(2) != b"\x78\x9c":
             raise Failure(f"{os.path.basename(path)} does not start with a zlib header")
         f.seek(0)
         while chunk := f.read(1 << 20):
             data = inflater.decompress(chunk)
-            size += len(data)
             if len(head) < 1 << 16:
                 head += data[:(1 << 16) - len(head)]
     if not inflater.eof:

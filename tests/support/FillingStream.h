@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collection/CollectionWriter.h"
+#include "collection/CollectionWriterParts.h"
 
 #include <juce_core/juce_core.h>
 
@@ -35,7 +35,7 @@ private:
 };
 
 /** A writer's stream filter that puts a FillingStream of `capacity` bytes before every file. */
-inline CollectionStreamFilter fillsAfter (size_t capacity)
+inline collectionwriter::CollectionStreamFilter fillsAfter (size_t capacity)
 {
     return [capacity] (juce::OutputStream& fileStream) -> std::unique_ptr<juce::OutputStream>
     { return std::make_unique<FillingStream> (fileStream, capacity); };
