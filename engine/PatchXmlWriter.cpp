@@ -151,7 +151,7 @@ template <typename Strings> std::string examples (const Strings& sortedIds)
 /** Appends one code point as UTF-8 (one to four bytes). */
 void appendUtf8 (std::string& out, juce::juce_wchar c)
 {
-    char bytes[4];
+    char bytes[4] = {};
     juce::CharPointer_UTF8 end (bytes);
     end.write (c);
     out.append (bytes, end.getAddress());
