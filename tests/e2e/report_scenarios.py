@@ -5,7 +5,9 @@ left-out: drops a dump whose middle single has device byte 03, sees a row's tool
           marked in the accent colour and the status line longer by its "; 1 left out" than the
           same write without it (after removing the row, whose mark goes with the change).
           Then renames a patch with Return in the clicked text box, and leaves a rename with
-          Escape, and finds both in the next collection.
+          Escape, and finds both in the next collection. Last drops real dumps with a dump
+          whose only single has device byte 03 between them: only that dump's row is marked,
+          the collection holds the rest, and the status line has its count as before.
 progress: drops a large archive (the real dumps copied into ten folders, each copy's singles
           renamed by one letter: distinct dumps, so every one is converted), converts it and
           watches the status line while the collection is written. A conversion that lasts
@@ -17,11 +19,12 @@ The texts are not read from the screen: the status line is compared by the width
 """
 
 import os
+import shutil
 import time
 import zlib
 
 from converter_window import (
-    ACCENT, ALERT_TEXT_BOX, BAND, LIST_TOP, ROW_HEIGHT, STATUS_LINE, Failure)
+    ACCENT, ALERT_TEXT_BOX, BAND, LIST_TOP, ROW_HEIGHT, STATUS_LINE, VISIBLE_ROWS, Failure)
 from desktop import near
 
 ARCHIVE_SETS = 10  # distinct dumps: some 5,000 patches, seconds of work even on many cores
@@ -119,6 +122,36 @@ def rename_with_key(s, row, text, key):
     s.wait_until(f"the rename alert to close on {key}", lambda: not s.alert_shown())
 
 
+def expect_marked(s, rows, marked_row):
+    """Of the first `rows` visible rows, only `marked_row` shows the accent on its second line."""
+    warm = [warm_pixels(s, second_line(row)) for row in range(rows)]
+    if warm[marked_row] < 10 or any(w for row, w in enumerate(warm) if row != marked_row):
+        raise Failure(f"accent pixels on the rows' second lines: {warm}; only row {marked_row + 1}'s "
+                      "expected")
+
+
+def count_shown(s, marked_row, name, collection, expected):
+    """Removes the marked row (its mark goes with the change) and converts again into `name` in
+    the folder again/: the status line of the write before, with its left-out count, must be
+    wider than that of the same write without it."""
+    with_count = status_ink_width(s)
+    name_before = s.row_name(marked_row)
+    s.choose_from_row_menu(marked_row, "Remove", on_marker=True)
+    s.wait_until("the row removed", lambda: s.row_name(marked_row) != name_before)
+    rows = min(len(expected), VISIBLE_ROWS)
+    wait_for_rows(s, rows)
+    if any(warm_pixels(s, second_line(row)) for row in range(rows)):
+        raise Failure("a row is still marked after the list changed")
+    os.makedirs(os.path.join(s.out, "again"), exist_ok=True)
+    again = s.convert_into(os.path.join("again", name))
+    s.check_collection(again, collection, expected)
+    without = status_ink_width(s)
+    s.log(f"  status line {with_count} px wide with the left-out count, {without} px without")
+    if with_count - without < 25:
+        raise Failure(f"the status line after leaving an entry out is {with_count} px wide, "
+                      f"after the same write without it {without} px: no count shown")
+
+
 def left_out(s, dumps):
     folder = os.path.join(s.work, "odd")
     os.makedirs(folder)
@@ -157,25 +190,11 @@ def left_out(s, dumps):
     s.check_collection(first, "Odd", ["FIRST", "THIRD"])
 
     s.begin("the left-out row is marked in the accent colour, the others are not")
-    marked = [warm_pixels(s, second_line(row)) for row in range(3)]
-    if marked[1] < 10 or marked[0] or marked[2]:
-        raise Failure(f"accent pixels on the rows' second lines: {marked}; only the second expected")
-    with_count = status_ink_width(s)
+    expect_marked(s, 3, 1)
     s.shot("left-out-marked")
 
     s.begin("remove the left-out row: the mark goes; convert again without it")
-    s.choose_from_row_menu(1, "Remove", on_marker=True)
-    wait_for_rows(s, 2)
-    if any(warm_pixels(s, second_line(row)) for row in range(2)):
-        raise Failure("a row is still marked after the list changed")
-    os.makedirs(os.path.join(s.out, "again"))
-    again = s.convert_into(os.path.join("again", "Odd.qvelCol"))
-    s.check_collection(again, "Odd", ["FIRST", "THIRD"])
-    without = status_ink_width(s)
-    s.log(f"  status line {with_count} px wide with the left-out count, {without} px without")
-    if with_count - without < 25:
-        raise Failure(f"the status line after leaving an entry out is {with_count} px wide, "
-                      f"after the same write without it {without} px: no count shown")
+    count_shown(s, 1, "Odd.qvelCol", "Odd", ["FIRST", "THIRD"])
 
     s.begin("rename the first patch with Return in the clicked text box")
     name_before = s.row_name(0)
@@ -198,6 +217,39 @@ def left_out(s, dumps):
     s.begin("convert: the collection holds the name given with Return")
     renamed = s.convert_into("renamed.qvelCol")
     s.check_collection(renamed, "Odd", ["Returned", "THIRD"])
+
+    s.begin("drop good dumps and one whose only single has device byte 03 beside them, and convert")
+    # Named so that the folder lists the refused dump between the good ones.
+    beside = os.path.join(s.work, "beside")
+    os.makedirs(beside)
+    good_single = os.path.join(beside, "1-single.syx")
+    bank = os.path.join(beside, "3-bank.syx")
+    shutil.copyfile(os.path.join(dumps, "rubidium_single_09_weirdlfo.syx"), good_single)
+    shutil.copyfile(os.path.join(dumps, "rubidium_FACTORY1_XP.syx"), bank)
+    with open(good_single, "rb") as f:
+        refused = bytearray(f.read())
+    if refused[:3] != b"\xF0\x10\x02":
+        raise Failure("rubidium_single_09_weirdlfo.syx does not start with an Xpander patch message")
+    refused[2] = 0x03
+    with open(os.path.join(beside, "2-refused.syx"), "wb") as f:
+        f.write(refused)
+    good = ["Returned", "THIRD"] + s.scan_names(good_single) + s.scan_names(bank)
+    refused_row = 2 + len(s.scan_names(good_single))
+    with s.drag_files([beside]) as drag:
+        drag.enter(*s.to_screen((100, 150)))
+        drag.move(*s.to_screen((221, 202)))
+        s.wait_until("the drop outline in the accent colour", s.drop_outline_highlighted)
+        drag.drop()
+    s.wait_for_listed_patches()
+    beside_path = s.convert_into("Beside.qvelCol")
+    s.check_collection(beside_path, "Odd", good)
+
+    s.begin("the refused dump's row is marked in the accent colour, the rows around it are not")
+    expect_marked(s, VISIBLE_ROWS, refused_row)
+    s.shot("refused-dump-marked")
+
+    s.begin("remove the refused dump's row: the mark goes; convert again without it")
+    count_shown(s, refused_row, "Beside.qvelCol", "Odd", good)
 
     s.begin("close the window")
     s.close_window()

@@ -4,12 +4,15 @@
 
 #include "WindowTestSupport.h"
 
+#include "collection/CollectionReader.h"
 #include "collection/SysexBuilders.h"
+#include "support/CollectionData.h"
 #include "window/ConversionProgress.h"
 #include "window/StatusReports.h"
 
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <system_error>
 
 using namespace windowtest;
@@ -402,6 +405,17 @@ juce::String writeOddDump (const TempDir& folder)
                                                                   sysex::makeSingle (2, "THIRD")})));
 }
 
+/** A dump whose only patch is refused: the real single of rubidium_single_09_weirdlfo.syx with
+    device byte 03. The scanner lists it as an Xpander single; the engine converts nothing in it.
+*/
+juce::String writeRefusedDump (const TempDir& folder)
+{
+    juce::MemoryBlock bytes;
+    testdata::realDump ("rubidium_single_09_weirdlfo.syx").loadFileAsData (bytes);
+    bytes[2] = 0x03; // F0 10 device 01 00 program ...
+    return folder.write ("Refused.syx", bytes);
+}
+
 constexpr juce::uint32 accent = 0xffffb047;
 
 /** The pixels of `area` in the accent's warm hue, at any coverage: text edges blend the accent
@@ -425,45 +439,98 @@ int accentPixels (const juce::Image& image, juce::Rectangle<int> area)
 TEST_F (Reports, LeftOutEntriesAreCountedAndTheirRowsMarked)
 {
     TempDir dumps;
-    panel.removeAllItems();
-    panel.addFiles ({writeOddDump (dumps)});
-    ASSERT_EQ (entryNames (panel), juce::StringArray ({"FIRST", "ODD", "THIRD"}));
 
-    // What the writer says about the same list.
-    const auto expected = buildCollection (panel.getEntries(), "Odd", output.file ("Expected.qvelCol"));
-    ASSERT_TRUE (expected.success) << expected.message;
-    ASSERT_EQ (expected.leftOut.size(), 1u);
-    ASSERT_EQ (expected.leftOut[0].entryIndex, 1);
-    const auto reason = expected.leftOut[0].reason;
-    ASSERT_TRUE (reason.isNotEmpty());
-
-    convertInto (output.file ("Odd.qvelCol"));
-    ASSERT_TRUE (waitForConversion());
-    EXPECT_EQ (statusOf (panel), "Wrote 2 patch(es) to Odd.qvelCol; 1 left out");
-
-    EXPECT_EQ (panel.getLeftOutReason (0), "");
-    EXPECT_EQ (panel.getLeftOutReason (1), reason);
-    EXPECT_EQ (panel.getLeftOutReason (2), "");
-
-    // The marked row's second line gives the reason in the accent colour; the others keep their
-    // grey description.
-    const auto marked = paintRow (panel, 1, false);
-    EXPECT_TRUE (sameTextPixels (marked, referenceRow ("ODD", "Left out: " + reason, accent)));
-    EXPECT_GT (accentPixels (marked, {0, 17, 360, 19}), 100);
-    EXPECT_EQ (accentPixels (marked, {0, 0, 360, 16}), 0);
-    for (const auto row : {0, 2})
+    struct Case
     {
-        const auto plain = paintRow (panel, row, false);
-        EXPECT_TRUE (sameTextPixels (plain, referenceRow (entryNames (panel)[row], "Xpander Single"))) << row;
-        EXPECT_EQ (accentPixels (plain, plain.getBounds()), 0) << row;
-    }
+        const char* what;
+        juce::StringArray files; // added one by one, in this order
+        std::vector<int> leftOutRows;
+        const char* target;
+        juce::String status;
+    };
 
-    // And so the list box shows it.
-    auto& list = Inspect::patchListBox (panel);
-    const auto image = snapshot (list);
-    EXPECT_GT (accentPixels (image, {0, 36 + 17, 360, 19}), 100);
-    EXPECT_EQ (accentPixels (image, {0, 0, 360, 36}), 0);
-    EXPECT_EQ (accentPixels (image, {0, 72, 360, 36}), 0);
+    const Case cases[] = {
+        {"a refused single between good ones",
+         {writeOddDump (dumps)},
+         {1},
+         "Odd.qvelCol",
+         "Wrote 2 patch(es) to Odd.qvelCol; 1 left out"},
+        {"good dumps around a dump whose only single is refused",
+         {testdata::realDump ("rubidium_single_09_weirdlfo.syx").getFullPathName(), writeRefusedDump (dumps),
+          testdata::realDump ("rubidium_FACTORY1_XP.syx").getFullPathName()},
+         {1},
+         "Beside.qvelCol",
+         "Wrote 101 patch(es) to Beside.qvelCol; 1 left out"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        panel.removeAllItems();
+        for (const auto& file : c.files)
+            panel.addFiles ({file});
+        const auto names = entryNames (panel);
+
+        // What the writer says about the same list.
+        const auto expected =
+            buildCollection (panel.getEntries(), "Expected", output.file ("Expected.qvelCol"));
+        ASSERT_TRUE (expected.success) << expected.message;
+        std::map<int, juce::String> reasons;
+        std::vector<int> rows;
+        for (const auto& left : expected.leftOut)
+        {
+            reasons[left.entryIndex] = left.reason;
+            rows.push_back (left.entryIndex);
+            EXPECT_EQ (left.reason, "device byte 03 is neither Xpander nor Matrix-12");
+        }
+        ASSERT_EQ (rows, c.leftOutRows);
+
+        const auto target = output.file (c.target);
+        convertInto (target);
+        ASSERT_TRUE (waitForConversion());
+        EXPECT_EQ (statusOf (panel), c.status);
+
+        // A marked row's second line gives the reason in the accent colour; the others keep their
+        // grey description. And so the list box shows the rows in its view.
+        const auto image = snapshot (Inspect::patchListBox (panel));
+        juce::StringArray written;
+        for (int row = 0; row < names.size(); ++row)
+        {
+            const auto marked = reasons.count (row) > 0;
+            const auto reason = marked ? reasons[row] : juce::String();
+            EXPECT_EQ (panel.getLeftOutReason (row), reason) << row;
+
+            const auto painted = paintRow (panel, row, false);
+            const juce::Rectangle<int> inView{0, row * 36, 360, 36};
+            if (marked)
+            {
+                EXPECT_TRUE (
+                    sameTextPixels (painted, referenceRow (names[row], "Left out: " + reason, accent)))
+                    << row;
+                EXPECT_GT (accentPixels (painted, {0, 17, 360, 19}), 100) << row;
+                EXPECT_EQ (accentPixels (painted, {0, 0, 360, 16}), 0) << row;
+                if (inView.getBottom() <= image.getHeight())
+                {
+                    EXPECT_GT (accentPixels (image, inView.withTrimmedTop (17)), 100) << row;
+                }
+            }
+            else
+            {
+                written.add (names[row]);
+                EXPECT_TRUE (sameTextPixels (painted, referenceRow (names[row], "Xpander Single"))) << row;
+                EXPECT_EQ (accentPixels (painted, painted.getBounds()), 0) << row;
+                if (inView.getBottom() <= image.getHeight())
+                {
+                    EXPECT_EQ (accentPixels (image, inView), 0) << row;
+                }
+            }
+        }
+
+        // The collection holds the patches of the other rows, in list order.
+        const auto read = readCollectionFile (target);
+        ASSERT_TRUE (read.success) << read.error;
+        EXPECT_EQ (testsupport::patchNames (read.tree), written);
+    }
 }
 
 TEST_F (Reports, MarksLastUntilTheListChanges)
