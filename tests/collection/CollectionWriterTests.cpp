@@ -3,6 +3,7 @@
 #include "collection/CollectionStreamWriter.h"
 #include "collection/CollectionWriter.h"
 #include "collection/PatchScanner.h"
+#include "dumps/PathNames.h"
 #include "support/CollectionData.h"
 #include "support/FillingStream.h"
 #include "support/TestData.h"
