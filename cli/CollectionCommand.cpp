@@ -4,6 +4,7 @@
 
 #include "../collection/CollectionWriter.h"
 #include "../collection/PatchScanner.h"
+#include "../dumps/PathNames.h"
 
 #include <iostream>
 
@@ -82,8 +83,7 @@ juce::String refusedOutput (const juce::String& given, const juce::File& out,
     const auto fileName = out.getFileName();
     if (isDumpFileName (fileName) || isArchiveFileName (fileName))
         return "refusing to write the collection to " + given + ": its name ends in " +
-               fileName.fromLastOccurrenceOf (".", true, false) +
-               " like a dump's; the collection file (OUT) comes first";
+               extensionOf (fileName) + " like a dump's; the collection file (OUT) comes first";
 
     const DumpSource target (nativePathOf (collectionFileFor (out).getFullPathName()));
     for (const auto& file : files)

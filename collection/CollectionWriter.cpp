@@ -7,6 +7,8 @@
 #include "ParallelDeflate.h"
 #include "WorkerPool.h"
 
+#include "dumps/PathNames.h"
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -192,8 +194,8 @@ juce::String collectionwriter::collectionInputError (const juce::Array<PatchEntr
 
 juce::File collectionFileFor (const juce::File& outputFile)
 {
-    return hasExtension (outputFile.getFullPathName()) ? outputFile
-                                                       : outputFile.withFileExtension ("qvelCol");
+    return extensionOf (outputFile.getFullPathName()).isNotEmpty() ? outputFile
+                                                                   : outputFile.withFileExtension ("qvelCol");
 }
 
 juce::String withThousands (int value)
@@ -234,7 +236,8 @@ CollectionResult collectionwriter::writeMatchedCollection (int matched, const ju
     CollectionResult result;
     result.success = true;
     result.outputPath = path;
-    result.message = "Wrote " + juce::String (matched) + " patch(es) to " + fileNameOf (path);
+    result.message = "Wrote " + juce::String (matched) + " patch(es) to " +
+                     lastComponent (path, PathSeparators::slashOrBackslash);
     return result;
 }
 

@@ -12,31 +12,13 @@
 #include <memory>
 #include <optional>
 
-// Pieces the streamed writer and the plain reference writer share: the root's texts, the rules for
-// the output path, a stream that remembers failed writes, and the checks and output step around
-// the conversion; and buildCollection with the choices that tests make in its place.
+// Pieces the streamed writer and the plain reference writer share: the root's texts, a stream that
+// remembers failed writes, and the checks and output step around the conversion; and
+// buildCollection with the choices that tests make in its place.
 namespace collectionwriter
 {
 constexpr const char* collectionType = "VELKOR_COLLECTION";
 constexpr const char* instrumentName = "Quorvell";
-
-/** The index of the last path separator of either kind ('\\' or '/'), or -1. */
-inline int lastSeparatorIndex (const juce::String& path)
-{
-    return juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
-}
-
-/** The text after the last path separator; the whole path when it has none. */
-inline juce::String fileNameOf (const juce::String& path)
-{
-    return path.substring (lastSeparatorIndex (path) + 1);
-}
-
-/** True when the last "." of `path` comes after its last separator. */
-inline bool hasExtension (const juce::String& path)
-{
-    return path.lastIndexOfChar ('.') > lastSeparatorIndex (path);
-}
 
 /** Passes everything on to the destination and remembers whether any write into it failed: the
     compressor and the tree writers above it do not report failed writes themselves.

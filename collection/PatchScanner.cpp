@@ -1,5 +1,6 @@
 #include "PatchScanner.h"
 
+#include "dumps/PathNames.h"
 #include "dumps/ZipMembers.h"
 #include "engine/PatchMessageRules.h"
 #include "engine/SysexReader.h"
@@ -14,11 +15,6 @@ namespace
 constexpr int headerSize = static_cast<int> (sysex::payloadOffset);
 
 constexpr int nameLength = 8;
-
-int lastSeparatorIndex (const juce::String& path)
-{
-    return juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
-}
 
 /** The file a path names: an absolute path as it is, a relative one from the working directory. */
 juce::File dumpFileFor (const juce::String& path)
@@ -273,17 +269,6 @@ juce::Array<PatchEntry> scanSyxFiles (const std::vector<DumpSource>& files, juce
     if (damagedMessages != nullptr)
         *damagedMessages = damaged;
     return entries;
-}
-
-juce::String fileStem (const juce::String& path)
-{
-    const auto separator = lastSeparatorIndex (path);
-    const auto dot = path.lastIndexOfChar ('.');
-    if (separator + 1 < dot)
-        return path.substring (separator + 1, dot);
-    if (separator >= 0)
-        return path.substring (separator + 1);
-    return path;
 }
 
 juce::String fallbackPatchName (const PatchEntry& entry)

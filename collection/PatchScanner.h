@@ -93,12 +93,6 @@ juce::Array<PatchEntry> scanSyxFile (const DumpSource& source);
 juce::Array<PatchEntry> scanSyxFiles (const std::vector<DumpSource>& files,
                                       juce::StringArray* problems = nullptr, int* damagedMessages = nullptr);
 
-/** The file name of `path` without its extension: C:\Dumps\Strings.syx and /dumps/Strings.syx
-    give Strings, a name that is only an extension (.syx) is kept whole, and a path without
-    separators or extension is returned as it is. Both "\" and "/" count as path separators.
-*/
-juce::String fileStem (const juce::String& path);
-
 /** The name of an entry whose patch has no readable name: the file stem, "_M" for a multi or "_"
     for a single, and the program number with at least two digits (Strings_07, Strings_M112).
 */

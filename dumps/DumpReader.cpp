@@ -1,5 +1,6 @@
 #include "dumps/DumpReader.h"
 
+#include "dumps/PathNames.h"
 #include "dumps/RegularFile.h"
 #include "dumps/StandardMidiFile.h"
 #include "dumps/ZipMembers.h"
@@ -16,25 +17,6 @@ DumpBytes failedDump (const juce::String& error, bool tooLarge = false)
     dump.error = error;
     dump.tooLarge = tooLarge;
     return dump;
-}
-
-juce::String lastComponent (const juce::String& path)
-{
-    const auto separator = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    return path.substring (separator + 1);
-}
-
-bool hasExtension (const juce::String& path, std::initializer_list<const char*> extensions)
-{
-    const auto name = lastComponent (path);
-    const auto dot = name.lastIndexOfChar ('.');
-    if (dot < 0)
-        return false;
-    const auto extension = name.substring (dot);
-    for (const auto* candidate : extensions)
-        if (extension.equalsIgnoreCase (candidate))
-            return true;
-    return false;
 }
 
 /** A Standard MIDI File's bytes become its SysEx messages. */

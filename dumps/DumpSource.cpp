@@ -1,5 +1,7 @@
 #include "dumps/DumpSource.h"
 
+#include "dumps/PathNames.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -112,15 +114,6 @@ std::string fileIdentity (const std::filesystem::path& path)
     return "p:" + absolute.lexically_normal().native();
 #endif
 }
-
-/** The text after the last "/" of a member name, or after the last separator of a path text. */
-juce::String lastComponentOf (const juce::String& text, bool platformSeparators)
-{
-    auto separator = text.lastIndexOfChar ('/');
-    if (platformSeparators)
-        separator = juce::jmax (separator, text.lastIndexOfChar (juce::File::getSeparatorChar()));
-    return text.substring (separator + 1);
-}
 } // namespace
 
 juce::String nameText (const char* bytes, std::size_t size)
@@ -211,12 +204,13 @@ juce::String DumpSource::memberText() const
 
 juce::String DumpSource::ownFileName() const
 {
-    return isArchiveMember() ? lastComponentOf (memberText(), false) : lastComponentOf (fileText(), true);
+    return isArchiveMember() ? lastComponent (memberText(), PathSeparators::slash)
+                             : lastComponent (fileText(), PathSeparators::platform);
 }
 
 juce::String DumpSource::displayName() const
 {
-    const auto fileName = lastComponentOf (fileText(), true);
+    const auto fileName = lastComponent (fileText(), PathSeparators::platform);
     return isArchiveMember() ? fileName + "/" + memberText() : fileName;
 }
 

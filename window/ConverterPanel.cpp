@@ -1,6 +1,7 @@
 #include "window/MainComponent.h"
 
 #include "GuiResources.h"
+#include "dumps/PathNames.h"
 #include "gui/AlertManager.h"
 #include "gui/ColourIds.h"
 #include "gui/Fonts.h"

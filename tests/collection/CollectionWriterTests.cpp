@@ -4,6 +4,7 @@
 #include "collection/CollectionWriter.h"
 #include "collection/CollectionWriterParts.h"
 #include "collection/PatchScanner.h"
+#include "dumps/PathNames.h"
 #include "support/CollectionData.h"
 #include "support/FillingStream.h"
 #include "support/TestData.h"

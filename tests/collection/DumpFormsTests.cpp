@@ -3,6 +3,7 @@
 #include "SysexBuilders.h"
 #include "collection/CollectionWriter.h"
 #include "collection/PatchScanner.h"
+#include "dumps/PathNames.h"
 #include "support/MidiFileWriter.h"
 #include "support/TestData.h"
 #include "support/ZipFixture.h"

@@ -5,6 +5,7 @@
 
 #include "collection/CollectionReader.h"
 #include "dumps/DumpReader.h"
+#include "support/MidiFileWriter.h"
 #include "support/TestData.h"
 #include "support/ZipBytes.h"
 
@@ -103,6 +104,27 @@ int patchesWritten (const juce::Array<PatchEntry>& entries, const TempDir& temp)
     EXPECT_TRUE (result.success) << result.message;
     const auto read = readCollectionFile (out);
     return read.success ? read.tree.getNumChildren() : -1;
+}
+
+/** One single, then as many six-byte single headers cut off as a dump of maxSyxFileBytes holds, one
+    after the other in a .syx file or each an F0 event of a format-0 Standard MIDI File's track;
+    `headers` is set to their number.
+*/
+Bytes singleAmongCutHeaders (bool asMidiFile, int& headers)
+{
+    const auto encoded = [asMidiFile] (const Bytes& message)
+    { return asMidiFile ? testsupport::MidiTrack().sysex (message).events : message; };
+    // The file's header chunk (14 bytes), its track chunk's type and length (8) and end of track (4).
+    const std::size_t framing = asMidiFile ? 14 + 8 + 4 : 0;
+
+    const auto cut = encoded ({0xf0, 0x10, 0x02, 0x01, 0x00, 0xf7});
+    auto body = encoded (bank ('A', 1));
+    for (headers = 0; framing + body.size() + cut.size() <= (std::size_t)maxSyxFileBytes; ++headers)
+        body.insert (body.end(), cut.begin(), cut.end());
+    if (!asMidiFile)
+        return body;
+    testsupport::MidiTrack track{std::move (body)};
+    return testsupport::midiFile (0, {track.endOfTrack()});
 }
 } // namespace
 
@@ -342,27 +364,39 @@ TEST (HostileDumps, LongMemberNamesCostTheirBytes)
 
 TEST (HostileDumps, MillionsOfDamagedHeadersCostACountNotALineEach)
 {
-    TempDir temp;
-    // 16 MiB: one single among 2.8 million six-byte single headers cut off.
-    const Bytes cut{0xf0, 0x10, 0x02, 0x01, 0x00, 0xf7};
-    Bytes dump = bank ('A', 1);
-    while (dump.size() + cut.size() <= (std::size_t)maxSyxFileBytes)
-        dump.insert (dump.end(), cut.begin(), cut.end());
-    const auto path = writeRaw (folderOf (temp) / "Damaged.syx", dump);
+    const struct
+    {
+        const char* fileName;
+        bool asMidiFile;
+        int atLeast; // headers in 16 MiB: six bytes each in a .syx, eight as an SMF event
+    } cases[] = {
+        {"Damaged.syx", false, 2790000},
+        {"Damaged.mid", true, 2090000},
+    };
+    // Row by row, so that a row stopped by a failed assertion leaves the next one to run.
+    const auto check = [] (const auto& c)
+    {
+        SCOPED_TRACE (c.fileName);
+        TempDir temp;
+        int headers = 0;
+        const auto path =
+            writeRaw (folderOf (temp) / c.fileName, singleAmongCutHeaders (c.asMidiFile, headers));
+        ASSERT_GT (headers, c.atLeast);
 
-    const auto headers = (int)((dump.size() - 399) / cut.size());
-    ASSERT_GT (headers, 2790000);
+        int damaged = 0;
+        const auto entries =
+            scanSyxFiles (collectSyxFiles (std::vector<std::filesystem::path>{path}), nullptr, &damaged);
+        EXPECT_EQ (entries.size(), 1);
+        EXPECT_EQ (damaged, headers);
 
-    int damaged = 0;
-    const auto entries =
-        scanSyxFiles (collectSyxFiles (std::vector<std::filesystem::path>{path}), nullptr, &damaged);
-    EXPECT_EQ (entries.size(), 1);
-    EXPECT_EQ (damaged, headers);
-
-    const auto result = buildCollection (entries, "Out", temp.file ("Out.qvelCol"));
-    ASSERT_TRUE (result.success) << result.message;
-    EXPECT_EQ (result.warnings.size(), 6);
-    EXPECT_EQ (result.warnings[5],
-               DumpSource (path).givenName() + ": " + juce::String (headers - 5) +
-                   " more damaged patch message(s) skipped without a warning of their own");
+        const auto result = buildCollection (entries, "Out", temp.file ("Out.qvelCol"));
+        ASSERT_TRUE (result.success) << result.message;
+        EXPECT_EQ (result.message, "Wrote 1 patch(es) to Out.qvelCol");
+        ASSERT_EQ (result.warnings.size(), 6);
+        EXPECT_EQ (result.warnings[5],
+                   DumpSource (path).givenName() + ": " + juce::String (headers - 5) +
+                       " more damaged patch message(s) skipped without a warning of their own");
+    };
+    for (const auto& c : cases)
+        check (c);
 }

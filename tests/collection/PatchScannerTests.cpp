@@ -297,24 +297,8 @@ TEST (PatchScannerMessages, RefusesFilesLargerThanTheLimitWithoutLoadingThem)
     EXPECT_EQ (problems, juce::StringArray ("Huge.syx is larger than 16 MiB: not a patch dump"));
 }
 
-TEST (PatchScannerNames, FileStemAndFallbackName)
+TEST (PatchScannerNames, FallbackName)
 {
-    const struct
-    {
-        const char* path;
-        const char* stem;
-    } cases[] = {
-        {"C:\\Dumps\\Strings.syx", "Strings"},
-        {"/dumps/Strings.syx", "Strings"},
-        {"C:\\Dumps\\.syx", ".syx"},
-        {"Bank", "Bank"},
-        {"Bank.A.syx", "Bank.A"},
-        {"C:\\Dumps.old\\Bank", "Bank"},
-        {"/dumps/", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (fileStem (c.path), juce::String (c.stem)) << c.path;
-
     PatchEntry entry;
     entry.sourceFile = DumpSource ("Strings.syx");
     entry.program = 7;
