@@ -50,11 +50,7 @@ def command_line(s, dumps):
 
     s.start()
     s.begin("drop the two dumps and the folder onto the window together")
-    with s.drag_files([os.path.join(work, name) for name in GIVEN]) as drag:
-        drag.enter(*s.to_screen((100, 150)))
-        drag.move(*s.to_screen((221, 202)))
-        s.wait_until("the drop outline in the accent colour", s.drop_outline_highlighted)
-        drag.drop()
+    s.drop_files([os.path.join(work, name) for name in GIVEN])
     s.wait_for_listed_patches()
     s.shot("dropped")
     dropped_list, dropped_status = listed(s)

@@ -144,12 +144,7 @@ def drop(s, dumps):
         raise Failure("dragging a .txt file over the window changed the list or the status line")
 
     s.begin("drag the folder of real dumps over the window and drop it")
-    with s.drag_files([dumps]) as drag:
-        drag.enter(*entry)
-        drag.move(*centre)
-        s.wait_until("the drop outline in the accent colour", s.drop_outline_highlighted)
-        s.shot("dragging-folder")
-        drag.drop()
+    s.drop_files([dumps], shot="dragging-folder")
     s.wait_until("the drop outline back to white", lambda: not s.drop_outline_highlighted())
     s.wait_for_listed_patches()
     s.shot("folder-dropped")

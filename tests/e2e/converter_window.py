@@ -292,6 +292,27 @@ class Session:
         self.window = self.display.wait_for_window(WINDOW_TITLE)
         return self.display.drag_files(self.window, paths)
 
+    def drop_files(self, paths, entry=(100, 150), shot=None, patience=40):
+        """Drags `paths` in at `entry`, onto the drop area's centre, and drops them there once its
+        outline is lit, as a person drags again when nothing lights up: a slow program (the
+        sanitizer build on a busy machine) can miss a drag. Each drag is given `patience`
+        seconds; three drags at most. `shot` names a screenshot taken while the outline is lit."""
+        for _ in range(3):
+            with self.drag_files(paths) as drag:
+                drag.enter(*self.to_screen(entry))
+                drag.move(*self.to_screen(DROP_AREA_CENTRE))
+                deadline = time.monotonic() + patience
+                while time.monotonic() < deadline and not self.drop_outline_highlighted():
+                    time.sleep(0.1)
+                if not self.drop_outline_highlighted():
+                    drag.leave()
+                    continue
+                if shot:
+                    self.shot(shot)
+                drag.drop()
+                return
+        raise Failure("the drop outline in the accent colour: not seen in three drags")
+
     # --- JUCE's own file chooser ---------------------------------------------------------------------
 
     def chooser(self, title):

@@ -162,11 +162,7 @@ def left_out(s, dumps):
     s.start()
 
     s.begin("drop a dump whose second single has device byte 03, and convert it")
-    with s.drag_files([odd]) as drag:
-        drag.enter(*s.to_screen((100, 150)))
-        drag.move(*s.to_screen((221, 202)))
-        s.wait_until("the drop outline in the accent colour", s.drop_outline_highlighted)
-        drag.drop()
+    s.drop_files([odd])
     wait_for_rows(s, 3)
     if any(warm_pixels(s, second_line(row)) for row in range(3)):
         raise Failure("a row is marked before anything was converted")
@@ -235,11 +231,7 @@ def left_out(s, dumps):
         f.write(refused)
     good = ["Returned", "THIRD"] + s.scan_names(good_single) + s.scan_names(bank)
     refused_row = 2 + len(s.scan_names(good_single))
-    with s.drag_files([beside]) as drag:
-        drag.enter(*s.to_screen((100, 150)))
-        drag.move(*s.to_screen((221, 202)))
-        s.wait_until("the drop outline in the accent colour", s.drop_outline_highlighted)
-        drag.drop()
+    s.drop_files([beside])
     s.wait_for_listed_patches()
     beside_path = s.convert_into("Beside.qvelCol")
     s.check_collection(beside_path, "Odd", good)
@@ -290,11 +282,7 @@ def progress(s, dumps):
     s.start()
 
     s.begin(f"drop the archive: {ARCHIVE_SETS} folders, {len(expected)} patches")
-    with s.drag_files(sets) as drag:
-        drag.enter(*s.to_screen((100, 150)))
-        drag.move(*s.to_screen((221, 202)))
-        s.wait_until("the drop outline in the accent colour", s.drop_outline_highlighted)
-        drag.drop()
+    s.drop_files(sets)
     s.wait_for_listed_patches()
 
     s.begin("convert and watch the status line while the collection is written")
