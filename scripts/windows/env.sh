@@ -31,13 +31,23 @@ win_packages=(
 # so that every test process does not pay for Wine's start-up. The first Wine program of a fresh
 # server starts Wine's background services, which inherit its output: start them here, detached
 # from any pipe, or a test listing read through a pipe would wait for them.
+# A prefix is made, or mended, by Wine's update of it, which copies Wine's DLLs into it; the first
+# update on a machine where Wine was just installed was seen to leave them out and still mark the
+# prefix as up to date, so every program failed with "could not load kernel32.dll". Without its
+# time stamp Wine updates the prefix again.
 start_wine() {
     mkdir -p "$WINEPREFIX"
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    local tries=0
+    until [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; do
+        if (( ++tries > 3 )); then
+            echo "could not make the Wine prefix $WINEPREFIX" >&2
+            return 1
+        fi
         echo "Creating the Wine prefix $WINEPREFIX"
+        rm -f "$WINEPREFIX/.update-timestamp"
         wineboot -i >/dev/null 2>&1 </dev/null || true
         wineserver -w
-    fi
+    done
     wineserver -p 2>/dev/null || true  # already running: keep it
     wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
