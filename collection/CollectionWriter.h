@@ -64,8 +64,8 @@ struct CollectionOptions
     bool refuseLeftOut = false;
 };
 
-/** Converts the source files of `entries` (each distinct file once, paths compared ignoring letter
-    case), matches every entry to the converted patch of the same kind with identical message
+/** Converts the source files of `entries` (each distinct dump once, by what its source names:
+    DumpSource's identity), matches every entry to the converted patch of the same kind with identical message
     bytes, stamps the entry's name, the collection name and the instrument into the patch's
     metadata and writes all matched patches as one compressed "VELKOR_COLLECTION" tree to
     `outputFile` (".qvelCol" appended when the path has no extension; a missing directory is
