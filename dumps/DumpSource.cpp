@@ -176,30 +176,36 @@ std::filesystem::path nativePathOf (const juce::String& text)
 #endif
 }
 
-DumpSource::DumpSource (std::filesystem::path pathToUse) : path (std::move (pathToUse))
+const DumpSource::Names& DumpSource::none()
 {
-    if (!path.empty())
-        key = fileIdentity (path);
+    static const Names empty;
+    return empty;
+}
+
+DumpSource::DumpSource (std::filesystem::path pathToUse)
+{
+    if (pathToUse.empty())
+        return;
+    auto key = fileIdentity (pathToUse);
+    names = std::make_shared<const Names> (Names{std::move (pathToUse), {}, std::move (key)});
 }
 
 DumpSource DumpSource::archiveMember (const DumpSource& archive, std::string rawMemberName)
 {
-    auto source = archive;
-    source.member = std::move (rawMemberName);
     // A NUL ends no member name in a zip directory's length-counted records, so it can part the two.
-    source.key += '\0';
-    source.key += source.member;
-    return source;
+    auto key = archive.identity() + '\0' + rawMemberName;
+    return DumpSource (
+        std::make_shared<const Names> (Names{archive.file(), std::move (rawMemberName), std::move (key)}));
 }
 
 juce::String DumpSource::fileText() const
 {
-    return pathText (path);
+    return pathText (file());
 }
 
 juce::String DumpSource::memberText() const
 {
-    return nameText (member);
+    return nameText (memberName());
 }
 
 juce::String DumpSource::ownFileName() const

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 /** Where a dump is: a file, or a member of a zip archive. A value, kept as such from the scan
@@ -11,7 +12,8 @@
     The file is kept as the platform names it (its bytes on Linux, which need not be valid UTF-8),
     never as a decoded text that is looked up again; a member is kept by the raw name its archive
     gives it, which never becomes a file-system path. Texts for people are made from both by
-    nameText.
+    nameText. Copies share the names, so a member with a long name costs its bytes once, however
+    many patches it holds.
 
     Two sources are the same when they name the same file (same device and inode on Linux, equal
     full paths ignoring letter case on Windows; a file that cannot be found compares by its
@@ -34,14 +36,14 @@ public:
     */
     static DumpSource archiveMember (const DumpSource& archive, std::string rawMemberName);
 
-    bool isEmpty() const { return path.empty(); }
-    bool isArchiveMember() const { return !member.empty(); }
+    bool isEmpty() const { return file().empty(); }
+    bool isArchiveMember() const { return !memberName().empty(); }
 
     /** The file: the dump itself, or the archive that holds the member; as given. */
-    const std::filesystem::path& file() const { return path; }
+    const std::filesystem::path& file() const { return held().path; }
 
     /** The member's raw name in its archive; empty for a file. */
-    const std::string& memberName() const { return member; }
+    const std::string& memberName() const { return held().member; }
 
     /** The file's path as given, as text (pathText). */
     juce::String fileText() const;
@@ -65,19 +67,29 @@ public:
     juce::String givenName() const;
 
     /** The same dump, as described above. */
-    bool operator== (const DumpSource& other) const { return key == other.key; }
-    bool operator!= (const DumpSource& other) const { return key != other.key; }
+    bool operator== (const DumpSource& other) const { return identity() == other.identity(); }
+    bool operator!= (const DumpSource& other) const { return identity() != other.identity(); }
 
     /** An order of identities, for maps and sets; not an order to show. */
-    bool operator<(const DumpSource& other) const { return key < other.key; }
+    bool operator<(const DumpSource& other) const { return identity() < other.identity(); }
 
     /** The identity as bytes: equal exactly when the sources are the same (for hashing). */
-    const std::string& identity() const { return key; }
+    const std::string& identity() const { return held().key; }
 
 private:
-    std::filesystem::path path;
-    std::string member;
-    std::string key;
+    struct Names
+    {
+        std::filesystem::path path;
+        std::string member;
+        std::string key;
+    };
+
+    explicit DumpSource (std::shared_ptr<const Names> namesToUse) : names (std::move (namesToUse)) {}
+    const Names& held() const { return names != nullptr ? *names : none(); }
+    static const Names& none();
+
+    /** Null for no source; never changed once made, so copies share it. */
+    std::shared_ptr<const Names> names;
 };
 
 /** The source a path given by a person names: the file at `path`, or, when nothing is there but a

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
 #if !JUCE_WINDOWS
@@ -360,6 +361,15 @@ TEST (HostileDumps, LongMemberNamesCostTheirBytes)
     const auto found = scanAll ({zip});
     EXPECT_EQ (found.size(), 20);
     EXPECT_EQ (patchesWritten (found, temp), 20);
+
+    // The patches of a member share its one name: a copy each would cost the name's bytes per patch.
+    std::map<std::string, const std::string*> names;
+    for (const auto& entry : found)
+    {
+        const auto& name = entry.sourceFile.memberName();
+        EXPECT_EQ (names.emplace (name, &name).first->second, &name);
+    }
+    EXPECT_EQ (names.size(), 10u);
 }
 
 TEST (HostileDumps, MillionsOfDamagedHeadersCostACountNotALineEach)
