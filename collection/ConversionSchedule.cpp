@@ -11,7 +11,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <limits>
-#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -205,7 +204,7 @@ private:
         // The patches of the file are converted, written and prepared a batch at a time on every
         // thread free to help, and taken in order by the writer of the file's entries.
         std::mutex preparedLock;
-        std::map<juce::String, PreparedPatch> prepared;
+        std::unordered_map<juce::String, PreparedPatch> prepared;
         PatchBatches batches;
         batches.size = live[static_cast<std::size_t> (f)].batch;
         batches.run = [this] (int count, const std::function<void (int)>& work)

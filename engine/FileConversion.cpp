@@ -415,7 +415,7 @@ juce::String makeUniqueName (const juce::String& requested, OutputNaming& naming
     for (int n = 2;; ++n)
     {
         const auto fileName = candidate + ".xml";
-        const auto key = fileName.toLowerCase();
+        const auto key = fileName.toLowerCase().toStdString();
         const bool taken = naming.used.count (key) > 0 || (naming.nameTaken && naming.nameTaken (fileName));
 
         if (!taken)

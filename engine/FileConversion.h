@@ -8,8 +8,8 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 /** One patch of a dump, converted and written as patch XML. */
@@ -154,8 +154,10 @@ juce::String sanitizeNamePart (const PatchName& name);
 */
 struct OutputNaming
 {
-    /** Every name handed out, in lower case, followed by ".xml". */
-    std::set<juce::String> used;
+    /** Every name handed out, in lower case, followed by ".xml" (UTF-8). Hashed: names made from a
+        long file name share a long beginning, which an ordered set would compare again and again.
+    */
+    std::unordered_set<std::string> used;
 
     /** Names taken outside this file's result; may be empty. */
     NameTakenPredicate nameTaken;
