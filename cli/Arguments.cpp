@@ -2,6 +2,15 @@
 
 #include "dumps/DumpSource.h"
 
+#if JUCE_WINDOWS
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
 juce::String Arguments::valueOf (const char* option) const
 {
     const auto found = values.find (option);
@@ -50,4 +59,31 @@ Arguments parseArguments (const std::vector<std::string>& args, std::initializer
         parsed.values[rule->name] = args[++i];
     }
     return parsed;
+}
+
+std::vector<std::string> programArguments (int argc, char* argv[])
+{
+#if JUCE_WINDOWS
+    juce::ignoreUnused (argc, argv);
+    std::vector<std::string> args;
+    int count = 0;
+    if (auto** wide = CommandLineToArgvW (GetCommandLineW(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            args.push_back (juce::String (wide[i]).toStdString());
+        LocalFree (wide);
+    }
+    return args;
+#else
+    return std::vector<std::string> (argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+#endif
+}
+
+std::filesystem::path argumentPath (const std::string& bytes)
+{
+#if JUCE_WINDOWS
+    return std::filesystem::u8path (bytes);
+#else
+    return std::filesystem::path (bytes);
+#endif
 }

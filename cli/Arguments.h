@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -44,3 +45,14 @@ struct Arguments
     a path; "-" alone is an operand. Options may stand anywhere among the operands.
 */
 Arguments parseArguments (const std::vector<std::string>& args, std::initializer_list<OptionRule> rules);
+
+/** The program's arguments after its own name, as bytes: on Linux as the system gives them (a file
+    name need not be valid UTF-8); on Windows, which passes them as UTF-16, as their UTF-8 form, for
+    the narrow `argv` keeps only what the ANSI code page can hold.
+*/
+std::vector<std::string> programArguments (int argc, char* argv[]);
+
+/** The platform path an argument's bytes name: the bytes themselves on Linux, their UTF-8 reading
+    on Windows (programArguments).
+*/
+std::filesystem::path argumentPath (const std::string& bytes);

@@ -59,7 +59,7 @@ static void printHelp (std::ostream& out)
 int main (int argc, char* argv[])
 {
     // Arguments stay bytes: a file name need not be valid UTF-8.
-    const std::vector<std::string> args (argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    const auto args = programArguments (argc, argv);
 
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))
     {

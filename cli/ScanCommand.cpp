@@ -43,7 +43,7 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
     std::vector<std::pair<std::string, DumpSource>> givenFiles;
     for (const auto& bytes : paths)
     {
-        const std::filesystem::path path (bytes);
+        const auto path = argumentPath (bytes);
         const auto source = givenSource (path);
         std::error_code error;
         const auto status = std::filesystem::status (source.file(), error);

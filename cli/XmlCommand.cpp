@@ -29,7 +29,7 @@ int fail (const juce::String& error)
 */
 std::vector<DumpSource> dumpsOf (const std::string& bytes, bool recursive)
 {
-    const std::filesystem::path path (bytes);
+    const auto path = argumentPath (bytes);
     std::error_code error;
     if (!std::filesystem::is_directory (path, error) && !isArchiveFileName (nameText (bytes)))
         return {givenSource (path)};

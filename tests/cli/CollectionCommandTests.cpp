@@ -484,3 +484,22 @@ TEST (CollectionCommand, ReadsAFileArgumentWhoseNameIsNotUtf8)
     EXPECT_EQ (cli::lines (listed.out).size(), 1) << listed.out;
 }
 #endif
+
+TEST (CollectionCommand, TakesFileArgumentsNamedInAnyScript)
+{
+    // Greek and Japanese letters in one name: no ANSI code page of Windows holds both.
+    const juce::String dump (juce::CharPointer_UTF8 ("\xce\x9b\xcf\x8d\xcf\x81\xce\xb1 \xe9\x9f\xb3.syx"));
+    const juce::String out (juce::CharPointer_UTF8 ("\xce\x9b\xcf\x8d\xcf\x81\xce\xb1"));
+    TempDir temp;
+    writeFile (temp.file (dump), makeSingle (1, "LYRA"));
+
+    const auto given = cli::run (args ({out, dump}), temp.dir);
+    ASSERT_EQ (given.exitCode, 0) << given.err;
+    EXPECT_EQ (given.out, "Wrote 1 patch(es) to " + out + ".qvelCol\n");
+    EXPECT_EQ (given.err, "");
+    EXPECT_EQ (patchNames (readCollectionFile (temp.file (out + ".qvelCol")).tree), juce::StringArray ("LYRA"));
+
+    const auto listed = cli::run (juce::StringArray ("scan", dump), temp.dir);
+    EXPECT_EQ (listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE (listed.out.trimEnd().endsWith (dump)) << listed.out;
+}
