@@ -155,7 +155,12 @@ bool writeQueued (FileWriting& file, std::vector<PendingPatch>& queue, const Pat
     {
         auto& pending = queue[static_cast<std::size_t> (i)];
         if (pending.present)
+        {
             pending.written = file.writer (pending.parameterSet, pending.name, {});
+            // Freed by the thread that wrote it: a set holds thousands of strings, too many to
+            // leave for the one thread that records the batch.
+            pending.parameterSet = {};
+        }
     };
     if (batches.run)
         batches.run (static_cast<int> (queue.size()), writeOne);
