@@ -306,6 +306,9 @@ CaseRun runProcess (const juce::StringArray& args)
 CaseRun runChild (const juce::String& self, const juce::String& label, const juce::StringArray& folders,
                   int jobs, bool plain, const juce::File& out, const juce::String& dataFile = {})
 {
+    // Each case writes a new file: replacing the last case's collection would time the file
+    // system freeing it as well.
+    out.deleteFile();
     juce::StringArray args{self, "--jobs", juce::String (jobs)};
     if (plain)
         args.add ("--plain");

@@ -305,19 +305,27 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
                               "cannot be resolved (mixer/zone only where possible)");
 
     // The tone of each single a multi plays, converted once when a multi first needs it and
-    // shared by the file's multis; only the programs the multis play are kept.
-    std::map<int, VoiceParameters> tones;
+    // shared by the file's multis; only the programs the multis play are kept. The lock guards
+    // the map alone: tones of different programs are converted at the same time.
+    struct Tone
+    {
+        std::once_flag converted;
+        VoiceParameters voice;
+    };
+    std::map<int, Tone> tones;
     std::mutex tonesLock;
     const ToneLookup toneOf = [&] (int program) -> const VoiceParameters*
     {
         const auto single = messages.singlesByProgram.find (program);
         if (single == messages.singlesByProgram.end())
             return nullptr;
-        std::lock_guard<std::mutex> guard (tonesLock);
-        auto at = tones.find (program);
-        if (at == tones.end())
-            at = tones.emplace (program, convertSinglePatch (single->second).voice).first;
-        return &at->second;
+        Tone* tone = nullptr;
+        {
+            std::lock_guard<std::mutex> guard (tonesLock);
+            tone = &tones[program];
+        }
+        std::call_once (tone->converted, [&] { tone->voice = convertSinglePatch (single->second).voice; });
+        return &tone->voice;
     };
     const auto& multis = messages.multis;
     for (std::size_t start = 0; start < multis.size(); start += batchSize)
