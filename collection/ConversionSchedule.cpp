@@ -171,6 +171,25 @@ private:
         }
     }
 
+    /** The patches file f converts next at once: as many as the threads the other files leave
+        free, more only as far as the budget allows. A file that runs on after the others keeps
+        every thread busy that way.
+    */
+    int nextBatch (int f)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        auto& mine = live[static_cast<std::size_t> (f)];
+        const auto batch = batchSizeFor (pool.size(), running - 1);
+        const auto cost = liveCost (batch, tuning.pieceBytes);
+        const auto inUse = held + packedBytes.load() + deflate.parkedSize() + deflate.inFlightLimit();
+        if (batch < mine.batch || inUse - mine.cost + cost <= tuning.budgetBytes)
+        {
+            held = held - mine.cost + cost;
+            mine = {batch, cost};
+        }
+        return mine.batch;
+    }
+
     /** True when the file's work is no longer needed: a file before it failed, or the scratch
         stream did.
     */
@@ -206,7 +225,7 @@ private:
         std::mutex preparedLock;
         std::unordered_map<juce::String, PreparedPatch> prepared;
         PatchBatches batches;
-        batches.size = live[static_cast<std::size_t> (f)].batch;
+        batches.size = [this, f] { return nextBatch (f); };
         batches.run = [this] (int count, const std::function<void (int)>& work)
         { pool.runAll (count, work); };
         const auto converted = convertSysexFile (

@@ -257,7 +257,11 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
 
     // A batch of patches at a time is converted at once, then named with its log lines in file
     // order, then written at once; one patch at a time without `batches`.
-    const auto batchSize = batches.run ? static_cast<std::size_t> (std::max (1, batches.size)) : 1;
+    const auto nextBatch = [&batches] (std::size_t left)
+    {
+        const auto size = batches.run && batches.size ? std::max (1, batches.size()) : 1;
+        return std::min (static_cast<std::size_t> (size), left);
+    };
     const auto runEach = [&batches] (std::size_t count, const std::function<void (int)>& work)
     {
         if (batches.run)
@@ -271,9 +275,9 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
     int multisSkipped = 0;
 
     const auto& singles = messages.singles;
-    for (std::size_t start = 0; start < singles.size(); start += batchSize)
+    for (std::size_t start = 0, count = 0; start < singles.size(); start += count)
     {
-        const auto count = std::min (batchSize, singles.size() - start);
+        count = nextBatch (singles.size() - start);
         std::vector<PendingPatch> converted (count);
         std::vector<PatchName> names (count);
         runEach (count,
@@ -328,9 +332,9 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
         return &tone->voice;
     };
     const auto& multis = messages.multis;
-    for (std::size_t start = 0; start < multis.size(); start += batchSize)
+    for (std::size_t start = 0, count = 0; start < multis.size(); start += count)
     {
-        const auto count = std::min (batchSize, multis.size() - start);
+        count = nextBatch (multis.size() - start);
         std::vector<PendingPatch> converted (count);
         std::vector<PatchName> names (count);
         runEach (count,

@@ -110,13 +110,14 @@ using PatchWriter = std::function<PatchXmlResult (const ParameterSet& parameterS
 using PatchSink = std::function<void (ConvertedPatch& patch)>;
 
 /** Converts, then writes, several patches of a file at once: `run (count, work)` calls work (0)
-    to work (count - 1), each once, on any threads, and returns when all are done. Up to `size`
-    patches are handed over at a time. With an empty `run`, patches are converted and written one
-    by one.
+    to work (count - 1), each once, on any threads, and returns when all are done. Up to `size()`
+    patches are handed over at a time, asked before each batch (the threads free to help may
+    change while a file converts); one at a time without `size`. With an empty `run`, patches are
+    converted and written one by one.
 */
 struct PatchBatches
 {
-    int size = 1;
+    std::function<int()> size;
     std::function<void (int count, const std::function<void (int)>& write)> run;
 };
 

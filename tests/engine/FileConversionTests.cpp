@@ -435,7 +435,7 @@ TEST (FileConversion, PatchesWrittenInBatchesOnOtherThreadsGiveTheSameResult)
     {
         SCOPED_TRACE (size);
         PatchBatches batches;
-        batches.size = size;
+        batches.size = [size] { return size; };
         int largest = 0;
         // Each batch written backwards, every patch on a thread of its own.
         batches.run = [&largest] (int count, const std::function<void (int)>& write)
@@ -473,7 +473,7 @@ TEST (FileConversion, PatchesWrittenInBatchesOnOtherThreadsGiveTheSameResult)
         return writePatchXml (set, name, notes);
     };
     PatchBatches batches;
-    batches.size = 4;
+    batches.size = [] { return 4; };
     batches.run = [] (int count, const std::function<void (int)>& write)
     {
         for (int i = count; --i >= 0;)

@@ -310,7 +310,7 @@ TEST (RealDumpConversion, PatchesConvertedOnSeveralThreadsMatchTheMultisConverte
         {
             SCOPED_TRACE (std::string (fileName) + " " + std::to_string (size));
             PatchBatches batches;
-            batches.size = size;
+            batches.size = [size] { return size; };
             batches.run = [] (int count, const std::function<void (int)>& work)
             {
                 std::vector<std::thread> threads;
