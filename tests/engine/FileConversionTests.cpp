@@ -431,16 +431,30 @@ TEST (FileConversion, PatchesWrittenInBatchesOnOtherThreadsGiveTheSameResult)
         return lines;
     };
 
-    for (const auto size : {1, 2, 3, 50})
+    // Batch sizes, asked before each batch and taken in turn; what each batch then holds: three
+    // singles, then four multis.
+    const struct
     {
-        SCOPED_TRACE (size);
+        std::vector<int> sizes;
+        std::vector<int> batches;
+    } plans[] = {
+        {{1}, {1, 1, 1, 1, 1, 1, 1}},
+        {{2}, {2, 1, 2, 2}},
+        {{3}, {3, 3, 1}},
+        {{50}, {3, 4}},
+        {{2, 1, 3}, {2, 1, 3, 1}},
+    };
+    for (const auto& plan : plans)
+    {
+        SCOPED_TRACE (::testing::PrintToString (plan.sizes));
         PatchBatches batches;
-        batches.size = [size] { return size; };
-        int largest = 0;
+        std::size_t asked = 0;
+        batches.size = [&] { return plan.sizes[asked++ % plan.sizes.size()]; };
+        std::vector<int> counts;
         // Each batch written backwards, every patch on a thread of its own.
-        batches.run = [&largest] (int count, const std::function<void (int)>& write)
+        batches.run = [&counts] (int count, const std::function<void (int)>& write)
         {
-            largest = std::max (largest, count);
+            counts.push_back (count);
             std::vector<std::thread> threads;
             for (int i = count; --i >= 0;)
                 threads.emplace_back ([&write, i] { write (i); });
@@ -457,7 +471,11 @@ TEST (FileConversion, PatchesWrittenInBatchesOnOtherThreadsGiveTheSameResult)
         ASSERT_EQ (sunk.size(), plain.patches.size());
         for (std::size_t i = 0; i < sunk.size(); ++i)
             EXPECT_EQ (sunk[i], plain.patches[i].name.toStdString());
-        EXPECT_EQ (largest, std::min (size, 4)); // four multis, three singles
+        // Each batch is run twice: converted, then written.
+        std::vector<int> expected;
+        for (const auto count : plan.batches)
+            expected.insert (expected.end(), {count, count});
+        EXPECT_EQ (counts, expected);
     }
 
     // A writer that fails on the fourth patch: the same failure and log, in batches or not.
