@@ -150,9 +150,17 @@ private:
     int fileCount() const { return static_cast<int> (plan.source.files.size()); }
     const DumpSource& fileAt (int f) const { return plan.source.files[static_cast<std::size_t> (f)]; }
 
-    /** Starts the conversions that the pool and the memory budget allow, at least one: what the
-        files converting may hold, the pieces handed to the pool and those parked for their
-        dictionary count together. Under `lock`.
+    /** What counts against the memory budget: what the files converting hold, the patches packed
+        while they wait, the pieces parked for their dictionary and those handed to the pool.
+        Under `lock`.
+    */
+    std::size_t inUse() const
+    {
+        return held + packedBytes.load() + deflate.parkedSize() + deflate.inFlightLimit();
+    }
+
+    /** Starts the conversions that the pool and the memory budget (inUse) allow, at least one.
+        Under `lock`.
     */
     void startConversions()
     {
@@ -160,8 +168,7 @@ private:
         {
             const auto batch = batchSizeFor (pool.size(), running);
             const auto w = liveCost (batch, tuning.pieceBytes);
-            const auto inUse = held + packedBytes.load() + deflate.parkedSize() + deflate.inFlightLimit();
-            if (running > 0 && (running >= pool.size() || inUse + w > tuning.budgetBytes))
+            if (running > 0 && (running >= pool.size() || inUse() + w > tuning.budgetBytes))
                 return;
             held += w;
             live[static_cast<std::size_t> (nextStart)] = {batch, w};
@@ -181,8 +188,7 @@ private:
         auto& mine = live[static_cast<std::size_t> (f)];
         const auto batch = batchSizeFor (pool.size(), running - 1);
         const auto cost = liveCost (batch, tuning.pieceBytes);
-        const auto inUse = held + packedBytes.load() + deflate.parkedSize() + deflate.inFlightLimit();
-        if (batch < mine.batch || inUse - mine.cost + cost <= tuning.budgetBytes)
+        if (batch < mine.batch || inUse() - mine.cost + cost <= tuning.budgetBytes)
         {
             held = held - mine.cost + cost;
             mine = {batch, cost};
