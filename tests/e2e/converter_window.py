@@ -263,9 +263,12 @@ class Session:
         """The pixels of the name a visible row shows: compared, not read."""
         return self.grab_design((32, LIST_TOP + row * ROW_HEIGHT + 2, 170, 16)).data
 
-    def choose_from_row_menu(self, row, item, on_marker=False):
+    def choose_from_row_menu(self, row, item, on_marker=False, patience=15):
         """Opens a visible row's menu, with a right click on the row or a left click on its
-        three-dot marker, and chooses an item."""
+        three-dot marker, and chooses an item. The item is clicked again while the menu stays
+        open, as a person clicks again when nothing happens: a busy program (the sanitizer build
+        on a loaded machine) can lose a click. Each click is given `patience` seconds; three
+        clicks at most."""
         self.display.focus(self.window)
         y = LIST_TOP + row * ROW_HEIGHT + ROW_HEIGHT // 2
         if on_marker:
@@ -278,9 +281,17 @@ class Session:
         if h < 20 * items or h > 20 * items + 16:
             raise Failure(f"the row menu is {h} pixels high; {items} items of 20 expected")
         self.shot("row-menu")
-        self.display.click(x + w // 2, y + (h - 20 * items) // 2 + 20 * ROW_MENU.index(item) + 10)
-        self.display.wait_for_window_gone(MENU_TITLE)
-        self.rest_pointer()
+        item_y = y + (h - 20 * items) // 2 + 20 * ROW_MENU.index(item) + 10
+        for _ in range(3):
+            self.display.click(x + w // 2, item_y)
+            deadline = time.monotonic() + patience
+            while time.monotonic() < deadline:
+                if not self.display.find_windows(MENU_TITLE):
+                    self.rest_pointer()
+                    return
+                time.sleep(0.05)
+            self.shot("row-menu-still-open")
+        raise Failure(f"the row menu stayed open after three clicks on '{item}'")
 
     def alert_shown(self):
         return near(self.colour_at(ALERT_CONFIRM_PROBE), ACCENT)
@@ -295,12 +306,18 @@ class Session:
     def drop_files(self, paths, entry=(100, 150), shot=None, patience=40):
         """Drags `paths` in at `entry`, onto the drop area's centre, and drops them there once its
         outline is lit, as a person drags again when nothing lights up: a slow program (the
-        sanitizer build on a busy machine) can miss a drag. Each drag is given `patience`
-        seconds; three drags at most. `shot` names a screenshot taken while the outline is lit."""
+        sanitizer build on a busy machine) can miss a drag, or leave one unanswered. Each drag is
+        given `patience` seconds; three drags at most. `shot` names a screenshot taken while the
+        outline is lit."""
         for _ in range(3):
             with self.drag_files(paths) as drag:
-                drag.enter(*self.to_screen(entry))
-                drag.move(*self.to_screen(DROP_AREA_CENTRE))
+                try:
+                    drag.enter(*self.to_screen(entry))
+                    drag.move(*self.to_screen(DROP_AREA_CENTRE))
+                except XProtocolError as unanswered:
+                    self.log(f"  dragged again: {unanswered}")
+                    drag.leave()
+                    continue
                 deadline = time.monotonic() + patience
                 while time.monotonic() < deadline and not self.drop_outline_highlighted():
                     time.sleep(0.1)
