@@ -125,7 +125,10 @@ void removeLeftovers (const juce::File& target)
     }
 }
 
-/** A file opened with the platform's own calls, so that every failure keeps the system's reason. */
+/** A file opened with the platform's own calls, so that every failure keeps the system's reason.
+    One thread writes; others may read what is written meanwhile (readAt), and the first failure of
+    any of them is kept.
+*/
 class NativeFile
 {
 public:
@@ -165,9 +168,14 @@ public:
         while (size > 0)
         {
 #if JUCE_WINDOWS
+            // At the end of what is written, not at the file pointer, which a read at an offset
+            // moves.
+            OVERLAPPED at{};
+            at.Offset = (DWORD)(bytesWritten & 0xffffffff);
+            at.OffsetHigh = (DWORD)(bytesWritten >> 32);
             DWORD written = 0;
             const auto chunk = (DWORD)std::min<size_t> (size, 1u << 30);
-            if (!WriteFile (handle, data, chunk, &written, nullptr) || written == 0)
+            if (!WriteFile (handle, data, chunk, &written, &at) || written == 0)
                 return fail();
 #else
             const auto written = ::write (fd, data, size);
@@ -178,9 +186,7 @@ public:
 #endif
             data += written;
             size -= (size_t)written;
-#if !JUCE_WINDOWS
             bytesWritten += written;
-#endif
         }
 #if !JUCE_WINDOWS
         // A file that is to be synced starts reaching the disk while the rest is still written,
@@ -242,13 +248,13 @@ public:
     /** Records the system's latest error (or `code`) as the failure unless one is recorded; false. */
     bool fail (int code = 0)
     {
-        if (error == 0)
-            error = code != 0 ? code : lastSystemError();
+        auto none = 0;
+        error.compare_exchange_strong (none, code != 0 ? code : lastSystemError());
         return false;
     }
 
     /** The first failure's error code; 0 when none. */
-    int error = 0;
+    std::atomic<int> error{0};
 
     /** Set for a file that sync() is called on once it is written. */
     bool syncsLater = false;
@@ -256,6 +262,7 @@ public:
 private:
 #if JUCE_WINDOWS
     HANDLE handle = INVALID_HANDLE_VALUE;
+    juce::int64 bytesWritten = 0;
 #else
     static constexpr off_t writeBehindBytes = 4 << 20;
     int fd = -1;
@@ -434,6 +441,20 @@ bool ScratchFile::failed() const
 juce::String ScratchFile::failure() const
 {
     return parts->file.error != 0 ? systemReason (parts->file.error) : juce::String();
+}
+
+bool ScratchFile::copyTo (juce::int64 offset, juce::int64 size, juce::OutputStream& out)
+{
+    std::vector<char> buffer ((size_t)juce::jlimit<juce::int64> (0, 1 << 20, size));
+    while (size > 0)
+    {
+        const auto got = parts->file.readAt (offset, buffer.data(), (size_t)std::min<juce::int64> (size, (juce::int64)buffer.size()));
+        if (got <= 0 || !out.write (buffer.data(), (size_t)got))
+            return false;
+        offset += got;
+        size -= got;
+    }
+    return true;
 }
 
 std::unique_ptr<juce::InputStream> ScratchFile::createReader()

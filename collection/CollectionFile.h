@@ -8,16 +8,18 @@
 /** The two files a collection write makes beside its output, and what is left of them when the
     write is cut short.
 
-    The scratch file holds the compressed pieces until the collection is assembled. It is nameless
+    The scratch file holds the compressed pieces in the order they are made, until they can go
+    into the collection in the order of the data. It is nameless
     from the start (Linux: opened with O_TMPFILE, or unlinked right after it is opened; Windows:
     opened delete-on-close), so the system removes it however the process ends, and it is never
     synced: it is thrown away.
 
-    The temporary file ".NAME.PID.N.partial" receives the finished collection and is renamed over
-    NAME once it is complete and synced; the folder is synced after the rename. A failed write
-    removes it, and the command line removes it when interrupted (setTemporaryFileHook). Only a
-    process killed outright (SIGKILL, a power cut) while it copies the collection leaves one behind:
-    the next write of NAME in that folder removes every such file whose process is gone.
+    The temporary file ".NAME.PID.N.partial" receives the collection as it is written and is
+    renamed over NAME once it is complete and synced; the folder is synced after the rename. A
+    failed write removes it, and the command line removes it when interrupted
+    (setTemporaryFileHook). Only a process killed outright (SIGKILL, a power cut) while it writes
+    the collection leaves one behind: the next write of NAME in that folder removes every such file
+    whose process is gone.
 */
 namespace collectionfile
 {
@@ -46,6 +48,11 @@ public:
 
     /** The system's reason for the first failure; empty when there was none or it is unknown. */
     juce::String failure() const;
+
+    /** Copies `size` bytes at `offset` of what output() has written and flushed into `out`; false
+        when reading or writing failed. Any thread, while another one writes on.
+    */
+    bool copyTo (juce::int64 offset, juce::int64 size, juce::OutputStream& out);
 
     /** Reads back what output() has written and flushed; null when the file is not open. */
     std::unique_ptr<juce::InputStream> createReader();

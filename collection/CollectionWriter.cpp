@@ -10,6 +10,7 @@
 #include "dumps/PathNames.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -122,38 +123,95 @@ bool writeCollectionStream (const juce::ValueTree& tree, juce::OutputStream& des
 
 namespace
 {
+/** A collection file being written: the checks that come first, then the temporary file that
+    becomes the file when the write is committed, and the stream into it (through `filter`).
+*/
+class CollectionFileWrite
+{
+public:
+    CollectionFileWrite (const juce::File& file, const CollectionStreamFilter& filter)
+    {
+        // Write through a link to the file it names rather than replace the link.
+        const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
+        if (target.getFullPathName().isEmpty())
+            return;
+        if (target.isDirectory())
+        {
+            reason = "Is a directory";
+            return;
+        }
+        if (reason = createFolder (target.getParentDirectory()); reason.isNotEmpty())
+            return;
+
+        // Only a regular file is replaced: renaming the finished file over a device or pipe would
+        // put a regular file where /dev/null was, and writing into it in place cannot keep the
+        // old state.
+        if (target.exists() && !isRegularFile (target))
+        {
+            reason = "not a regular file";
+            return;
+        }
+
+        // A file the user may not write stays as it is, as it would if it were opened for
+        // writing: renaming over it only needs the directory to be writable.
+        if (target.exists() && !target.hasWriteAccess())
+        {
+            reason = "Permission denied";
+            return;
+        }
+
+        // Until it is committed, the temporary file is removed when this object goes, and the
+        // target is untouched.
+        temporary.emplace (target);
+        if (temporary->openedOk())
+            filtered.emplace (temporary->output(), filter);
+    }
+
+    /** Where the data goes; null when the file cannot be written. */
+    juce::OutputStream* stream() const { return filtered ? filtered->get() : nullptr; }
+
+    /** Makes the data written the file's content; `dataWritten` false when writing it failed. */
+    FileWrite commit (bool dataWritten)
+    {
+        if (stream() != nullptr && dataWritten && temporary->commit())
+            return {true, {}};
+        return {false, temporary ? temporary->failure() : reason};
+    }
+
+    /** Leaves the file as it was and removes the temporary file now. */
+    void discard()
+    {
+        filtered.reset();
+        temporary.reset();
+    }
+
+private:
+    juce::String reason;
+    std::optional<collectionfile::ReplacingFile> temporary;
+    std::optional<FilteredStream> filtered;
+};
+
 /** writeCollectionTree for any writer of the compressed data. */
 FileWrite writeCollectionFile (const CollectionDataWriter& writeData, const juce::File& file,
                                const CollectionStreamFilter& filter)
 {
-    // Write through a link to the file it names rather than replace the link.
-    const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
-    if (target.getFullPathName().isEmpty())
-        return {};
-    if (target.isDirectory())
-        return {false, "Is a directory"};
+    CollectionFileWrite write (file, filter);
+    return write.commit (write.stream() != nullptr && writeData (*write.stream()));
+}
 
-    if (const auto reason = createFolder (target.getParentDirectory()); reason.isNotEmpty())
-        return {false, reason};
+/** The outcome of writing the collection of `matched` patches to `file`. */
+CollectionResult writtenCollection (int matched, const juce::File& file, const FileWrite& written)
+{
+    const auto path = file.getFullPathName();
+    if (!written.written || !file.existsAsFile())
+        return failedCollection (failedToWrite (path, written.reason));
 
-    // Only a regular file is replaced: renaming the finished file over a device or pipe would put
-    // a regular file where /dev/null was, and writing into it in place cannot keep the old state.
-    if (target.exists() && !isRegularFile (target))
-        return {false, "not a regular file"};
-
-    // A file the user may not write stays as it is, as it would if it were opened for writing:
-    // renaming over it only needs the directory to be writable.
-    if (target.exists() && !target.hasWriteAccess())
-        return {false, "Permission denied"};
-
-    // On failure the temporary file is removed when `temporary` goes, and the target is untouched.
-    collectionfile::ReplacingFile temporary (target);
-    if (!temporary.openedOk())
-        return {false, temporary.failure()};
-    const FilteredStream out (temporary.output(), filter);
-    if (out.get() == nullptr || !writeData (*out.get()) || !temporary.commit())
-        return {false, temporary.failure()};
-    return {true, {}};
+    CollectionResult result;
+    result.success = true;
+    result.outputPath = path;
+    result.message = "Wrote " + juce::String (matched) + " patch(es) to " +
+                     lastComponent (path, PathSeparators::slashOrBackslash);
+    return result;
 }
 } // namespace
 
@@ -225,20 +283,11 @@ CollectionResult collectionwriter::writeMatchedCollection (int matched, const ju
     if (matched == 0)
         return failedCollection ("No patches could be matched after conversion.");
 
-    const auto file = collectionFileFor (outputFile);
-    const auto path = file.getFullPathName();
-
     // writeCollectionFile creates the parent directory of the file it writes.
-    const auto written = path.isEmpty() ? FileWrite{} : writeCollectionFile (writeData, file, filter);
-    if (!written.written || !file.existsAsFile())
-        return failedCollection (failedToWrite (path, written.reason));
-
-    CollectionResult result;
-    result.success = true;
-    result.outputPath = path;
-    result.message = "Wrote " + juce::String (matched) + " patch(es) to " +
-                     lastComponent (path, PathSeparators::slashOrBackslash);
-    return result;
+    const auto file = collectionFileFor (outputFile);
+    return writtenCollection (matched, file,
+                              file.getFullPathName().isEmpty() ? FileWrite{}
+                                                               : writeCollectionFile (writeData, file, filter));
 }
 
 namespace
@@ -261,44 +310,76 @@ struct CompressedChildren
     bool written = false;
 };
 
+/** Compresses the children into `scratchStream`, the scratch file's stream through the test's
+    filter (null when there is none), and with `inOrder` into that too.
+*/
 CompressedChildren compressChildren (const juce::Array<PatchEntry>& entries,
                                      const juce::String& collectionName, const CollectionOptions& options,
                                      const WriterSeams& seams, collectionfile::ScratchFile& scratch,
-                                     WorkerPool& pool)
+                                     juce::OutputStream* scratchStream, WorkerPool& pool,
+                                     const InOrderOutput* inOrder)
 {
     CompressedChildren children;
-    const FilteredStream filtered (scratch.output(), seams.fileFilter);
     const auto tuning = seams.tuning.value_or (streamTuningFor (entries.size()));
 
     // Without a scratch file there is no collection to write, but the files are still converted:
     // a failed conversion or an empty result is reported before a failed write.
     DiscardingStream nowhere;
-    const auto opened = scratch.openedOk() && filtered.get() != nullptr;
-    children.streamed = compressCollectionChildren (
-        entries, collectionName, pool, opened ? *filtered.get() : nowhere, options.progress, tuning);
+    const auto opened = scratch.openedOk() && scratchStream != nullptr;
+    children.streamed = compressCollectionChildren (entries, collectionName, pool,
+                                                    opened ? *scratchStream : nowhere, options.progress,
+                                                    tuning, opened ? inOrder : nullptr);
     scratch.output().flush();
     children.streamed.scratchFailed = children.streamed.scratchFailed || (opened && scratch.failed());
     children.written = opened && !children.streamed.scratchFailed;
     return children;
 }
 
-/** The zlib stream of the collection: its header, the root's head as a piece of its own (its child
-    count is known only now), the children's pieces copied from the scratch file in order, the
-    final block and the Adler-32 of it all.
+/** The start of the collection's zlib stream: its header and the root's head for `childCount`
+    children, compressed as a piece of its own, with the Adler-32 of the head.
+*/
+struct DataHead
+{
+    std::string bytes;
+    std::uint32_t adler = 1;
+    bool ok = false;
+};
+
+DataHead collectionDataHead (const juce::String& collectionName, int childCount)
+{
+    const auto head = collectionRootHead (collectionName, childCount);
+    const auto piece = deflatePiece ({static_cast<const char*> (head.getData()), head.getSize()}, {}, false);
+    DataHead start;
+    start.bytes = {'\x78', '\x9c'}; // deflate, 32 KiB window, default level, no dictionary
+    start.bytes += piece.bytes;
+    start.adler = piece.adler;
+    start.ok = piece.ok;
+    return start;
+}
+
+/** The end of the collection's zlib stream after the children: the final block and the Adler-32
+    of the head and the children together.
+*/
+std::string collectionDataEnd (const DataHead& head, const StreamedChildren& children)
+{
+    auto end = ParallelDeflate::finalBlock();
+    const auto adler = combineAdler (head.adler, children.adler, children.length);
+    for (const auto shift : {24, 16, 8, 0})
+        end += static_cast<char> ((adler >> shift) & 0xff);
+    return end;
+}
+
+/** The zlib stream of the collection: its head (the child count is known only now), the
+    children's pieces copied from the scratch file in order, and its end.
 */
 bool writeCollectionData (juce::OutputStream& destination, const juce::String& collectionName,
                           const StreamedChildren& children, collectionfile::ScratchFile& scratch)
 {
     CheckedOutputStream out (destination);
-    const unsigned char header[] = {0x78, 0x9c}; // deflate, 32 KiB window, default level, no dictionary
-    out.write (header, sizeof (header));
-
-    const auto head = collectionRootHead (collectionName, children.childCount);
-    const auto headPiece =
-        deflatePiece ({static_cast<const char*> (head.getData()), head.getSize()}, {}, false);
-    if (!headPiece.ok)
+    const auto head = collectionDataHead (collectionName, children.childCount);
+    if (!head.ok)
         return false;
-    out.write (headPiece.bytes.data(), headPiece.bytes.size());
+    out.write (head.bytes.data(), head.bytes.size());
 
     const auto pieces = scratch.createReader();
     if (pieces == nullptr)
@@ -308,14 +389,8 @@ bool writeCollectionData (juce::OutputStream& destination, const juce::String& c
             out.writeFromInputStream (*pieces, piece.size) != piece.size)
             return false;
 
-    const auto end = ParallelDeflate::finalBlock();
+    const auto end = collectionDataEnd (head, children);
     out.write (end.data(), end.size());
-
-    const auto adler = combineAdler (headPiece.adler, children.adler, children.length);
-    const unsigned char trailer[] = {
-        static_cast<unsigned char> (adler >> 24), static_cast<unsigned char> (adler >> 16),
-        static_cast<unsigned char> (adler >> 8), static_cast<unsigned char> (adler)};
-    out.write (trailer, sizeof (trailer));
     return !out.failed();
 }
 } // namespace
@@ -344,17 +419,34 @@ CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> 
                            "could not start " + juce::String (pool.size()) + " threads"));
 
     // The root's child count comes before the children, and is known only once every file is
-    // converted. The children are therefore compressed first, into a scratch file beside the
-    // collection (on the same disk, in the folder created for it first), and the collection's
-    // temporary file is written from it at the end. No patch is held in memory longer than it
+    // converted. The children are therefore compressed into a scratch file beside the collection
+    // (on the same disk, in the folder created for it first), and go on from there into the
+    // collection's temporary file in order as soon as they can, behind the root's head for every
+    // entry. When every entry goes in, as it mostly does, that head is the right one and the file
+    // is complete with the last piece; otherwise it is written again from the scratch file at the
+    // end, with the head for the children there are. No patch is held in memory longer than it
     // takes to compress it.
-    const auto path = collectionFileFor (outputFile).getFullPathName();
+    const auto file = collectionFileFor (outputFile);
+    const auto path = file.getFullPathName();
     // The scratch file goes before the folder, which can then be removed when the write failed.
-    CollectionFolder folder (collectionFileFor (outputFile).getParentDirectory());
-    collectionfile::ScratchFile scratch (collectionFileFor (outputFile));
+    CollectionFolder folder (file.getParentDirectory());
+    collectionfile::ScratchFile scratch (file);
     const auto scratchFailure = folder.failure.isNotEmpty() ? folder.failure : scratch.failure();
+    const FilteredStream scratchStream (scratch.output(), seams.fileFilter);
 
-    const auto children = compressChildren (entries, collectionName, options, seams, scratch, pool);
+    std::optional<CollectionFileWrite> early;
+    std::optional<InOrderOutput> inOrder;
+    const auto guessedHead = collectionDataHead (collectionName, entries.size());
+    if (folder.failure.isEmpty() && scratch.openedOk() && scratchStream.get() != nullptr && guessedHead.ok)
+    {
+        early.emplace (file, seams.fileFilter);
+        if (auto* out = early->stream(); out != nullptr && out->write (guessedHead.bytes.data(), guessedHead.bytes.size()))
+            inOrder.emplace (InOrderOutput{*out, [&scratch] (juce::int64 offset, juce::int64 size, juce::OutputStream& to)
+                                           { return scratch.copyTo (offset, size, to); }});
+    }
+
+    const auto children = compressChildren (entries, collectionName, options, seams, scratch,
+                                            scratchStream.get(), pool, inOrder ? &*inOrder : nullptr);
     const auto& streamed = children.streamed;
     if (streamed.error.isNotEmpty())
     {
@@ -377,12 +469,22 @@ CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> 
                                    " patch(es) would be left out; nothing written");
     else if (!children.written && streamed.childCount > 0)
         result = failedCollection (failedToWrite (path, scratchFailure));
+    else if (streamed.followed && streamed.childCount == entries.size())
+    {
+        const auto end = collectionDataEnd (guessedHead, streamed);
+        result = writtenCollection (streamed.childCount, file,
+                                    early->commit (early->stream()->write (end.data(), end.size())));
+    }
     else
+    {
+        if (early)
+            early->discard();
         result = writeMatchedCollection (
             streamed.childCount, outputFile,
             [&] (juce::OutputStream& out)
             { return writeCollectionData (out, collectionName, streamed, scratch); },
             seams.fileFilter);
+    }
     if (result.success && options.progress)
         options.progress (entries.size(), entries.size());
     if (result.success)

@@ -73,7 +73,8 @@ class ConversionSchedule
 public:
     ConversionSchedule (const juce::Array<PatchEntry>& entriesToWrite, const juce::String& name,
                         WorkerPool& poolToUse, juce::OutputStream& scratch,
-                        const std::function<void (int, int)>& progressToCall, const StreamTuning& tuningToUse)
+                        const std::function<void (int, int)>& progressToCall, const StreamTuning& tuningToUse,
+                        const InOrderOutput* inOrder)
         : entries (entriesToWrite), collectionName (name), pool (poolToUse), progress (progressToCall),
           tuning (tuningToUse), plan (planFiles (entriesToWrite)),
           deflate (scratch, poolToUse, tuningToUse.pieceBytes),
@@ -81,6 +82,8 @@ public:
     {
         slots.resize (plan.source.files.size());
         live.resize (plan.source.files.size());
+        if (inOrder != nullptr)
+            deflate.follow (*inOrder);
     }
 
     ~ConversionSchedule()
@@ -125,6 +128,7 @@ public:
         result.pieces = deflate.pieces();
         result.adler = deflate.adler();
         result.length = deflate.length();
+        result.followed = deflate.followed();
         return result;
     }
 
@@ -350,8 +354,8 @@ StreamedChildren compressCollectionChildren (const juce::Array<PatchEntry>& entr
                                              const juce::String& collectionName, WorkerPool& pool,
                                              juce::OutputStream& scratch,
                                              const std::function<void (int, int)>& progress,
-                                             const StreamTuning& tuning)
+                                             const StreamTuning& tuning, const InOrderOutput* inOrder)
 {
-    ConversionSchedule schedule (entries, collectionName, pool, scratch, progress, tuning);
+    ConversionSchedule schedule (entries, collectionName, pool, scratch, progress, tuning, inOrder);
     return schedule.run();
 }

@@ -72,6 +72,9 @@ struct StreamedChildren
     std::vector<StoredPiece> pieces;
     std::uint32_t adler = 1;
     std::uint64_t length = 0;
+
+    /** True when every piece also went into the in-order output, in the order of the data. */
+    bool followed = false;
 };
 
 /** Converts the source files of `entries` on `pool` (each distinct dump once, by DumpSource's
@@ -83,10 +86,12 @@ struct StreamedChildren
     convert stops the conversions not yet begun; the error names the first file in list order
     that failed. `progress` (may be empty) gets (entries done, entries in all) from the pool's
     threads, about once per file or piece, one call at a time; a thread that finds another one
-    reporting skips its report rather than wait.
+    reporting skips its report rather than wait. With `inOrder`, the pieces also go there in the
+    order of the data as they come (ParallelDeflate::follow).
 */
 StreamedChildren compressCollectionChildren (const juce::Array<PatchEntry>& entries,
                                              const juce::String& collectionName, WorkerPool& pool,
                                              juce::OutputStream& scratch,
                                              const std::function<void (int, int)>& progress,
-                                             const StreamTuning& tuning = {});
+                                             const StreamTuning& tuning = {},
+                                             const InOrderOutput* inOrder = nullptr);

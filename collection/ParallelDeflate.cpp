@@ -26,6 +26,36 @@ std::string windowAfter (const std::string& before, std::string_view after)
 }
 } // namespace
 
+namespace
+{
+/** A deflate state of the collection's settings and an output buffer, made once for each thread
+    and reset for every piece: the allocator then sees no block of half a megabyte come and go for
+    each piece, which with many threads costs page faults on every one.
+*/
+struct Deflater
+{
+    Deflater()
+    {
+        // Negative window bits: raw deflate, the header and trailer are the caller's.
+        ready = deflateInit2 (&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) ==
+                Z_OK;
+    }
+
+    ~Deflater()
+    {
+        if (ready)
+            deflateEnd (&stream);
+    }
+
+    Deflater (const Deflater&) = delete;
+    Deflater& operator= (const Deflater&) = delete;
+
+    z_stream stream{};
+    bool ready = false;
+    std::string out;
+};
+} // namespace
+
 DeflatedPiece deflatePiece (std::string_view data, std::string_view dictionary, bool last)
 {
     DeflatedPiece piece;
@@ -34,9 +64,9 @@ DeflatedPiece deflatePiece (std::string_view data, std::string_view dictionary, 
                                                        reinterpret_cast<const Bytef*> (data.data()),
                                                        static_cast<uInt> (data.size())));
 
-    z_stream stream{};
-    // Negative window bits: raw deflate, the header and trailer are the caller's.
-    if (deflateInit2 (&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    thread_local Deflater deflater;
+    auto& stream = deflater.stream;
+    if (!deflater.ready || deflateReset (&stream) != Z_OK)
         return piece;
 
     const auto primer = windowOf (dictionary);
@@ -47,23 +77,23 @@ DeflatedPiece deflatePiece (std::string_view data, std::string_view dictionary, 
     stream.next_in = reinterpret_cast<Bytef*> (const_cast<char*> (data.data()));
     stream.avail_in = static_cast<uInt> (data.size());
     // The bound covers the data; the flush marker or the final block come on top.
-    piece.bytes.resize (deflateBound (&stream, static_cast<uLong> (data.size())) + 16);
+    auto& out = deflater.out;
+    out.resize (std::max (out.size(), deflateBound (&stream, static_cast<uLong> (data.size())) + 16));
     std::size_t used = 0;
     const auto flush = last ? Z_FINISH : Z_SYNC_FLUSH;
     for (;;)
     {
-        stream.next_out = reinterpret_cast<Bytef*> (&piece.bytes[used]);
-        stream.avail_out = static_cast<uInt> (piece.bytes.size() - used);
+        stream.next_out = reinterpret_cast<Bytef*> (&out[used]);
+        stream.avail_out = static_cast<uInt> (out.size() - used);
         const auto status = deflate (&stream, flush);
-        used = piece.bytes.size() - stream.avail_out;
+        used = out.size() - stream.avail_out;
         const auto complete = last ? status == Z_STREAM_END : stream.avail_out > 0;
         piece.ok = complete && (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR);
         if (complete || (status != Z_OK && status != Z_BUF_ERROR))
             break;
-        piece.bytes.resize (piece.bytes.size() * 2);
+        out.resize (out.size() * 2);
     }
-    piece.bytes.resize (used);
-    deflateEnd (&stream);
+    piece.bytes.assign (out.data(), used);
     return piece;
 }
 
@@ -86,7 +116,13 @@ ParallelDeflate::ParallelDeflate (juce::OutputStream& scratchToUse, WorkerPool& 
 ParallelDeflate::~ParallelDeflate()
 {
     std::unique_lock<std::mutex> guard (lock);
-    changed.wait (guard, [this] { return inFlight == 0 && handing == 0; });
+    changed.wait (guard, [this] { return inFlight == 0 && handing == 0 && !copying; });
+}
+
+void ParallelDeflate::follow (const InOrderOutput& followerToUse)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    follower = &followerToUse;
 }
 
 std::string ParallelDeflate::finalBlock()
@@ -121,12 +157,59 @@ void ParallelDeflate::compress (Key key, std::string data, std::string dictionar
 
 void ParallelDeflate::store (Key key, const DeflatedPiece& piece)
 {
-    std::lock_guard<std::mutex> guard (lock);
+    std::unique_lock<std::mutex> guard (lock);
     // A piece zlib could not make fails the collection as a failed write would.
     if (!scratchFailed && (!piece.ok || !scratch.write (piece.bytes.data(), piece.bytes.size())))
         scratchFailed = true;
     done[key] = {{position, static_cast<juce::int64> (piece.bytes.size())}, piece.adler, piece.length};
     position += static_cast<juce::int64> (piece.bytes.size());
+    changed.notify_all();
+    if (follower != nullptr && key == nextToFollow)
+    {
+        guard.unlock();
+        catchUp();
+    }
+}
+
+void ParallelDeflate::skipEnded (Key& key) const
+{
+    for (auto count = piecesOf.find (key.first); count != piecesOf.end() && key.second >= count->second;
+         count = piecesOf.find (key.first))
+        key = {key.first + 1, 0};
+}
+
+void ParallelDeflate::catchUp()
+{
+    std::unique_lock<std::mutex> guard (lock);
+    if (follower == nullptr || copying)
+        return; // the thread that is copying looks again before it stops
+    copying = true;
+    for (;;)
+    {
+        // The run of stored pieces from the next one to follow, as stretches of the scratch stream.
+        std::vector<StoredPiece> run;
+        for (auto at = done.find (nextToFollow); at != done.end(); at = done.find (nextToFollow))
+        {
+            const auto& stored = at->second.stored;
+            if (!run.empty() && run.back().offset + run.back().size == stored.offset)
+                run.back().size += stored.size;
+            else
+                run.push_back (stored);
+            ++nextToFollow.second;
+            skipEnded (nextToFollow);
+        }
+        if (run.empty() || followFailed || failed())
+            break;
+        // Written under the lock, like every piece: the run reaches the file before it is read.
+        scratch.flush();
+        guard.unlock();
+        auto copied = true;
+        for (const auto& stretch : run)
+            copied = copied && follower->copy (stretch.offset, stretch.size, follower->out);
+        guard.lock();
+        followFailed = followFailed || !copied;
+    }
+    copying = false;
     changed.notify_all();
 }
 
@@ -140,6 +223,8 @@ void ParallelDeflate::segmentEnded (int index, Ended ended)
         ended.first.shrink_to_fit();
         ended.tail.shrink_to_fit();
         parkedBytes += ended.first.size() + ended.tail.size();
+        piecesOf[index] = ended.pieces;
+        skipEnded (nextToFollow); // an empty segment has no piece to wait for
         waiting.emplace (index, std::move (ended));
         // Segments end in any order; each one's first piece starts once all before it have ended.
         for (auto next = waiting.find (nextSegment); next != waiting.end(); next = waiting.find (nextSegment))
@@ -165,6 +250,8 @@ void ParallelDeflate::segmentEnded (int index, Ended ended)
         --handing;
         changed.notify_all();
     }
+    // With its number of pieces known, the pieces after the segment may follow now.
+    catchUp();
 }
 
 bool ParallelDeflate::finish (int segmentCount)
@@ -177,7 +264,21 @@ bool ParallelDeflate::finish (int segmentCount)
         checksum = combineAdler (checksum, piece.adler, piece.length);
         total += piece.length;
     }
+    segmentsFinished = segmentCount;
+    if (follower != nullptr)
+    {
+        // No piece comes any more: what a worker is still copying, then the rest on this thread.
+        changed.wait (guard, [this] { return !copying; });
+        guard.unlock();
+        catchUp();
+    }
     return !failed();
+}
+
+bool ParallelDeflate::followed() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return follower != nullptr && !followFailed && !failed() && nextToFollow == Key{segmentsFinished, 0};
 }
 
 std::vector<StoredPiece> ParallelDeflate::pieces() const
@@ -232,5 +333,6 @@ void ParallelDeflate::Segment::end()
     ended.first = std::move (first);
     ended.tail = tail;
     ended.length = length;
+    ended.pieces = cut;
     owner.segmentEnded (index, std::move (ended));
 }

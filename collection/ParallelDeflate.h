@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,7 +29,9 @@
 // piece waits until every segment before it has ended, since its dictionary is their last 32 KiB;
 // the others are compressed at once, ahead of any other work of the pool. Compressed pieces go
 // into a scratch stream in the order they finish; pieces() tells where each one is, in the order
-// of the data.
+// of the data. A follower (follow()) also gets the pieces in the order of the data as they come:
+// each run of pieces is copied out of the scratch stream as soon as every piece before it is
+// there, by whichever thread stored the piece that completed it, one thread at a time.
 //
 // Settings are a collection file's: level -1 (zlib's 6), window bits 15, memory level 8, the
 // default strategy; the pieces are raw deflate data, without zlib header and trailer.
@@ -72,6 +75,21 @@ struct StoredPiece
     juce::int64 size = 0;
 };
 
+/** Copies `size` bytes at `offset` of a scratch stream, written and flushed, into `out`; false
+    when reading or writing failed. Called on any thread while the scratch stream is written
+    further on.
+*/
+using ScratchCopier = std::function<bool (juce::int64 offset, juce::int64 size, juce::OutputStream& out)>;
+
+/** Where a ParallelDeflate puts the pieces in the order of the data while it compresses them:
+    `out`, written by one thread at a time, and how pieces are read back from the scratch stream.
+*/
+struct InOrderOutput
+{
+    juce::OutputStream& out;
+    ScratchCopier copy;
+};
+
 /** Compresses the segments of one deflate stream on a pool into a scratch stream. */
 class ParallelDeflate
 {
@@ -82,6 +100,12 @@ public:
 
     /** Waits until the pool has let go of every piece. */
     ~ParallelDeflate();
+
+    /** From now on, every piece also goes into `follower.out`, in the order of the data, as soon as
+        it and every piece before it are in the scratch stream. `follower` must outlive this
+        object. Called before the first segment is written.
+    */
+    void follow (const InOrderOutput& follower);
 
     /** The writer of one segment: a stream to write the segment's data into, in order, on one
         thread. end() hands the rest over; every segment number must be ended once, an empty
@@ -113,10 +137,14 @@ public:
         int cut = 0;
     };
 
-    /** Waits until segments 0 to count - 1 have ended and every piece is in the scratch stream;
-        false when a write into it failed.
+    /** Waits until segments 0 to count - 1 have ended and every piece is in the scratch stream,
+        and with a follower, until every piece is in its stream too; false when a write into the
+        scratch stream failed.
     */
     bool finish (int segmentCount);
+
+    /** After finish(): true when there is a follower and every piece went into its stream. */
+    bool followed() const;
 
     /** True once a write into the scratch stream failed. Any thread. */
     bool failed() const { return scratchFailed.load(); }
@@ -148,6 +176,7 @@ private:
     {
         std::string first, tail;
         std::uint64_t length = 0;
+        int pieces = 0;
     };
 
     struct Done
@@ -160,6 +189,8 @@ private:
     void compress (Key key, std::string data, std::string dictionary);
     void store (Key key, const DeflatedPiece& piece);
     void segmentEnded (int index, Ended ended);
+    void skipEnded (Key& key) const;
+    void catchUp();
 
     juce::OutputStream& scratch;
     WorkerPool& pool;
@@ -183,4 +214,14 @@ private:
     std::atomic<bool> scratchFailed{false};
     std::size_t parkedBytes = 0; // under `lock`; published in `parked`
     std::atomic<std::size_t> parked{0};
+
+    // The follower, under `lock`: each ended segment's number of pieces, the first piece not yet
+    // handed to the follower, whether a thread is copying (only one at a time, outside the lock)
+    // and whether a copy failed.
+    const InOrderOutput* follower = nullptr;
+    std::map<int, int> piecesOf;
+    Key nextToFollow{0, 0};
+    bool copying = false;
+    bool followFailed = false;
+    int segmentsFinished = -1;
 };

@@ -190,14 +190,14 @@ struct Workspace
 };
 } // namespace
 
-TEST (InterruptedWrite, ASignalWhileTheCollectionIsCopiedRemovesItsTemporaryFileAndKeepsTheOldOne)
+TEST (InterruptedWrite, ASignalWhileTheCollectionIsWrittenRemovesItsTemporaryFileAndKeepsTheOldOne)
 {
     Workspace space;
     for (const auto signalNumber : {SIGINT, SIGTERM})
     {
         SCOPED_TRACE (signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
         bool caught = false;
-        // The copy takes a fraction of a second: a run that ends before it is seen is tried again.
+        // A run that ends before its temporary file is seen is tried again.
         for (int attempt = 0; attempt < 5 && !caught; ++attempt)
         {
             Child child (collectionArgs (space.folders), space.temp.dir);
@@ -229,13 +229,15 @@ TEST (InterruptedWrite, ASignalWhileConvertingLeavesNothingAndTheScratchFileIsNe
     Workspace space;
     Child child (collectionArgs (space.folders), space.temp.dir);
 
-    // Watch the folder for a while: the scratch file exists by now but has no name.
+    // Watch the folder for a while: the scratch file exists by now but has no name; the
+    // temporary file the pieces go into in order does.
     juce::StringArray seen;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (400);
     while (std::chrono::steady_clock::now() < until)
         for (const auto& name : namesIn (space.out))
             seen.addIfNotAlreadyThere (name);
     ASSERT_TRUE (child.running()) << "finished before it could be interrupted";
+    seen.removeString (partialName ("Set.qvelCol", child.id()));
     EXPECT_EQ (seen, juce::StringArray ("Set.qvelCol"));
 
     kill (child.id(), SIGINT);

@@ -68,7 +68,7 @@ void recordTemporaryFile (const std::filesystem::path& path, bool exists)
 }
 } // namespace
 
-TEST (CollectionFiles, TheScratchFileHasNoNameAndTheTemporaryFileOneOnlyWhileTheCollectionIsCopied)
+TEST (CollectionFiles, TheScratchFileHasNoNameAndTheTemporaryFileOneOnlyWhileTheCollectionIsWritten)
 {
     TempDir temp;
     const auto target = temp.file ("new/folder/Set.qvelCol");
@@ -114,7 +114,7 @@ TEST (CollectionFiles, TheTemporaryFileIsAnnouncedBeforeItExistsAndAgainWhenItIs
         bool written;
     } cases[] = {
         {"written", std::numeric_limits<size_t>::max(), true},
-        {"the disk fills while the collection is copied", 10, false},
+        {"the disk fills while the collection is written", 10, false},
     };
     for (const auto& c : cases)
     {

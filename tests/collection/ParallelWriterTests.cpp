@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -58,15 +59,48 @@ CollectionOptions withJobs (int jobs)
     return options;
 }
 
+/** A scratch stream in memory that a follower may read while pieces are written into it. */
+class SharedScratch : public juce::OutputStream
+{
+public:
+    void flush() override {}
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return (juce::int64)bytes.getDataSize(); }
+
+    bool write (const void* data, size_t size) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return bytes.write (data, size);
+    }
+
+    bool copy (juce::int64 offset, juce::int64 size, juce::OutputStream& out)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return offset + size <= (juce::int64)bytes.getDataSize() &&
+               out.write (static_cast<const char*> (bytes.getData()) + offset, (size_t)size);
+    }
+
+    const char* data() const { return static_cast<const char*> (bytes.getData()); }
+
+private:
+    std::mutex lock;
+    juce::MemoryOutputStream bytes;
+};
+
 /** The zlib stream of data deflated in `segments` (cut at the given offsets), each written on a
-    thread of its own, with `threads` in the pool.
+    thread of its own, with `threads` in the pool. The pieces that a follower gets as they come
+    must be those put together from the scratch stream at the end.
 */
 juce::MemoryBlock deflateInSegments (const std::string& data, const std::vector<std::size_t>& cuts,
                                      int threads, std::size_t pieceBytes)
 {
     WorkerPool pool (threads);
-    juce::MemoryOutputStream scratch;
+    SharedScratch scratch;
+    juce::MemoryOutputStream followed;
+    const InOrderOutput follower{followed, [&scratch] (juce::int64 offset, juce::int64 size, juce::OutputStream& out)
+                                 { return scratch.copy (offset, size, out); }};
     ParallelDeflate deflate (scratch, pool, pieceBytes);
+    deflate.follow (follower);
     std::vector<std::thread> writers;
     std::vector<std::size_t> bounds{0};
     bounds.insert (bounds.end(), cuts.begin(), cuts.end());
@@ -86,12 +120,15 @@ juce::MemoryBlock deflateInSegments (const std::string& data, const std::vector<
     for (auto& writer : writers)
         writer.join();
     EXPECT_TRUE (deflate.finish ((int)bounds.size() - 1));
+    EXPECT_TRUE (deflate.followed());
 
     juce::MemoryOutputStream zlib;
     zlib.writeByte ((char)0x78);
     zlib.writeByte ((char)0x9c);
     for (const auto& piece : deflate.pieces())
-        zlib.write (static_cast<const char*> (scratch.getData()) + piece.offset, (size_t)piece.size);
+        zlib.write (scratch.data() + piece.offset, (size_t)piece.size);
+    EXPECT_TRUE (juce::MemoryBlock (static_cast<const char*> (zlib.getData()) + 2, zlib.getDataSize() - 2) ==
+                 followed.getMemoryBlock());
     const auto end = ParallelDeflate::finalBlock();
     zlib.write (end.data(), end.size());
     const auto adler = deflate.adler();
@@ -416,6 +453,34 @@ TEST (ParallelWriterFailures, ADiskFullPartWayKeepsTheOldFileWithAnyThreads)
     seams.fileFilter = testsupport::fillsAfter (size);
     EXPECT_TRUE (buildCollectionWith (entries, "Mine", target, withJobs (4), seams).success);
     EXPECT_EQ ((size_t)target.getSize(), size);
+}
+
+TEST (ParallelWriterFailures, ATemporaryFileThatFailsWhileThePiecesGoInIsWrittenAgainFromTheScratchFile)
+{
+    TempDir temp;
+    const auto entries = realCopies (temp, 2);
+    const auto reference = temp.file ("reference/Mine.qvelCol");
+    ASSERT_TRUE (buildCollection (entries, "Mine", reference, withJobs (4)).success);
+
+    // The streams come in the order the files are opened: the scratch file, the temporary file the
+    // pieces go into as they come, and the one written again at the end. Only the second fails.
+    for (const auto jobs : {1, 4})
+    {
+        SCOPED_TRACE ("jobs " + juce::String (jobs));
+        int opened = 0;
+        WriterSeams seams;
+        seams.fileFilter = [&opened] (juce::OutputStream& stream) -> std::unique_ptr<juce::OutputStream>
+        {
+            return std::make_unique<testsupport::FillingStream> (
+                stream, ++opened == 2 ? 100000 : std::numeric_limits<size_t>::max());
+        };
+        const auto target = temp.file ("out" + juce::String (jobs) + "/Mine.qvelCol");
+        const auto result = buildCollectionWith (entries, "Mine", target, withJobs (jobs), seams);
+        ASSERT_TRUE (result.success) << result.message;
+        EXPECT_EQ (opened, 3);
+        EXPECT_TRUE (fileBytes (target) == fileBytes (reference));
+        EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+    }
 }
 
 TEST (ParallelWriterProgress, CountsEveryEntryOnceRisingToTheTotal)
