@@ -140,11 +140,12 @@ void ParallelDeflate::compress (Key key, std::string data, std::string dictionar
         {
             ++inFlight;
             pool.submitUrgent (
-                [this, key, data = std::move (data), dictionary = std::move (dictionary)]
+                [this, key, data = std::move (data), dictionary = std::move (dictionary)]() mutable
                 {
                     if (!failed())
                         store (key, deflatePiece (data, dictionary, false));
                     std::lock_guard<std::mutex> done (lock);
+                    recycle (data);
                     --inFlight;
                     changed.notify_all();
                 });
@@ -153,6 +154,32 @@ void ParallelDeflate::compress (Key key, std::string data, std::string dictionar
     }
     // Every thread is busy: the writer compresses the piece itself, which also holds it back.
     store (key, deflatePiece (data, dictionary, false));
+    std::lock_guard<std::mutex> guard (lock);
+    recycle (data);
+}
+
+void ParallelDeflate::recycle (std::string& buffer)
+{
+    if (buffer.capacity() >= pieceBytes && spares.size() < static_cast<std::size_t> (pool.size()))
+    {
+        buffer.clear();
+        spares.push_back (std::move (buffer));
+    }
+}
+
+std::string ParallelDeflate::spareBuffer()
+{
+    std::string buffer;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (!spares.empty())
+        {
+            buffer = std::move (spares.back());
+            spares.pop_back();
+        }
+    }
+    buffer.reserve (pieceBytes);
+    return buffer;
 }
 
 void ParallelDeflate::store (Key key, const DeflatedPiece& piece)
@@ -301,7 +328,7 @@ bool ParallelDeflate::Segment::write (const void* data, std::size_t numBytes)
     while (numBytes > 0)
     {
         if (current.capacity() < owner.pieceBytes)
-            current.reserve (owner.pieceBytes);
+            current = owner.spareBuffer();
         const auto taken = std::min (numBytes, owner.pieceBytes - current.size());
         current.append (bytes, taken);
         bytes += taken;

@@ -190,6 +190,8 @@ private:
     void store (Key key, const DeflatedPiece& piece);
     void segmentEnded (int index, Ended ended);
     void skipEnded (Key& key) const;
+    void recycle (std::string& buffer);
+    std::string spareBuffer();
     void catchUp();
 
     juce::OutputStream& scratch;
@@ -207,6 +209,7 @@ private:
     std::string window;
     int inFlight = 0;
     int handing = 0; // first pieces taken from `waiting`, not yet compressed
+    std::vector<std::string> spares; // buffers of pieces already compressed, for the next ones
     std::map<Key, Done> done;
     juce::int64 position = 0;
     std::uint32_t checksum = 1;
