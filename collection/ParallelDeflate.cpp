@@ -78,7 +78,7 @@ DeflatedPiece deflatePiece (std::string_view data, std::string_view dictionary, 
     stream.avail_in = static_cast<uInt> (data.size());
     // The bound covers the data; the flush marker or the final block come on top.
     auto& out = deflater.out;
-    out.resize (std::max (out.size(), deflateBound (&stream, static_cast<uLong> (data.size())) + 16));
+    out.resize (std::max<std::size_t> (out.size(), deflateBound (&stream, static_cast<uLong> (data.size())) + 16));
     std::size_t used = 0;
     const auto flush = last ? Z_FINISH : Z_SYNC_FLUSH;
     for (;;)
