@@ -448,7 +448,8 @@ bool ScratchFile::copyTo (juce::int64 offset, juce::int64 size, juce::OutputStre
     std::vector<char> buffer ((size_t)juce::jlimit<juce::int64> (0, 1 << 20, size));
     while (size > 0)
     {
-        const auto got = parts->file.readAt (offset, buffer.data(), (size_t)std::min<juce::int64> (size, (juce::int64)buffer.size()));
+        const auto got = parts->file.readAt (
+            offset, buffer.data(), (size_t)std::min<juce::int64> (size, (juce::int64)buffer.size()));
         if (got <= 0 || !out.write (buffer.data(), (size_t)got))
             return false;
         offset += got;

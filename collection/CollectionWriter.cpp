@@ -285,9 +285,7 @@ CollectionResult collectionwriter::writeMatchedCollection (int matched, const ju
 
     // writeCollectionFile creates the parent directory of the file it writes.
     const auto file = collectionFileFor (outputFile);
-    return writtenCollection (matched, file,
-                              file.getFullPathName().isEmpty() ? FileWrite{}
-                                                               : writeCollectionFile (writeData, file, filter));
+    return writtenCollection (matched, file, writeCollectionFile (writeData, file, filter));
 }
 
 namespace
@@ -326,9 +324,9 @@ CompressedChildren compressChildren (const juce::Array<PatchEntry>& entries,
     // a failed conversion or an empty result is reported before a failed write.
     DiscardingStream nowhere;
     const auto opened = scratch.openedOk() && scratchStream != nullptr;
-    children.streamed = compressCollectionChildren (entries, collectionName, pool,
-                                                    opened ? *scratchStream : nowhere, options.progress,
-                                                    tuning, opened ? inOrder : nullptr);
+    children.streamed =
+        compressCollectionChildren (entries, collectionName, pool, opened ? *scratchStream : nowhere,
+                                    options.progress, tuning, opened ? inOrder : nullptr);
     scratch.output().flush();
     children.streamed.scratchFailed = children.streamed.scratchFailed || (opened && scratch.failed());
     children.written = opened && !children.streamed.scratchFailed;
@@ -440,9 +438,11 @@ CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> 
     if (folder.failure.isEmpty() && scratch.openedOk() && scratchStream.get() != nullptr && guessedHead.ok)
     {
         early.emplace (file, seams.fileFilter);
-        if (auto* out = early->stream(); out != nullptr && out->write (guessedHead.bytes.data(), guessedHead.bytes.size()))
-            inOrder.emplace (InOrderOutput{*out, [&scratch] (juce::int64 offset, juce::int64 size, juce::OutputStream& to)
-                                           { return scratch.copyTo (offset, size, to); }});
+        if (auto* out = early->stream();
+            out != nullptr && out->write (guessedHead.bytes.data(), guessedHead.bytes.size()))
+            inOrder.emplace (
+                InOrderOutput{*out, [&scratch] (juce::int64 offset, juce::int64 size, juce::OutputStream& to)
+                              { return scratch.copyTo (offset, size, to); }});
     }
 
     const auto children = compressChildren (entries, collectionName, options, seams, scratch,

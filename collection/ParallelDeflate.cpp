@@ -37,8 +37,8 @@ struct Deflater
     Deflater()
     {
         // Negative window bits: raw deflate, the header and trailer are the caller's.
-        ready = deflateInit2 (&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) ==
-                Z_OK;
+        ready = deflateInit2 (&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                              Z_DEFAULT_STRATEGY) == Z_OK;
     }
 
     ~Deflater()
@@ -78,7 +78,8 @@ DeflatedPiece deflatePiece (std::string_view data, std::string_view dictionary, 
     stream.avail_in = static_cast<uInt> (data.size());
     // The bound covers the data; the flush marker or the final block come on top.
     auto& out = deflater.out;
-    out.resize (std::max<std::size_t> (out.size(), deflateBound (&stream, static_cast<uLong> (data.size())) + 16));
+    out.resize (
+        std::max<std::size_t> (out.size(), deflateBound (&stream, static_cast<uLong> (data.size())) + 16));
     std::size_t used = 0;
     const auto flush = last ? Z_FINISH : Z_SYNC_FLUSH;
     for (;;)

@@ -208,7 +208,7 @@ private:
     int nextSegment = 0;
     std::string window;
     int inFlight = 0;
-    int handing = 0; // first pieces taken from `waiting`, not yet compressed
+    int handing = 0;                 // first pieces taken from `waiting`, not yet compressed
     std::vector<std::string> spares; // buffers of pieces already compressed, for the next ones
     std::map<Key, Done> done;
     juce::int64 position = 0;

@@ -97,7 +97,8 @@ juce::MemoryBlock deflateInSegments (const std::string& data, const std::vector<
     WorkerPool pool (threads);
     SharedScratch scratch;
     juce::MemoryOutputStream followed;
-    const InOrderOutput follower{followed, [&scratch] (juce::int64 offset, juce::int64 size, juce::OutputStream& out)
+    const InOrderOutput follower{followed,
+                                 [&scratch] (juce::int64 offset, juce::int64 size, juce::OutputStream& out)
                                  { return scratch.copy (offset, size, out); }};
     ParallelDeflate deflate (scratch, pool, pieceBytes);
     deflate.follow (follower);
