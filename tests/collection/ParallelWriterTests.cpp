@@ -128,8 +128,11 @@ juce::MemoryBlock deflateInSegments (const std::string& data, const std::vector<
     zlib.writeByte ((char)0x9c);
     for (const auto& piece : deflate.pieces())
         zlib.write (scratch.data() + piece.offset, (size_t)piece.size);
-    EXPECT_TRUE (juce::MemoryBlock (static_cast<const char*> (zlib.getData()) + 2, zlib.getDataSize() - 2) ==
-                 followed.getMemoryBlock());
+    const std::string assembled (static_cast<const char*> (zlib.getData()), zlib.getDataSize());
+    EXPECT_EQ (assembled.substr (2),
+               followed.getDataSize() == 0 ? std::string()
+                                           : std::string (static_cast<const char*> (followed.getData()),
+                                                          followed.getDataSize()));
     const auto end = ParallelDeflate::finalBlock();
     zlib.write (end.data(), end.size());
     const auto adler = deflate.adler();
