@@ -202,12 +202,12 @@ class Session:
     def click_design(self, point, button=1):
         self.display.click(*self.to_screen(point), button=button)
 
-    def click_to_open(self, point, title, patience=20):
+    def click_to_open(self, point, title, patience=20, button=1):
         """Clicks `point` until a window titled `title` appears, as a person clicks again when
         nothing happens: a click that lands while a busy program starts up can be lost. Each click
         is given `patience` seconds; three clicks at most."""
         for _ in range(3):
-            self.click_design(point)
+            self.click_design(point, button=button)
             deadline = time.monotonic() + patience
             while time.monotonic() < deadline:
                 if self.display.find_windows(title):
@@ -265,16 +265,16 @@ class Session:
 
     def choose_from_row_menu(self, row, item, on_marker=False, patience=15):
         """Opens a visible row's menu, with a right click on the row or a left click on its
-        three-dot marker, and chooses an item. The item is clicked again while the menu stays
-        open, as a person clicks again when nothing happens: a busy program (the sanitizer build
-        on a loaded machine) can lose a click. Each click is given `patience` seconds; three
-        clicks at most."""
+        three-dot marker, and chooses an item. The row or marker is clicked again while no menu
+        comes, and the item while the menu stays open, as a person clicks again when nothing
+        happens: a busy program (the sanitizer build on a loaded machine) can lose a click. Each
+        click is given `patience` seconds; three clicks at most."""
         self.display.focus(self.window)
         y = LIST_TOP + row * ROW_HEIGHT + ROW_HEIGHT // 2
         if on_marker:
-            self.click_design((MARKER_X, y))
+            self.click_to_open((MARKER_X, y), MENU_TITLE, patience)
         else:
-            self.click_design((150, y), button=3)
+            self.click_to_open((150, y), MENU_TITLE, patience, button=3)
         menu = self.display.wait_for_window(MENU_TITLE)
         x, y, w, h = self.dialog_rect = self.display.geometry(menu)
         items = len(ROW_MENU)
