@@ -26,14 +26,14 @@ std::string windowAfter (const std::string& before, std::string_view after)
 }
 } // namespace
 
-namespace
-{
-/** A deflate state of the collection's settings and an output buffer, made once for each thread
-    and reset for every piece: the allocator then sees no block of half a megabyte come and go for
-    each piece, which with many threads costs page faults on every one.
+/** A deflate state of the collection's settings and an output buffer, reset for every piece: a
+    ParallelDeflate keeps one for each thread compressing at a time, so that the allocator sees no
+    block of half a megabyte come and go for each piece, which with many threads costs page faults
+    on every one.
 */
-struct Deflater
+class Deflater
 {
+public:
     Deflater()
     {
         // Negative window bits: raw deflate, the header and trailer are the caller's.
@@ -50,52 +50,53 @@ struct Deflater
     Deflater (const Deflater&) = delete;
     Deflater& operator= (const Deflater&) = delete;
 
+    DeflatedPiece deflate (std::string_view data, std::string_view dictionary, bool last)
+    {
+        DeflatedPiece piece;
+        piece.length = data.size();
+        piece.adler = static_cast<std::uint32_t> (adler32 (adler32 (0, nullptr, 0),
+                                                           reinterpret_cast<const Bytef*> (data.data()),
+                                                           static_cast<uInt> (data.size())));
+        if (!ready || deflateReset (&stream) != Z_OK)
+            return piece;
+
+        const auto primer = windowOf (dictionary);
+        if (!primer.empty())
+            deflateSetDictionary (&stream, reinterpret_cast<const Bytef*> (primer.data()),
+                                  static_cast<uInt> (primer.size()));
+
+        stream.next_in = reinterpret_cast<Bytef*> (const_cast<char*> (data.data()));
+        stream.avail_in = static_cast<uInt> (data.size());
+        // The bound covers the data; the flush marker or the final block come on top.
+        out.resize (std::max<std::size_t> (out.size(),
+                                           deflateBound (&stream, static_cast<uLong> (data.size())) + 16));
+        std::size_t used = 0;
+        const auto flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;)
+        {
+            stream.next_out = reinterpret_cast<Bytef*> (&out[used]);
+            stream.avail_out = static_cast<uInt> (out.size() - used);
+            const auto status = ::deflate (&stream, flush);
+            used = out.size() - stream.avail_out;
+            const auto complete = last ? status == Z_STREAM_END : stream.avail_out > 0;
+            piece.ok = complete && (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR);
+            if (complete || (status != Z_OK && status != Z_BUF_ERROR))
+                break;
+            out.resize (out.size() * 2);
+        }
+        piece.bytes.assign (out.data(), used);
+        return piece;
+    }
+
+private:
     z_stream stream{};
     bool ready = false;
     std::string out;
 };
-} // namespace
 
 DeflatedPiece deflatePiece (std::string_view data, std::string_view dictionary, bool last)
 {
-    DeflatedPiece piece;
-    piece.length = data.size();
-    piece.adler = static_cast<std::uint32_t> (adler32 (adler32 (0, nullptr, 0),
-                                                       reinterpret_cast<const Bytef*> (data.data()),
-                                                       static_cast<uInt> (data.size())));
-
-    thread_local Deflater deflater;
-    auto& stream = deflater.stream;
-    if (!deflater.ready || deflateReset (&stream) != Z_OK)
-        return piece;
-
-    const auto primer = windowOf (dictionary);
-    if (!primer.empty())
-        deflateSetDictionary (&stream, reinterpret_cast<const Bytef*> (primer.data()),
-                              static_cast<uInt> (primer.size()));
-
-    stream.next_in = reinterpret_cast<Bytef*> (const_cast<char*> (data.data()));
-    stream.avail_in = static_cast<uInt> (data.size());
-    // The bound covers the data; the flush marker or the final block come on top.
-    auto& out = deflater.out;
-    out.resize (
-        std::max<std::size_t> (out.size(), deflateBound (&stream, static_cast<uLong> (data.size())) + 16));
-    std::size_t used = 0;
-    const auto flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-    for (;;)
-    {
-        stream.next_out = reinterpret_cast<Bytef*> (&out[used]);
-        stream.avail_out = static_cast<uInt> (out.size() - used);
-        const auto status = deflate (&stream, flush);
-        used = out.size() - stream.avail_out;
-        const auto complete = last ? status == Z_STREAM_END : stream.avail_out > 0;
-        piece.ok = complete && (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR);
-        if (complete || (status != Z_OK && status != Z_BUF_ERROR))
-            break;
-        out.resize (out.size() * 2);
-    }
-    piece.bytes.assign (out.data(), used);
-    return piece;
+    return Deflater().deflate (data, dictionary, last);
 }
 
 std::uint32_t combineAdler (std::uint32_t first, std::uint32_t second, std::uint64_t secondLength)
@@ -144,7 +145,7 @@ void ParallelDeflate::compress (Key key, std::string data, std::string dictionar
                 [this, key, data = std::move (data), dictionary = std::move (dictionary)]() mutable
                 {
                     if (!failed())
-                        store (key, deflatePiece (data, dictionary, false));
+                        deflateAndStore (key, data, dictionary);
                     std::lock_guard<std::mutex> done (lock);
                     recycle (data);
                     --inFlight;
@@ -154,9 +155,27 @@ void ParallelDeflate::compress (Key key, std::string data, std::string dictionar
         }
     }
     // Every thread is busy: the writer compresses the piece itself, which also holds it back.
-    store (key, deflatePiece (data, dictionary, false));
+    deflateAndStore (key, data, dictionary);
     std::lock_guard<std::mutex> guard (lock);
     recycle (data);
+}
+
+void ParallelDeflate::deflateAndStore (Key key, const std::string& data, const std::string& dictionary)
+{
+    std::unique_ptr<Deflater> deflater;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (!deflaters.empty())
+        {
+            deflater = std::move (deflaters.back());
+            deflaters.pop_back();
+        }
+    }
+    if (deflater == nullptr)
+        deflater = std::make_unique<Deflater>();
+    store (key, deflater->deflate (data, dictionary, false));
+    std::lock_guard<std::mutex> guard (lock);
+    deflaters.push_back (std::move (deflater));
 }
 
 void ParallelDeflate::recycle (std::string& buffer)

@@ -90,6 +90,9 @@ struct InOrderOutput
     ScratchCopier copy;
 };
 
+/** A deflate state kept from piece to piece. */
+class Deflater;
+
 /** Compresses the segments of one deflate stream on a pool into a scratch stream. */
 class ParallelDeflate
 {
@@ -187,6 +190,7 @@ private:
     };
 
     void compress (Key key, std::string data, std::string dictionary);
+    void deflateAndStore (Key key, const std::string& data, const std::string& dictionary);
     void store (Key key, const DeflatedPiece& piece);
     void segmentEnded (int index, Ended ended);
     void skipEnded (Key& key) const;
@@ -210,6 +214,7 @@ private:
     int inFlight = 0;
     int handing = 0;                 // first pieces taken from `waiting`, not yet compressed
     std::vector<std::string> spares; // buffers of pieces already compressed, for the next ones
+    std::vector<std::unique_ptr<Deflater>> deflaters; // one for each thread that compressed at once
     std::map<Key, Done> done;
     juce::int64 position = 0;
     std::uint32_t checksum = 1;
