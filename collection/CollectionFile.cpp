@@ -313,41 +313,6 @@ private:
     bool failed = false;
 };
 
-/** Reads a NativeFile's first `length` bytes. */
-class NativeFileInput : public juce::InputStream
-{
-public:
-    NativeFileInput (NativeFile& fileToUse, juce::int64 lengthToUse) : file (fileToUse), length (lengthToUse)
-    {
-    }
-
-    juce::int64 getTotalLength() override { return length; }
-    bool isExhausted() override { return position >= length; }
-    juce::int64 getPosition() override { return position; }
-
-    bool setPosition (juce::int64 newPosition) override
-    {
-        if (newPosition < 0 || newPosition > length)
-            return false;
-        position = newPosition;
-        return true;
-    }
-
-    int read (void* destination, int maxBytes) override
-    {
-        const auto wanted = (size_t)juce::jlimit<juce::int64> (0, maxBytes, length - position);
-        const auto got = wanted == 0 ? 0 : file.readAt (position, static_cast<char*> (destination), wanted);
-        if (got <= 0)
-            return 0;
-        position += got;
-        return (int)got;
-    }
-
-private:
-    NativeFile& file;
-    juce::int64 length, position = 0;
-};
-
 #if !JUCE_WINDOWS
 /** Opens a new file that has no name, in `folder`; -1 with errno set when it cannot. */
 int openNameless (const fs::path& folder, const std::string& targetName)
@@ -456,13 +421,6 @@ bool ScratchFile::copyTo (juce::int64 offset, juce::int64 size, juce::OutputStre
         size -= got;
     }
     return true;
-}
-
-std::unique_ptr<juce::InputStream> ScratchFile::createReader()
-{
-    if (!parts->out.drain())
-        return nullptr;
-    return std::make_unique<NativeFileInput> (parts->file, parts->out.getPosition());
 }
 
 //==============================================================================

@@ -54,9 +54,6 @@ public:
     */
     bool copyTo (juce::int64 offset, juce::int64 size, juce::OutputStream& out);
 
-    /** Reads back what output() has written and flushed; null when the file is not open. */
-    std::unique_ptr<juce::InputStream> createReader();
-
 private:
     struct Parts;
     std::unique_ptr<Parts> parts;

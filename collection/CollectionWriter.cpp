@@ -379,12 +379,8 @@ bool writeCollectionData (juce::OutputStream& destination, const juce::String& c
         return false;
     out.write (head.bytes.data(), head.bytes.size());
 
-    const auto pieces = scratch.createReader();
-    if (pieces == nullptr)
-        return false;
     for (const auto& piece : children.pieces)
-        if (!pieces->setPosition (piece.offset) ||
-            out.writeFromInputStream (*pieces, piece.size) != piece.size)
+        if (!scratch.copyTo (piece.offset, piece.size, out))
             return false;
 
     const auto end = collectionDataEnd (head, children);
