@@ -13,7 +13,10 @@
 // - one dump of 1,900 distinct singles followed by 3,000 one-patch dumps: memory;
 // - under load, with a busy process per core: the default job count against fixed ones;
 // - the archive's collection read back patch by patch, as syx2qvel inspect reads it: memory.
-// Each target is printed as met or NOT MET; the exit code is 0 only when all are met.
+// Every time is the median of `samples` runs of its case, taken in turns with the other cases it is
+// compared with (so that a slow spell of the machine falls on all of them alike); memory is the
+// largest of the runs. Each target is printed as met or NOT MET; the exit code is 0 only when all
+// are met.
 //
 //   collection_bench [--dir FOLDER] [--plain]
 //
@@ -48,6 +51,18 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr int distinctSets = 10;
+
+/** Runs of each timed case; the median is taken. */
+constexpr int samples = 3;
+
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
 
 double secondsSince (Clock::time_point start)
 {
@@ -274,6 +289,33 @@ struct CaseRun
     double growthPerPatch() const { return patches > 0 ? growthKiB / patches : 0.0; }
 };
 
+/** The runs of one case: the median of the times, the largest memory, every run needed ok. */
+struct CaseRuns
+{
+    std::vector<CaseRun> runs;
+
+    void add (const CaseRun& run) { runs.push_back (run); }
+
+    CaseRun summary() const
+    {
+        if (runs.empty())
+            return {};
+        auto result = runs.front();
+        std::vector<double> seconds, zlibSeconds;
+        for (const auto& run : runs)
+        {
+            result.ok = result.ok && run.ok;
+            result.peakMiB = std::max (result.peakMiB, run.peakMiB);
+            result.growthKiB = std::max (result.growthKiB, run.growthKiB);
+            seconds.push_back (run.seconds);
+            zlibSeconds.push_back (run.zlibSeconds);
+        }
+        result.seconds = median (seconds);
+        result.zlibSeconds = median (zlibSeconds);
+        return result;
+    }
+};
+
 /** Runs one case in a fresh child process, so that memory freed by one case does not hide the
     growth of the next.
 */
@@ -317,16 +359,22 @@ CaseRun runChild (const juce::String& self, const juce::String& label, const juc
     return runProcess (args);
 }
 
-/** Seconds pigz takes at level 6 with zlib framing on `threads` threads for `data`; negative
-    when it did not run.
+/** Seconds pigz takes at level 6 with zlib framing on `threads` threads for `data`, the median of
+    `samples` runs; negative when it did not run.
 */
 double timePigz (const juce::File& data, int threads)
 {
     const auto command =
         "pigz -6 -z -p " + juce::String (threads) + " -c '" + data.getFullPathName() + "' > /dev/null";
-    const auto start = Clock::now();
-    const auto status = std::system (command.toRawUTF8());
-    return status == 0 ? secondsSince (start) : -1.0;
+    std::vector<double> seconds;
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto start = Clock::now();
+        if (std::system (command.toRawUTF8()) != 0)
+            return -1.0;
+        seconds.push_back (secondsSince (start));
+    }
+    return median (seconds);
 }
 
 /** A 399-byte single patch message of `base` (a single) with the last three name characters set
@@ -453,8 +501,8 @@ int main (int argc, char** argv)
     std::printf ("dumps of %s; %d cores. time = buildCollection; zlib = one deflate stream (level -1, "
                  "window 15, memLevel 8) on one thread; pigz = pigz -6 -z -p N; both on the collection's "
                  "uncompressed bytes, in the same run; efficiency = T1 / (N x TN); growth = peak RSS - RSS "
-                 "before the write\n",
-                 dir.getFullPathName().toRawUTF8(), cores);
+                 "before the write; each time the median of %d runs, memory the largest\n",
+                 dir.getFullPathName().toRawUTF8(), cores, samples);
     if (!havePigz)
         std::printf ("pigz is missing (scripts/setup pigz installs it): its ratios are not measured\n");
     std::fflush (stdout);
@@ -471,12 +519,16 @@ int main (int argc, char** argv)
     std::vector<int> threadCounts{1, 2, 4, 8};
     if (cores > 8)
         threadCounts.push_back (cores);
+    std::map<int, CaseRuns> sampled;
+    for (int round = 0; round < samples; ++round)
+        for (const auto n : threadCounts)
+            sampled[n].add (runChild (self, juce::String (distinctSets) + " sets", tenSets, n,
+                                      plain && n == 1 && round == 0, out,
+                                      n == 1 ? data.getFullPathName() : juce::String()));
     std::map<int, CaseRun> runs;
-    double zlibSeconds = 0, oneThread = 0;
-    for (const auto n : threadCounts)
+    for (const auto& [n, caseRuns] : sampled)
     {
-        const auto run = runChild (self, juce::String (distinctSets) + " sets", tenSets, n, plain && n == 1,
-                                   out, n == 1 ? data.getFullPathName() : juce::String());
+        const auto run = caseRuns.summary();
         if (!run.ok)
         {
             std::printf ("%d sets at %d threads: FAILED\n", distinctSets, n);
@@ -484,11 +536,10 @@ int main (int argc, char** argv)
             continue;
         }
         runs[n] = run;
-        if (n == 1)
-            zlibSeconds = run.zlibSeconds, oneThread = run.seconds;
     }
     if (runs.count (1) == 0)
         return 1;
+    const auto zlibSeconds = runs[1].zlibSeconds, oneThread = runs[1].seconds;
 
     std::printf ("%d sets: %d files, %d patches, %.1f MiB uncompressed, size / one-stream zlib %.4f\n",
                  distinctSets, runs[1].files, runs[1].patches,
@@ -520,9 +571,10 @@ int main (int argc, char** argv)
     // must not grow with the collection.
     {
         const auto run = runProcess ({self, "--read-back", out.getFullPathName()});
-        std::printf ("read back (%d patches, %.1f MiB uncompressed): %.2f s, peak %.1f MiB, growth %.1f MiB\n",
-                     run.patches, static_cast<double> (runs[1].dataBytes) / 1048576.0, run.seconds, run.peakMiB,
-                     run.growthKiB / 1024.0);
+        std::printf (
+            "read back (%d patches, %.1f MiB uncompressed): %.2f s, peak %.1f MiB, growth %.1f MiB\n",
+            run.patches, static_cast<double> (runs[1].dataBytes) / 1048576.0, run.seconds, run.peakMiB,
+            run.growthKiB / 1024.0);
         if (!run.ok || run.patches != runs[1].patches)
             ++failures;
         printTarget ("read back: peak growth MiB", run.growthKiB / 1024.0, "<=", 16.0,
@@ -535,8 +587,11 @@ int main (int argc, char** argv)
         const auto folder = root.getChildFile ("one");
         folder.createDirectory();
         dir.getChildFile ("rubidium_SANCHEZ.syx").copyFileTo (folder.getChildFile ("rubidium_SANCHEZ.syx"));
-        const auto run =
-            runChild (self, "one dump", {folder.getFullPathName()}, 0, false, out, data.getFullPathName());
+        CaseRuns oneDump;
+        for (int i = 0; i < samples; ++i)
+            oneDump.add (runChild (self, "one dump", {folder.getFullPathName()}, 0, false, out,
+                                   data.getFullPathName()));
+        const auto run = oneDump.summary();
         const auto pigz = havePigz && run.ok ? timePigz (data, cores) : -1.0;
         std::printf (
             "one dump (rubidium_SANCHEZ.syx, %d patches): default jobs %.3f s, pigz -p %d %.3f s, one-thread "
@@ -573,9 +628,14 @@ int main (int argc, char** argv)
         double best = 0, byDefault = 0;
         int bestJobs = 0;
         std::printf ("under load (%d busy processes), %d sets:", cores, distinctSets);
-        for (const auto n : {4, 8, cores, 0})
+        const std::vector<int> jobCounts{4, 8, cores, 0};
+        std::map<int, CaseRuns> loaded;
+        for (int round = 0; round < samples; ++round)
+            for (const auto n : jobCounts)
+                loaded[n].add (runChild (self, "under load", tenSets, n, false, out));
+        for (const auto n : jobCounts)
         {
-            const auto run = runChild (self, "under load", tenSets, n, false, out);
+            const auto run = loaded[n].summary();
             if (!run.ok)
             {
                 ++failures;

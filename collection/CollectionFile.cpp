@@ -1,5 +1,6 @@
 #include "CollectionFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -223,6 +225,37 @@ public:
 #endif
     }
 
+    /** Gives the whole blocks of the file system within `size` bytes at `offset` back to it:
+        reading them afterwards gives zeros. Linux only; elsewhere, and where the file system
+        cannot, they stay until the file is closed.
+    */
+    void release (juce::int64 offset, juce::int64 size)
+    {
+#if JUCE_LINUX
+        // A hole punched into part of a block zeroes the rest of it: only whole blocks go.
+        if (blockSize == 0)
+        {
+            struct statvfs system
+            {
+            };
+            blockSize =
+                ::fstatvfs (fd, &system) == 0
+                    ? std::max<juce::int64> ({(juce::int64)system.f_bsize, (juce::int64)system.f_frsize,
+                                              (juce::int64)::sysconf (_SC_PAGESIZE)})
+                    : -1;
+        }
+        if (blockSize <= 0)
+            return;
+        const auto start = (offset + blockSize - 1) / blockSize * blockSize;
+        const auto end = (offset + size) / blockSize * blockSize;
+        if (end > start &&
+            ::fallocate (fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, end - start) != 0)
+            blockSize = -1; // not on this file system
+#else
+        juce::ignoreUnused (offset, size);
+#endif
+    }
+
     bool sync()
     {
 #if JUCE_WINDOWS
@@ -267,6 +300,7 @@ private:
     static constexpr off_t writeBehindBytes = 4 << 20;
     int fd = -1;
     off_t bytesWritten = 0, writtenBack = 0;
+    juce::int64 blockSize = 0; // 0: not known yet; -1: no holes
 #endif
 };
 
@@ -312,6 +346,22 @@ private:
     juce::int64 position = 0;
     bool failed = false;
 };
+
+/** Copies `size` bytes at `offset` of `file` into `out`; false when reading or writing failed. */
+bool copyOut (NativeFile& file, juce::int64 offset, juce::int64 size, juce::OutputStream& out)
+{
+    std::vector<char> buffer ((size_t)juce::jlimit<juce::int64> (0, 1 << 20, size));
+    while (size > 0)
+    {
+        const auto got = file.readAt (offset, buffer.data(),
+                                      (size_t)std::min<juce::int64> (size, (juce::int64)buffer.size()));
+        if (got <= 0 || !out.write (buffer.data(), (size_t)got))
+            return false;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
 
 #if !JUCE_WINDOWS
 /** Opens a new file that has no name, in `folder`; -1 with errno set when it cannot. */
@@ -410,17 +460,12 @@ juce::String ScratchFile::failure() const
 
 bool ScratchFile::copyTo (juce::int64 offset, juce::int64 size, juce::OutputStream& out)
 {
-    std::vector<char> buffer ((size_t)juce::jlimit<juce::int64> (0, 1 << 20, size));
-    while (size > 0)
-    {
-        const auto got = parts->file.readAt (
-            offset, buffer.data(), (size_t)std::min<juce::int64> (size, (juce::int64)buffer.size()));
-        if (got <= 0 || !out.write (buffer.data(), (size_t)got))
-            return false;
-        offset += got;
-        size -= got;
-    }
-    return true;
+    return copyOut (parts->file, offset, size, out);
+}
+
+void ScratchFile::release (juce::int64 offset, juce::int64 size)
+{
+    parts->file.release (offset, size);
 }
 
 //==============================================================================
@@ -448,11 +493,11 @@ ReplacingFile::ReplacingFile (const juce::File& target) : parts (std::make_uniqu
         parts->file.error = 0;
 #if JUCE_WINDOWS
         // Shared for deletion, so that an interrupted command can remove it while it is open.
-        parts->file.create (parts->temporary, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            FILE_ATTRIBUTE_NORMAL);
+        parts->file.create (parts->temporary, GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_ATTRIBUTE_NORMAL);
         const auto taken = parts->file.error == ERROR_FILE_EXISTS;
 #else
-        parts->file.adopt (::open (parts->temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+        parts->file.adopt (::open (parts->temporary.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666));
         const auto taken = parts->file.error == EEXIST;
 #endif
         if (!parts->file.isOpen())
@@ -481,6 +526,11 @@ bool ReplacingFile::openedOk() const
 juce::OutputStream& ReplacingFile::output()
 {
     return parts->out;
+}
+
+bool ReplacingFile::copyTo (juce::int64 offset, juce::int64 size, juce::OutputStream& out)
+{
+    return parts->out.drain() && copyOut (parts->file, offset, size, out);
 }
 
 bool ReplacingFile::commit()

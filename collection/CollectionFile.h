@@ -54,6 +54,12 @@ public:
     */
     bool copyTo (juce::int64 offset, juce::int64 size, juce::OutputStream& out);
 
+    /** The `size` bytes at `offset` are not needed any more: the disk and memory they take go back
+        to the system as far as it can (whole blocks; Linux only), and reading them afterwards may
+        give zeros. Any thread.
+    */
+    void release (juce::int64 offset, juce::int64 size);
+
 private:
     struct Parts;
     std::unique_ptr<Parts> parts;
@@ -75,6 +81,11 @@ public:
 
     /** Where the data goes, through a 32 KiB buffer. */
     juce::OutputStream& output();
+
+    /** Writes out the buffer, then copies `size` bytes at `offset` of what output() has written
+        into `out`; false when writing, reading or the copy failed. On the writing thread.
+    */
+    bool copyTo (juce::int64 offset, juce::int64 size, juce::OutputStream& out);
 
     /** Writes out the buffer, syncs the file to the disk, closes it and renames it over the target,
         then syncs the folder. False when any step before the rename failed (failure() says why);

@@ -10,6 +10,7 @@
 #include "dumps/PathNames.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -170,6 +171,17 @@ public:
     /** Where the data goes; null when the file cannot be written. */
     juce::OutputStream* stream() const { return filtered ? filtered->get() : nullptr; }
 
+    /** Copies `size` bytes at `offset` of what went into the file so far into `out`; false when
+        they are not all there or cannot be read.
+    */
+    bool copyTo (juce::int64 offset, juce::int64 size, juce::OutputStream& out)
+    {
+        if (stream() == nullptr)
+            return false;
+        stream()->flush();
+        return temporary->copyTo (offset, size, out);
+    }
+
     /** Makes the data written the file's content; `dataWritten` false when writing it failed. */
     FileWrite commit (bool dataWritten)
     {
@@ -177,6 +189,9 @@ public:
             return {true, {}};
         return {false, temporary ? temporary->failure() : reason};
     }
+
+    /** The system's reason for the temporary file's first failure; empty when none is known. */
+    juce::String failure() const { return temporary ? temporary->failure() : reason; }
 
     /** Leaves the file as it was and removes the temporary file now. */
     void discard()
@@ -367,21 +382,24 @@ std::string collectionDataEnd (const DataHead& head, const StreamedChildren& chi
     return end;
 }
 
+/** Copies the children's compressed pieces, in the order of the data, into `out`; false when
+    reading or writing failed.
+*/
+using PiecesCopier = std::function<bool (juce::OutputStream& out)>;
+
 /** The zlib stream of the collection: its head (the child count is known only now), the
-    children's pieces copied from the scratch file in order, and its end.
+    children's pieces in order, and its end.
 */
 bool writeCollectionData (juce::OutputStream& destination, const juce::String& collectionName,
-                          const StreamedChildren& children, collectionfile::ScratchFile& scratch)
+                          const StreamedChildren& children, const PiecesCopier& copyPieces)
 {
     CheckedOutputStream out (destination);
     const auto head = collectionDataHead (collectionName, children.childCount);
     if (!head.ok)
         return false;
     out.write (head.bytes.data(), head.bytes.size());
-
-    for (const auto& piece : children.pieces)
-        if (!scratch.copyTo (piece.offset, piece.size, out))
-            return false;
+    if (!copyPieces (out))
+        return false;
 
     const auto end = collectionDataEnd (head, children);
     out.write (end.data(), end.size());
@@ -416,10 +434,11 @@ CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> 
     // converted. The children are therefore compressed into a scratch file beside the collection
     // (on the same disk, in the folder created for it first), and go on from there into the
     // collection's temporary file in order as soon as they can, behind the root's head for every
-    // entry. When every entry goes in, as it mostly does, that head is the right one and the file
-    // is complete with the last piece; otherwise it is written again from the scratch file at the
-    // end, with the head for the children there are. No patch is held in memory longer than it
-    // takes to compress it.
+    // entry; the scratch file then gives back what they took there, so that it holds only the
+    // pieces that wait. When every entry goes in, as it mostly does, that head is the right one
+    // and the file is complete with the last piece; otherwise it is written again at the end, with
+    // the head for the children there are, from the pieces in that temporary file and those still
+    // in the scratch file. No patch is held in memory longer than it takes to compress it.
     const auto file = collectionFileFor (outputFile);
     const auto path = file.getFullPathName();
     // The scratch file goes before the folder, which can then be removed when the write failed.
@@ -438,7 +457,12 @@ CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> 
             out != nullptr && out->write (guessedHead.bytes.data(), guessedHead.bytes.size()))
             inOrder.emplace (
                 InOrderOutput{*out, [&scratch] (juce::int64 offset, juce::int64 size, juce::OutputStream& to)
-                              { return scratch.copyTo (offset, size, to); }});
+                              {
+                                  if (!scratch.copyTo (offset, size, to))
+                                      return false;
+                                  scratch.release (offset, size);
+                                  return true;
+                              }});
     }
 
     const auto children = compressChildren (entries, collectionName, options, seams, scratch,
@@ -465,7 +489,8 @@ CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> 
                                    " patch(es) would be left out; nothing written");
     else if (!children.written && streamed.childCount > 0)
         result = failedCollection (failedToWrite (path, scratchFailure));
-    else if (streamed.followed && streamed.childCount == entries.size())
+    else if (streamed.piecesFollowed == streamed.pieces.size() && inOrder &&
+             streamed.childCount == entries.size())
     {
         const auto end = collectionDataEnd (guessedHead, streamed);
         result = writtenCollection (streamed.childCount, file,
@@ -473,13 +498,35 @@ CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> 
     }
     else
     {
-        if (early)
-            early->discard();
+        // The pieces that went into the first temporary file are read back from there, the rest
+        // from the scratch file.
+        const auto followed = inOrder ? streamed.piecesFollowed : 0;
+        auto followedLost = false;
+        const auto copyPieces = [&] (juce::OutputStream& out)
+        {
+            juce::int64 followedBytes = 0;
+            for (std::size_t i = 0; i < followed; ++i)
+                followedBytes += streamed.pieces[i].size;
+            followedLost =
+                followedBytes > 0 &&
+                !early->copyTo (static_cast<juce::int64> (guessedHead.bytes.size()), followedBytes, out);
+            if (followedLost)
+                return false;
+            for (auto i = followed; i < streamed.pieces.size(); ++i)
+                if (!scratch.copyTo (streamed.pieces[i].offset, streamed.pieces[i].size, out))
+                    return false;
+            return true;
+        };
         result = writeMatchedCollection (
             streamed.childCount, outputFile,
             [&] (juce::OutputStream& out)
-            { return writeCollectionData (out, collectionName, streamed, scratch); },
+            { return writeCollectionData (out, collectionName, streamed, copyPieces); },
             seams.fileFilter);
+        // A disk that failed under the first file is the reason, when the second one has none.
+        if (followedLost && early->failure().isNotEmpty() && result.message == failedToWrite (path, {}))
+            result = failedCollection (failedToWrite (path, early->failure()));
+        if (early)
+            early->discard();
     }
     if (result.success && options.progress)
         options.progress (entries.size(), entries.size());

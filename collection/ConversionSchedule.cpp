@@ -128,7 +128,7 @@ public:
         result.pieces = deflate.pieces();
         result.adler = deflate.adler();
         result.length = deflate.length();
-        result.followed = deflate.followed();
+        result.piecesFollowed = deflate.piecesFollowed();
         return result;
     }
 

@@ -73,8 +73,8 @@ struct StreamedChildren
     std::uint32_t adler = 1;
     std::uint64_t length = 0;
 
-    /** True when every piece also went into the in-order output, in the order of the data. */
-    bool followed = false;
+    /** The number of pieces, from the first, that also went into the in-order output. */
+    std::size_t piecesFollowed = 0;
 };
 
 /** Converts the source files of `entries` on `pool` (each distinct dump once, by DumpSource's

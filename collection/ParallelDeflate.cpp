@@ -233,15 +233,16 @@ void ParallelDeflate::catchUp()
     copying = true;
     for (;;)
     {
-        // The run of stored pieces from the next one to follow, as stretches of the scratch stream.
-        std::vector<StoredPiece> run;
+        // The run of stored pieces from the next one to follow, as stretches of the scratch
+        // stream, each with its number of pieces.
+        std::vector<std::pair<StoredPiece, std::size_t>> run;
         for (auto at = done.find (nextToFollow); at != done.end(); at = done.find (nextToFollow))
         {
             const auto& stored = at->second.stored;
-            if (!run.empty() && run.back().offset + run.back().size == stored.offset)
-                run.back().size += stored.size;
+            if (!run.empty() && run.back().first.offset + run.back().first.size == stored.offset)
+                run.back().first.size += stored.size, ++run.back().second;
             else
-                run.push_back (stored);
+                run.push_back ({stored, 1});
             ++nextToFollow.second;
             skipEnded (nextToFollow);
         }
@@ -250,11 +251,18 @@ void ParallelDeflate::catchUp()
         // Written under the lock, like every piece: the run reaches the file before it is read.
         scratch.flush();
         guard.unlock();
-        auto copied = true;
-        for (const auto& stretch : run)
-            copied = copied && follower->copy (stretch.offset, stretch.size, follower->out);
+        std::size_t copied = 0;
+        auto failedCopy = false;
+        for (const auto& [stretch, count] : run)
+        {
+            failedCopy = !follower->copy (stretch.offset, stretch.size, follower->out);
+            if (failedCopy)
+                break;
+            copied += count;
+        }
         guard.lock();
-        followFailed = followFailed || !copied;
+        followedCount += copied;
+        followFailed = followFailed || failedCopy;
     }
     copying = false;
     changed.notify_all();
@@ -311,7 +319,6 @@ bool ParallelDeflate::finish (int segmentCount)
         checksum = combineAdler (checksum, piece.adler, piece.length);
         total += piece.length;
     }
-    segmentsFinished = segmentCount;
     if (follower != nullptr)
     {
         // No piece comes any more: what a worker is still copying, then the rest on this thread.
@@ -322,10 +329,10 @@ bool ParallelDeflate::finish (int segmentCount)
     return !failed();
 }
 
-bool ParallelDeflate::followed() const
+std::size_t ParallelDeflate::piecesFollowed() const
 {
     std::lock_guard<std::mutex> guard (lock);
-    return follower != nullptr && !followFailed && !failed() && nextToFollow == Key{segmentsFinished, 0};
+    return followedCount;
 }
 
 std::vector<StoredPiece> ParallelDeflate::pieces() const

@@ -77,7 +77,7 @@ struct StoredPiece
 
 /** Copies `size` bytes at `offset` of a scratch stream, written and flushed, into `out`; false
     when reading or writing failed. Called on any thread while the scratch stream is written
-    further on.
+    further on. A stretch is copied once: once copied, it is not read from the scratch stream again.
 */
 using ScratchCopier = std::function<bool (juce::int64 offset, juce::int64 size, juce::OutputStream& out)>;
 
@@ -146,8 +146,10 @@ public:
     */
     bool finish (int segmentCount);
 
-    /** After finish(): true when there is a follower and every piece went into its stream. */
-    bool followed() const;
+    /** After finish(): the number of pieces, from the first in the order of the data, that went
+        into the follower's stream; all of them when every copy succeeded.
+    */
+    std::size_t piecesFollowed() const;
 
     /** True once a write into the scratch stream failed. Any thread. */
     bool failed() const { return scratchFailed.load(); }
@@ -229,7 +231,7 @@ private:
     const InOrderOutput* follower = nullptr;
     std::map<int, int> piecesOf;
     Key nextToFollow{0, 0};
+    std::size_t followedCount = 0;
     bool copying = false;
     bool followFailed = false;
-    int segmentsFinished = -1;
 };

@@ -308,26 +308,37 @@ TEST (InterruptedWrite, AFullDiskIsNamedAndKeepsTheOldCollection)
     ASSERT_EQ (measured.exitCode, 0) << measured.err;
     const auto size = temp.file ("Measure.qvelCol").getSize();
 
-    // A small disk of its own, mounted where only this process tree sees it: the scratch file
-    // does not fit, or it fits and the collection beside it does not.
+    // A small disk of its own, mounted where only this process tree sees it.
     const std::string script = "mkdir -p disk && mount -t tmpfs -o size=\"$1\" tmpfs disk || exit 99\n"
                                "printf old > disk/Set.qvelCol\n"
                                "\"$2\" collection disk/Set.qvelCol Bank.syx\n"
                                "echo \"exit $?\"; ls -A disk; cat disk/Set.qvelCol\n";
-    for (const auto room : {size / 2, size * 3 / 2})
+    const auto written = [&] (juce::int64 room)
     {
-        SCOPED_TRACE ("room " + juce::String (room));
         juce::String output;
         const auto code =
             runIsolated (script, {std::to_string (room), cli::executable().getFullPathName().toStdString()},
                          temp.dir, output);
-        if (code != 0)
-            GTEST_SKIP() << "no tmpfs of our own can be mounted here: " << output;
-        EXPECT_EQ (cli::lines (output),
+        return code == 0 ? cli::lines (output) : juce::StringArray ("no tmpfs of our own: " + output);
+    };
+
+    // The scratch file does not fit, or it fits and the collection beside it does not.
+    for (const auto room : {size / 2, size * 9 / 10})
+    {
+        SCOPED_TRACE ("room " + juce::String (room));
+        const auto lines = written (room);
+        if (lines[0].startsWith ("no tmpfs"))
+            GTEST_SKIP() << lines[0];
+        EXPECT_EQ (lines,
                    juce::StringArray ("Failed to write " + temp.file ("disk/Set.qvelCol").getFullPathName() +
                                           ": No space left on device",
                                       "exit 1", "Set.qvelCol", "old"));
     }
+
+    // What went on into the collection leaves the scratch file: room for one and a half is enough.
+    auto lines = written (size * 3 / 2);
+    lines.removeRange (3, lines.size());
+    EXPECT_EQ (lines, juce::StringArray ("Wrote 100 patch(es) to Set.qvelCol", "exit 0", "Set.qvelCol"));
 }
 
 TEST (InterruptedWrite, AFolderTheUserMayNotWriteIsNamed)

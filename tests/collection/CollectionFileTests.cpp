@@ -28,8 +28,8 @@
 
 using namespace sysex;
 using collectionwriter::buildCollectionWith;
-using collectionwriter::WriterSeams;
 using collectionwriter::writeCollectionTreeThrough;
+using collectionwriter::WriterSeams;
 
 namespace
 {
@@ -98,6 +98,37 @@ TEST (CollectionFiles, TheScratchFileHasNoNameAndTheTemporaryFileOneOnlyWhileThe
     EXPECT_EQ (listings[1], juce::StringArray (partial));
 #endif
     EXPECT_EQ (namesIn (target.getParentDirectory()), juce::StringArray ("Set.qvelCol"));
+}
+
+TEST (CollectionFiles, AStretchOfTheScratchFileGivenBackLeavesEveryByteAroundItAsItWas)
+{
+    TempDir temp;
+    collectionfile::ScratchFile scratch (temp.file ("Set.qvelCol"));
+    ASSERT_TRUE (scratch.openedOk());
+    std::string data (300000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = (char)('a' + i % 23);
+    ASSERT_TRUE (scratch.output().write (data.data(), data.size()));
+    scratch.output().flush();
+
+    // Neither end on a block boundary: the blocks it shares with its neighbours stay whole.
+    const std::size_t start = 5000, end = 200001;
+    scratch.release ((juce::int64)start, (juce::int64) (end - start));
+    juce::MemoryOutputStream back;
+    ASSERT_TRUE (scratch.copyTo (0, (juce::int64)data.size(), back));
+    const std::string read (static_cast<const char*> (back.getData()), back.getDataSize());
+    ASSERT_EQ (read.size(), data.size());
+    EXPECT_EQ (read.substr (0, start), data.substr (0, start));
+    EXPECT_EQ (read.substr (end), data.substr (end));
+    std::size_t zeros = 0, otherwise = 0;
+    for (auto i = start; i < end; ++i)
+        read[i] == 0 ? ++zeros : read[i] == data[i] ? 0 : ++otherwise;
+    EXPECT_EQ (otherwise, 0u);
+#if JUCE_LINUX
+    EXPECT_GE (zeros, 180000u); // every whole block of the stretch went back
+#else
+    EXPECT_EQ (zeros, 0u); // kept until the file is closed
+#endif
 }
 
 TEST (CollectionFiles, TheTemporaryFileIsAnnouncedBeforeItExistsAndAgainWhenItIsGone)

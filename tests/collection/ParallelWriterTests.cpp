@@ -21,9 +21,9 @@
 #include <system_error>
 #include <thread>
 
-using sysex::TempDir;
 using collectionwriter::buildCollectionWith;
 using collectionwriter::WriterSeams;
+using sysex::TempDir;
 
 namespace
 {
@@ -121,7 +121,7 @@ juce::MemoryBlock deflateInSegments (const std::string& data, const std::vector<
     for (auto& writer : writers)
         writer.join();
     EXPECT_TRUE (deflate.finish ((int)bounds.size() - 1));
-    EXPECT_TRUE (deflate.followed());
+    EXPECT_EQ (deflate.piecesFollowed(), deflate.pieces().size());
 
     juce::MemoryOutputStream zlib;
     zlib.writeByte ((char)0x78);
@@ -130,9 +130,9 @@ juce::MemoryBlock deflateInSegments (const std::string& data, const std::vector<
         zlib.write (scratch.data() + piece.offset, (size_t)piece.size);
     const std::string assembled (static_cast<const char*> (zlib.getData()), zlib.getDataSize());
     EXPECT_EQ (assembled.substr (2),
-               followed.getDataSize() == 0 ? std::string()
-                                           : std::string (static_cast<const char*> (followed.getData()),
-                                                          followed.getDataSize()));
+               followed.getDataSize() == 0
+                   ? std::string()
+                   : std::string (static_cast<const char*> (followed.getData()), followed.getDataSize()));
     const auto end = ParallelDeflate::finalBlock();
     zlib.write (end.data(), end.size());
     const auto adler = deflate.adler();
@@ -459,7 +459,7 @@ TEST (ParallelWriterFailures, ADiskFullPartWayKeepsTheOldFileWithAnyThreads)
     EXPECT_EQ ((size_t)target.getSize(), size);
 }
 
-TEST (ParallelWriterFailures, ATemporaryFileThatFailsWhileThePiecesGoInIsWrittenAgainFromTheScratchFile)
+TEST (ParallelWriterFailures, ATemporaryFileThatFailsWhileThePiecesGoInIsWrittenAgain)
 {
     TempDir temp;
     const auto entries = realCopies (temp, 2);
@@ -467,7 +467,9 @@ TEST (ParallelWriterFailures, ATemporaryFileThatFailsWhileThePiecesGoInIsWritten
     ASSERT_TRUE (buildCollection (entries, "Mine", reference, withJobs (4)).success);
 
     // The streams come in the order the files are opened: the scratch file, the temporary file the
-    // pieces go into as they come, and the one written again at the end. Only the second fails.
+    // pieces go into as they come, and the one written again at the end. Only the second fails:
+    // the pieces that went into it before are read back from it (the scratch file gave them back),
+    // the others from the scratch file.
     for (const auto jobs : {1, 4})
     {
         SCOPED_TRACE ("jobs " + juce::String (jobs));
