@@ -122,7 +122,12 @@ TEST (CollectionFiles, AStretchOfTheScratchFileGivenBackLeavesEveryByteAroundItA
     EXPECT_EQ (read.substr (end), data.substr (end));
     std::size_t zeros = 0, otherwise = 0;
     for (auto i = start; i < end; ++i)
-        read[i] == 0 ? ++zeros : read[i] == data[i] ? 0 : ++otherwise;
+    {
+        if (read[i] == 0)
+            ++zeros;
+        else if (read[i] != data[i])
+            ++otherwise;
+    }
     EXPECT_EQ (otherwise, 0u);
 #if JUCE_LINUX
     EXPECT_GE (zeros, 180000u); // every whole block of the stretch went back
