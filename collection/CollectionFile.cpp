@@ -438,6 +438,11 @@ ScratchFile::ScratchFile (const juce::File& besideFile) : parts (std::make_uniqu
 
 ScratchFile::~ScratchFile() = default;
 
+void ScratchFile::close()
+{
+    parts->file.close();
+}
+
 bool ScratchFile::openedOk() const
 {
     return parts->file.isOpen();

@@ -37,6 +37,9 @@ public:
     explicit ScratchFile (const juce::File& besideFile);
     ~ScratchFile();
 
+    /** Closes the file, which the system then frees; nothing is read or written after. */
+    void close();
+
     /** False when the file could not be created; failure() says why. */
     bool openedOk() const;
 

@@ -492,9 +492,13 @@ CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> 
     else if (streamed.piecesFollowed == streamed.pieces.size() && inOrder &&
              streamed.childCount == entries.size())
     {
+        // Nothing is read from the scratch file any more: a thread of the pool closes it, and the
+        // others end, while this one completes, syncs and renames the collection.
+        pool.submit ([&scratch] { scratch.close(); });
         const auto end = collectionDataEnd (guessedHead, streamed);
         result = writtenCollection (streamed.childCount, file,
                                     early->commit (early->stream()->write (end.data(), end.size())));
+        pool.finish();
     }
     else
     {

@@ -22,13 +22,19 @@ WorkerPool::WorkerPool (int threadCount, const ThreadStarter& starter) : request
 
 WorkerPool::~WorkerPool()
 {
+    finish();
+}
+
+void WorkerPool::finish()
+{
     {
         std::lock_guard<std::mutex> guard (lock);
         stopping = true;
     }
     wake.notify_all();
     for (auto& thread : threads)
-        thread.join();
+        if (thread.joinable())
+            thread.join();
 }
 
 int WorkerPool::threadCountFor (int requested)

@@ -12,8 +12,9 @@
     files as ordinary tasks and compresses pieces of the collection as urgent ones, so a piece
     whose data is ready never waits behind a file.
 
-    Tasks must not throw. The destructor runs every task still queued, then joins the threads; a
-    caller whose tasks refer to its own objects waits for them before those objects go.
+    Tasks must not throw. finish(), or else the destructor, runs every task still queued, then
+    joins the threads; a caller whose tasks refer to its own objects waits for them before those
+    objects go.
 */
 class WorkerPool
 {
@@ -27,6 +28,11 @@ public:
     */
     explicit WorkerPool (int threads, const ThreadStarter& starter = {});
     ~WorkerPool();
+
+    /** Runs every task still queued, then ends and joins the threads; no task may be queued after.
+        On the thread that made the pool.
+    */
+    void finish();
 
     /** The number of threads for a requested job count: the hardware's thread count when
         `requested` is 0 or less, otherwise `requested`; at least one.
