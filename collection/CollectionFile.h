@@ -9,7 +9,8 @@
     write is cut short.
 
     The scratch file holds the compressed pieces in the order they are made, until they can go
-    into the collection in the order of the data. It is nameless
+    into the collection in the order of the data; on Linux, what went on gives its blocks back at
+    once, so that the file holds little more than the pieces that wait. It is nameless
     from the start (Linux: opened with O_TMPFILE, or unlinked right after it is opened; Windows:
     opened delete-on-close), so the system removes it however the process ends, and it is never
     synced: it is thrown away.
