@@ -19,7 +19,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -225,32 +224,15 @@ public:
 #endif
     }
 
-    /** Gives the whole blocks of the file system within `size` bytes at `offset` back to it:
-        reading them afterwards gives zeros. Linux only; elsewhere, and where the file system
-        cannot, they stay until the file is closed.
+    /** Makes `size` bytes at `offset` a hole: the file system frees the whole blocks among them
+        and zeroes the rest; the bytes around them stay as they are. Linux only; elsewhere, and
+        where the file system cannot, the bytes stay until the file is closed.
     */
     void release (juce::int64 offset, juce::int64 size)
     {
 #if JUCE_LINUX
-        // A hole punched into part of a block zeroes the rest of it: only whole blocks go.
-        if (blockSize == 0)
-        {
-            struct statvfs system
-            {
-            };
-            blockSize =
-                ::fstatvfs (fd, &system) == 0
-                    ? std::max<juce::int64> ({(juce::int64)system.f_bsize, (juce::int64)system.f_frsize,
-                                              (juce::int64)::sysconf (_SC_PAGESIZE)})
-                    : -1;
-        }
-        if (blockSize <= 0)
-            return;
-        const auto start = (offset + blockSize - 1) / blockSize * blockSize;
-        const auto end = (offset + size) / blockSize * blockSize;
-        if (end > start &&
-            ::fallocate (fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, end - start) != 0)
-            blockSize = -1; // not on this file system
+        if (punchesHoles && ::fallocate (fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, offset, size) != 0)
+            punchesHoles = false;
 #else
         juce::ignoreUnused (offset, size);
 #endif
@@ -300,7 +282,7 @@ private:
     static constexpr off_t writeBehindBytes = 4 << 20;
     int fd = -1;
     off_t bytesWritten = 0, writtenBack = 0;
-    juce::int64 blockSize = 0; // 0: not known yet; -1: no holes
+    std::atomic<bool> punchesHoles{true};
 #endif
 };
 

@@ -59,8 +59,8 @@ public:
     bool copyTo (juce::int64 offset, juce::int64 size, juce::OutputStream& out);
 
     /** The `size` bytes at `offset` are not needed any more: the disk and memory they take go back
-        to the system as far as it can (whole blocks; Linux only), and reading them afterwards may
-        give zeros. Any thread.
+        to the system as far as it can (the whole blocks among them; Linux only), and reading them
+        afterwards may give zeros. The bytes around them stay as they are. Any thread.
     */
     void release (juce::int64 offset, juce::int64 size);
 

@@ -138,14 +138,14 @@ std::vector<std::string> realDumpCopies (const TempDir& temp, int copies)
     return folders;
 }
 
-/** syx2qvel collection out/Set.qvelCol FOLDERS... --jobs 4. */
-std::vector<std::string> collectionArgs (const std::vector<std::string>& folders)
+/** syx2qvel collection out/Set.qvelCol FOLDERS... --jobs JOBS. */
+std::vector<std::string> collectionArgs (const std::vector<std::string>& folders, const char* jobs = "4")
 {
     std::vector<std::string> argv{cli::executable().getFullPathName().toStdString(), "collection",
                                   "out/Set.qvelCol"};
     argv.insert (argv.end(), folders.begin(), folders.end());
     argv.push_back ("--jobs");
-    argv.push_back ("4");
+    argv.push_back (jobs);
     return argv;
 }
 
@@ -227,22 +227,40 @@ TEST (InterruptedWrite, ASignalWhileTheCollectionIsWrittenRemovesItsTemporaryFil
 TEST (InterruptedWrite, ASignalWhileConvertingLeavesNothingAndTheScratchFileIsNeverSeen)
 {
     Workspace space;
-    Child child (collectionArgs (space.folders), space.temp.dir);
+    bool caught = false;
+    // A run that is no longer writing when it is stopped is tried again.
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt)
+    {
+        // On one thread, so that the conversion lasts well beyond the watch.
+        Child child (collectionArgs (space.folders, "1"), space.temp.dir);
+        const auto partial = partialName ("Set.qvelCol", child.id());
 
-    // Watch the folder for a while: the scratch file exists by now but has no name; the
-    // temporary file the pieces go into in order does.
-    juce::StringArray seen;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (400);
-    while (std::chrono::steady_clock::now() < until)
-        for (const auto& name : namesIn (space.out))
-            seen.addIfNotAlreadyThere (name);
-    ASSERT_TRUE (child.running()) << "finished before it could be interrupted";
-    seen.removeString (partialName ("Set.qvelCol", child.id()));
-    EXPECT_EQ (seen, juce::StringArray ("Set.qvelCol"));
+        // Watch the folder for a while: the scratch file exists by now but has no name; the
+        // temporary file the pieces go into in order does.
+        juce::StringArray seen;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (400);
+        while (child.running() && std::chrono::steady_clock::now() < until)
+            for (const auto& name : namesIn (space.out))
+                seen.addIfNotAlreadyThere (name);
+        kill (child.id(), SIGSTOP);
+        seen.removeString (partial);
+        EXPECT_EQ (seen, juce::StringArray ("Set.qvelCol"));
 
-    kill (child.id(), SIGINT);
-    int ended = 0;
-    EXPECT_EQ (child.wait (ended), 130) << child.output();
+        caught = child.running() && space.out.getChildFile (partial).exists();
+        if (!caught)
+        {
+            kill (child.id(), SIGCONT);
+            int ended = 0;
+            child.wait (ended);
+            space.out.getChildFile ("Set.qvelCol").replaceWithText (oldCollection);
+            continue;
+        }
+        kill (child.id(), SIGINT);
+        kill (child.id(), SIGCONT);
+        int ended = 0;
+        EXPECT_EQ (child.wait (ended), 130) << child.output();
+    }
+    ASSERT_TRUE (caught) << "every run ended before it could be interrupted";
     EXPECT_EQ (namesIn (space.out), juce::StringArray ("Set.qvelCol"));
     EXPECT_EQ (space.out.getChildFile ("Set.qvelCol").loadFileAsString(), oldCollection);
 }

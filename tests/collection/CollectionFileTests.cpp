@@ -111,7 +111,7 @@ TEST (CollectionFiles, AStretchOfTheScratchFileGivenBackLeavesEveryByteAroundItA
     ASSERT_TRUE (scratch.output().write (data.data(), data.size()));
     scratch.output().flush();
 
-    // Neither end on a block boundary: the blocks it shares with its neighbours stay whole.
+    // Neither end on a block boundary: the blocks it shares with its neighbours keep their bytes.
     const std::size_t start = 5000, end = 200001;
     scratch.release ((juce::int64)start, (juce::int64) (end - start));
     juce::MemoryOutputStream back;
