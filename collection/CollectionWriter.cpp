@@ -502,9 +502,9 @@ CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> 
     }
     else
     {
-        // The pieces that went into the first temporary file are read back from there, the rest
-        // from the scratch file.
-        const auto followed = inOrder ? streamed.piecesFollowed : 0;
+        // The pieces that went into the first temporary file (none without it) are read back from
+        // there, the rest from the scratch file.
+        const auto followed = streamed.piecesFollowed;
         auto followedLost = false;
         const auto copyPieces = [&] (juce::OutputStream& out)
         {
@@ -526,8 +526,8 @@ CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> 
             [&] (juce::OutputStream& out)
             { return writeCollectionData (out, collectionName, streamed, copyPieces); },
             seams.fileFilter);
-        // A disk that failed under the first file is the reason, when the second one has none.
-        if (followedLost && early->failure().isNotEmpty() && result.message == failedToWrite (path, {}))
+        // When the first file could not give its part back, the disk failed under it.
+        if (followedLost && early->failure().isNotEmpty())
             result = failedCollection (failedToWrite (path, early->failure()));
         if (early)
             early->discard();

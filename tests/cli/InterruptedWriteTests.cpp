@@ -149,28 +149,43 @@ std::vector<std::string> collectionArgs (const std::vector<std::string>& folders
     return argv;
 }
 
-/** Watches `folder` while `child` runs, stopping the child (SIGSTOP) the moment its temporary
-    file appears. True when it was caught so, false when it ended first. Any scratch file seen on
-    the way is added to `seenScratch`.
+/** Watches `folder` while `child` runs, adding every name seen there to `seen`, until its
+    temporary file `partial` has appeared and `watchFor` has passed; then stops the child
+    (SIGSTOP). True when it was caught so while it writes (its temporary file still there);
+    otherwise the child has been let run to its end.
 */
-bool stopWhenTheTemporaryFileAppears (Child& child, const juce::File& folder, const juce::String& partial,
-                                      juce::StringArray& seenScratch)
+bool stopWhileWriting (Child& child, const juce::File& folder, const juce::String& partial,
+                       std::chrono::milliseconds watchFor, juce::StringArray& seen)
 {
-    while (child.running())
+    const auto until = std::chrono::steady_clock::now() + watchFor;
+    for (auto appeared = false; child.running(); std::this_thread::yield())
     {
         for (const auto& name : namesIn (folder))
         {
-            if (name.endsWith (".pieces"))
-                seenScratch.addIfNotAlreadyThere (name);
-            if (name == partial)
-            {
-                kill (child.id(), SIGSTOP);
-                return child.running() && folder.getChildFile (partial).exists();
-            }
+            seen.addIfNotAlreadyThere (name);
+            appeared = appeared || name == partial;
         }
-        std::this_thread::yield();
+        if (appeared && std::chrono::steady_clock::now() >= until)
+        {
+            kill (child.id(), SIGSTOP);
+            if (child.running() && folder.getChildFile (partial).exists())
+                return true;
+            break;
+        }
     }
+    if (child.running())
+        kill (child.id(), SIGCONT);
+    int ended = 0;
+    child.wait (ended);
     return false;
+}
+
+/** Sends `signalNumber` to a stopped child and lets it go on; its exit code, as Child::wait. */
+int interrupt (Child& child, int signalNumber, int& endedBy)
+{
+    kill (child.id(), signalNumber);
+    kill (child.id(), SIGCONT);
+    return child.wait (endedBy);
 }
 
 const juce::String oldCollection ("the collection the user already had");
@@ -185,8 +200,11 @@ struct Workspace
     Workspace()
     {
         out.createDirectory();
-        out.getChildFile ("Set.qvelCol").replaceWithText (oldCollection);
+        restoreOldCollection();
     }
+
+    /** Puts the old collection back, after a write that ran to its end. */
+    void restoreOldCollection() { out.getChildFile ("Set.qvelCol").replaceWithText (oldCollection); }
 };
 } // namespace
 
@@ -201,21 +219,19 @@ TEST (InterruptedWrite, ASignalWhileTheCollectionIsWrittenRemovesItsTemporaryFil
         for (int attempt = 0; attempt < 5 && !caught; ++attempt)
         {
             Child child (collectionArgs (space.folders), space.temp.dir);
-            juce::StringArray scratch;
-            caught = stopWhenTheTemporaryFileAppears (child, space.out,
-                                                      partialName ("Set.qvelCol", child.id()), scratch);
+            juce::StringArray seen, scratch;
+            caught = stopWhileWriting (child, space.out, partialName ("Set.qvelCol", child.id()), {}, seen);
+            for (const auto& name : seen)
+                if (name.endsWith (".pieces"))
+                    scratch.add (name);
             EXPECT_TRUE (scratch.isEmpty()) << scratch.joinIntoString (", ");
             if (!caught)
             {
-                int ended = 0;
-                child.wait (ended);
-                space.out.getChildFile ("Set.qvelCol").replaceWithText (oldCollection);
+                space.restoreOldCollection();
                 continue;
             }
-            kill (child.id(), signalNumber);
-            kill (child.id(), SIGCONT);
             int ended = 0;
-            EXPECT_EQ (child.wait (ended), 128 + signalNumber) << child.output();
+            EXPECT_EQ (interrupt (child, signalNumber, ended), 128 + signalNumber) << child.output();
             EXPECT_EQ (ended, 0);
         }
         ASSERT_TRUE (caught) << "the temporary file was never seen";
@@ -238,27 +254,16 @@ TEST (InterruptedWrite, ASignalWhileConvertingLeavesNothingAndTheScratchFileIsNe
         // Watch the folder for a while: the scratch file exists by now but has no name; the
         // temporary file the pieces go into in order does.
         juce::StringArray seen;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (400);
-        while (child.running() && std::chrono::steady_clock::now() < until)
-            for (const auto& name : namesIn (space.out))
-                seen.addIfNotAlreadyThere (name);
-        kill (child.id(), SIGSTOP);
+        caught = stopWhileWriting (child, space.out, partial, std::chrono::milliseconds (400), seen);
         seen.removeString (partial);
         EXPECT_EQ (seen, juce::StringArray ("Set.qvelCol"));
-
-        caught = child.running() && space.out.getChildFile (partial).exists();
         if (!caught)
         {
-            kill (child.id(), SIGCONT);
-            int ended = 0;
-            child.wait (ended);
-            space.out.getChildFile ("Set.qvelCol").replaceWithText (oldCollection);
+            space.restoreOldCollection();
             continue;
         }
-        kill (child.id(), SIGINT);
-        kill (child.id(), SIGCONT);
         int ended = 0;
-        EXPECT_EQ (child.wait (ended), 130) << child.output();
+        EXPECT_EQ (interrupt (child, SIGINT, ended), 130) << child.output();
     }
     ASSERT_TRUE (caught) << "every run ended before it could be interrupted";
     EXPECT_EQ (namesIn (space.out), juce::StringArray ("Set.qvelCol"));
@@ -272,17 +277,16 @@ TEST (InterruptedWrite, AKilledWriteLeavesOnlyItsTemporaryFileWhichTheNextWriteR
     for (int attempt = 0; attempt < 5 && killed < 0; ++attempt)
     {
         Child child (collectionArgs (space.folders), space.temp.dir);
-        juce::StringArray scratch;
-        if (stopWhenTheTemporaryFileAppears (child, space.out, partialName ("Set.qvelCol", child.id()),
-                                             scratch))
+        juce::StringArray seen;
+        if (!stopWhileWriting (child, space.out, partialName ("Set.qvelCol", child.id()), {}, seen))
         {
-            kill (child.id(), SIGKILL);
-            killed = child.id();
+            space.restoreOldCollection();
+            continue;
         }
+        kill (child.id(), SIGKILL);
+        killed = child.id();
         int ended = 0;
         child.wait (ended);
-        if (killed < 0)
-            space.out.getChildFile ("Set.qvelCol").replaceWithText (oldCollection);
     }
     ASSERT_GT (killed, 0) << "the temporary file was never seen";
 
