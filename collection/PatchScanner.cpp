@@ -1,6 +1,7 @@
 #include "PatchScanner.h"
 
 #include "dumps/PathNames.h"
+#include "dumps/ShownText.h"
 #include "dumps/ZipMembers.h"
 #include "engine/PatchMessageRules.h"
 #include "engine/SysexReader.h"
@@ -133,7 +134,10 @@ void addDumpOrArchive (DumpReader& reader, const DumpSource& source, std::vector
         if (archive.error().isNotEmpty())
             files.push_back (source);
         for (auto& member : archive.dumpMemberNames())
-            files.push_back (DumpSource::archiveMember (source, std::move (member)));
+        {
+            auto text = archive.memberText (member);
+            files.push_back (DumpSource::archiveMember (source, std::move (member), std::move (text)));
+        }
     }
 }
 
@@ -178,8 +182,9 @@ juce::String checkSyxFileSize (const juce::String& path)
     if (path.isEmpty())
         return {};
     const auto file = dumpFileFor (path);
-    return file.existsAsFile() && file.getSize() > maxSyxFileBytes ? tooLargeDumpMessage (file.getFileName())
-                                                                   : juce::String();
+    return file.existsAsFile() && file.getSize() > maxSyxFileBytes
+               ? tooLargeDumpMessage (shownText (file.getFileName()))
+               : juce::String();
 }
 
 bool isSyxFile (const juce::String& path)

@@ -2,6 +2,7 @@
 
 #include "dumps/PathNames.h"
 #include "dumps/RegularFile.h"
+#include "dumps/ShownText.h"
 #include "dumps/StandardMidiFile.h"
 #include "dumps/ZipMembers.h"
 
@@ -53,7 +54,7 @@ public:
         const auto name = source.ownFileName();
         RegularFile file (source.file());
         if (!file.isOpen())
-            return std::make_shared<const ZipMembers> (name + " is not a readable zip archive");
+            return std::make_shared<const ZipMembers> (shownText (name) + " is not a readable zip archive");
 
         auto directory = ZipDirectory::read (file, dumpArchiveLimits());
         Key key{source.identity(), file.identity(), file.size(), file.modified(), directory.hash};
@@ -187,21 +188,22 @@ DumpBytes DumpReader::read (const DumpSource& source)
     }
 
     const auto name = source.ownFileName();
+    const auto shownName = shownText (name);
     if (isArchiveFileName (name))
     {
         const auto& error = archive (source).error();
-        return failedDump (error.isNotEmpty() ? error
-                                              : name + " is a zip archive: its members are read one by one");
+        return failedDump (
+            error.isNotEmpty() ? error : shownName + " is a zip archive: its members are read one by one");
     }
 
     if (file.size() > maxSyxFileBytes)
-        return failedDump (tooLargeDumpMessage (name), true);
+        return failedDump (tooLargeDumpMessage (shownName), true);
 
     std::vector<std::uint8_t> bytes;
     if (!file.readAtMost (maxSyxFileBytes, bytes))
         return failedDump ("could not read: " + path);
     if ((juce::int64)bytes.size() > maxSyxFileBytes)
-        return failedDump (tooLargeDumpMessage (name), true);
+        return failedDump (tooLargeDumpMessage (shownName), true);
     if (bytes.empty())
     {
         auto empty = failedDump ("file is empty: " + path);

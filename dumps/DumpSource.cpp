@@ -1,8 +1,10 @@
 #include "dumps/DumpSource.h"
 
 #include "dumps/PathNames.h"
+#include "dumps/ShownText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 #if !JUCE_WINDOWS
@@ -118,13 +120,29 @@ std::string fileIdentity (const std::filesystem::path& path)
 
 juce::String nameText (const char* bytes, std::size_t size)
 {
-    if (isShortestFormUtf8 (bytes, size))
-        return juce::String::fromUTF8 (bytes, (int)size);
-
+    // No juce::String holds a NUL: it reads as the text "\x00", so that no name is cut short at one.
+    constexpr const char* nul = "\\x00";
     juce::String text;
+    if (isShortestFormUtf8 (bytes, size))
+    {
+        for (std::size_t start = 0;;)
+        {
+            const auto* found = static_cast<const char*> (std::memchr (bytes + start, 0, size - start));
+            const auto end = found == nullptr ? size : (std::size_t) (found - bytes);
+            text += juce::String::fromUTF8 (bytes + start, (int)(end - start));
+            if (found == nullptr)
+                return text;
+            text += nul;
+            start = end + 1;
+        }
+    }
+
     text.preallocateBytes (size * 2);
     for (std::size_t i = 0; i < size; ++i)
-        text += juce::String::charToString ((juce::juce_wchar) static_cast<unsigned char> (bytes[i]));
+        if (bytes[i] == 0)
+            text += nul;
+        else
+            text += juce::String::charToString ((juce::juce_wchar) static_cast<unsigned char> (bytes[i]));
     return text;
 }
 
@@ -187,15 +205,22 @@ DumpSource::DumpSource (std::filesystem::path pathToUse)
     if (pathToUse.empty())
         return;
     auto key = fileIdentity (pathToUse);
-    names = std::make_shared<const Names> (Names{std::move (pathToUse), {}, std::move (key)});
+    names = std::make_shared<const Names> (Names{std::move (pathToUse), {}, {}, std::move (key)});
 }
 
 DumpSource DumpSource::archiveMember (const DumpSource& archive, std::string rawMemberName)
 {
+    auto text = nameText (rawMemberName);
+    return archiveMember (archive, std::move (rawMemberName), std::move (text));
+}
+
+DumpSource DumpSource::archiveMember (const DumpSource& archive, std::string rawMemberName,
+                                      juce::String memberText)
+{
     // A NUL ends no member name in a zip directory's length-counted records, so it can part the two.
     auto key = archive.identity() + '\0' + rawMemberName;
-    return DumpSource (
-        std::make_shared<const Names> (Names{archive.file(), std::move (rawMemberName), std::move (key)}));
+    return DumpSource (std::make_shared<const Names> (
+        Names{archive.file(), std::move (rawMemberName), std::move (memberText), std::move (key)}));
 }
 
 juce::String DumpSource::fileText() const
@@ -205,7 +230,7 @@ juce::String DumpSource::fileText() const
 
 juce::String DumpSource::memberText() const
 {
-    return nameText (memberName());
+    return held().memberText;
 }
 
 juce::String DumpSource::ownFileName() const
@@ -217,12 +242,12 @@ juce::String DumpSource::ownFileName() const
 juce::String DumpSource::displayName() const
 {
     const auto fileName = lastComponent (fileText(), PathSeparators::platform);
-    return isArchiveMember() ? fileName + "/" + memberText() : fileName;
+    return shownText (isArchiveMember() ? fileName + "/" + memberText() : fileName);
 }
 
 juce::String DumpSource::givenName() const
 {
-    return isArchiveMember() ? fileText() + "/" + memberText() : fileText();
+    return shownText (isArchiveMember() ? fileText() + "/" + memberText() : fileText());
 }
 
 DumpSource givenSource (const std::filesystem::path& path)

@@ -32,9 +32,13 @@ public:
     explicit DumpSource (std::filesystem::path path);
 
     /** The member named `rawMemberName` (the bytes of its name in the archive's directory) of the
-        zip archive `archive`, itself a file source.
+        zip archive `archive`, itself a file source; its name reads as `memberText` (the archive's
+        reading of it, zipMemberText), or as nameText reads the bytes when it is not given (a
+        member named by a path given by a person).
     */
     static DumpSource archiveMember (const DumpSource& archive, std::string rawMemberName);
+    static DumpSource archiveMember (const DumpSource& archive, std::string rawMemberName,
+                                     juce::String memberText);
 
     bool isEmpty() const { return file().empty(); }
     bool isArchiveMember() const { return !memberName().empty(); }
@@ -48,7 +52,9 @@ public:
     /** The file's path as given, as text (pathText). */
     juce::String fileText() const;
 
-    /** The member's name as text (nameText), with "/" between its folders; empty for a file. */
+    /** The member's name as text (as it was made, see archiveMember), with "/" between its
+        folders; empty for a file.
+    */
     juce::String memberText() const;
 
     /** The dump's own file name: the file's last component, or the last component of the member's
@@ -57,12 +63,14 @@ public:
     juce::String ownFileName() const;
 
     /** The name the window and the scan show: the file name, or the archive's file name, "/" and
-        the member's name ("Bank.zip/Xpander/Strings.syx").
+        the member's name ("Bank.zip/Xpander/Strings.syx"); as shown (shownText), with control
+        characters escaped.
     */
     juce::String displayName() const;
 
     /** The path as given, for the command line's messages, so that copies with the same name can
-        be told apart: "dumps/a/Bank.syx", or for a member "dumps/a/Bank.zip/Xpander/Strings.syx".
+        be told apart: "dumps/a/Bank.syx", or for a member "dumps/a/Bank.zip/Xpander/Strings.syx";
+        as shown (shownText), with control characters escaped.
     */
     juce::String givenName() const;
 
@@ -81,6 +89,7 @@ private:
     {
         std::filesystem::path path;
         std::string member;
+        juce::String memberText;
         std::string key;
     };
 
@@ -101,7 +110,9 @@ DumpSource givenSource (const std::filesystem::path& path);
 
 /** The text of a name's bytes (a file name, an archive member's name, a command-line argument):
     their UTF-8 reading when they are valid shortest-form UTF-8 (no overlong forms, no surrogates,
-    nothing beyond U+10FFFF), otherwise their Latin-1 reading. Never fails, never reads past
+    nothing beyond U+10FFFF), otherwise their Latin-1 reading. A NUL byte (which only an archive
+    member's name can hold) reads as the four characters "\x00", as shownText shows the other
+    control characters, so that the text is never cut short at one. Never fails, never reads past
     `size`.
 */
 juce::String nameText (const char* bytes, std::size_t size);

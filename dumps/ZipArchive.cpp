@@ -17,9 +17,13 @@
 //     0 signature 50 4B 03 04, 6 flags, 8 method, 14 CRC-32, 18 compressed size, 22 size,
 //     26 name length, 28 extra length
 //
+//   Zip64 end of central directory locator, 20 bytes just before the end record:
+//     0 signature 50 4B 06 07
+//
 // Flags: bit 0 encrypted, bit 3 sizes and CRC-32 follow the data (the local header may hold
-// zeros), bit 6 strongly encrypted. Methods: 0 stored, 8 deflated. A value of FFFF or FFFFFFFF
-// stands for a Zip64 record, which no dump archive needs.
+// zeros), bit 6 strongly encrypted, bit 11 the name is UTF-8. Methods: 0 stored, 8 deflated. A
+// value of FFFF or FFFFFFFF, or a locator, stands for a Zip64 record, which no dump archive needs:
+// such archives are not read.
 
 namespace
 {
@@ -35,6 +39,9 @@ constexpr std::uint16_t descriptorFlag = 0x0008;
 constexpr std::uint16_t storedMethod = 0;
 constexpr std::uint16_t deflatedMethod = 8;
 constexpr std::uint32_t zip64Marker = 0xffffffffu;
+constexpr std::uint32_t zip64LocatorSignature = 0x07064b50;
+constexpr std::size_t zip64LocatorSize = 20;
+constexpr const char* zip64Reason = "zip64 archives are not read";
 constexpr std::size_t chunkSize = 64 * 1024;
 
 std::uint16_t le16 (const std::uint8_t* p)
@@ -61,6 +68,29 @@ std::uint32_t crcOf (const std::uint8_t* bytes, std::size_t size)
     return (std::uint32_t)crc;
 }
 
+/** What a member's local header `l` (its 30 bytes and its name) says otherwise than the directory
+    entry read into `member`; nullptr when they agree. With flag bit 3 the local header may give
+    zeros for the CRC-32 and sizes.
+*/
+const char* localDisagreement (const ZipMember& member, const std::uint8_t* l)
+{
+    const bool laterSizes = (member.flags & descriptorFlag) != 0;
+    const auto agrees = [laterSizes] (std::uint32_t inLocal, std::uint32_t inDirectory)
+    { return inLocal == inDirectory || (laterSizes && inLocal == 0); };
+    if (le16 (l + 6) != member.flags)
+        return "its local header gives other flags than the directory";
+    if (le16 (l + 8) != member.method)
+        return "its local header gives another method than the directory";
+    if (le16 (l + 26) != member.name.size() ||
+        std::memcmp (member.name.data(), l + localSize, member.name.size()) != 0)
+        return "its local header gives another name than the directory";
+    if (!agrees (le32 (l + 14), member.crc))
+        return "its local header gives another CRC-32 than the directory";
+    if (!agrees (le32 (l + 18), member.compressedSize) || !agrees (le32 (l + 22), member.size))
+        return "its local header gives other sizes than the directory";
+    return nullptr;
+}
+
 std::uint64_t hashOf (const std::vector<std::uint8_t>& directory, const std::uint8_t* endRecord)
 {
     const auto* data = directory.data();
@@ -78,6 +108,12 @@ std::uint64_t hashOf (const std::vector<std::uint8_t>& directory, const std::uin
 ZipDirectory ZipDirectory::read (const RegularFile& file, const ZipLimits& limits)
 {
     ZipDirectory directory;
+    const auto refused = [&directory] (Status status, const char* reason)
+    {
+        directory.status = status;
+        directory.reason = reason;
+        return directory;
+    };
     const auto length = file.size();
     if (length < (std::int64_t)endSize)
         return directory;
@@ -106,30 +142,58 @@ ZipDirectory ZipDirectory::read (const RegularFile& file, const ZipLimits& limit
             end = p;
         }
     }
-    if (found != 1)
+    if (found == 0)
         return directory;
+    if (found > 1)
+        return refused (Status::damaged, "more than one end record");
 
     const auto position = tailStart + (end - tail.data());
     const auto entries = le16 (end + 10);
     const auto size = le32 (end + 12);
     const auto offset = le32 (end + 16);
-    if (le16 (end + 4) != 0 || le16 (end + 6) != 0 || le16 (end + 8) != entries ||
-        position + (std::int64_t)endSize + le16 (end + 20) != length ||
-        (std::int64_t)offset + size != position || entries == 0xffff || offset == zip64Marker)
-        return directory;
+    const auto hasZip64Locator = [&]
+    {
+        std::uint8_t locator[4];
+        return position >= (std::int64_t)zip64LocatorSize &&
+               file.readAt (position - (std::int64_t)zip64LocatorSize, locator, sizeof locator) &&
+               le32 (locator) == zip64LocatorSignature;
+    };
+    if (entries == 0xffff || size == zip64Marker || offset == zip64Marker || hasZip64Locator())
+        return refused (Status::unsupported, zip64Reason);
+    if (le16 (end + 4) != 0 || le16 (end + 6) != 0 || le16 (end + 8) != entries)
+        return refused (Status::unsupported, "split archives are not read");
+    if (position + (std::int64_t)endSize + le16 (end + 20) != length)
+        return refused (Status::damaged, "the end record's comment does not end with the file");
+    if ((std::int64_t)size > position || (std::int64_t)offset + size > position)
+        return refused (Status::damaged, "the directory runs past the end record");
 
     if (entries > limits.members)
     {
         directory.status = Status::tooManyMembers;
         return directory;
     }
-    if ((std::int64_t)size > limits.directoryBytes || size < entries * entrySize)
-        return directory;
+    if ((std::int64_t)size > limits.directoryBytes)
+        return refused (Status::damaged, "the directory is larger than it may be");
+    if (size < entries * entrySize)
+        return refused (Status::damaged, "the directory is too small for its entries");
+
+    // A self-extractor's program before an archive whose offsets were left as they were: the
+    // directory ends at the end record all the same.
+    const auto start = position - (std::int64_t)size;
+    const auto shift = start - (std::int64_t)offset;
+    const auto startsAnEntry = [&file] (std::int64_t at)
+    {
+        std::uint8_t signature[4];
+        return file.readAt (at, signature, sizeof signature) && le32 (signature) == entrySignature;
+    };
+    if (shift != 0 && entries > 0 && (!startsAnEntry (start) || startsAnEntry (offset)))
+        return refused (Status::damaged, "the directory is not where the end record places it");
 
     directory.bytes.resize (size);
-    if (!file.readAt (offset, directory.bytes.data(), size))
+    if (!file.readAt (start, directory.bytes.data(), size))
         return {};
-    directory.offset = offset;
+    directory.offset = start;
+    directory.shift = shift;
     directory.entries = entries;
     directory.hash = hashOf (directory.bytes, end);
     directory.status = Status::ok;
@@ -137,25 +201,32 @@ ZipDirectory ZipDirectory::read (const RegularFile& file, const ZipLimits& limit
 }
 
 ZipArchive::ZipArchive (RegularFile openFile, ZipDirectory directory, const ZipLimits& readLimits,
-                        const std::function<bool (const std::string&)>& isRead)
+                        const std::function<bool (const ZipMember&)>& isRead)
     : file (std::move (openFile)), limits (readLimits), directoryHash (directory.hash)
 {
-    if (directory.status == ZipDirectory::Status::tooManyMembers)
+    switch (directory.status)
     {
+    case ZipDirectory::Status::ok:
+        break;
+    case ZipDirectory::Status::tooManyMembers:
         archiveStatus = Status::tooManyMembers;
         return;
-    }
-    if (directory.status != ZipDirectory::Status::ok || !readMembers (directory))
-    {
-        listed.clear();
+    case ZipDirectory::Status::unsupported:
+        refuse (Status::unsupported, directory.reason);
+        return;
+    case ZipDirectory::Status::damaged:
+        refuse (Status::damaged, directory.reason);
         return;
     }
+    if (!readMembers (directory))
+        return;
 
     for (std::size_t i = 0; i < listed.size(); ++i)
         if (!byName.emplace (listed[i].name, i).second)
         {
             archiveStatus = Status::duplicateName;
             duplicate = listed[i].name;
+            damaged.push_back (listed[i]);
             listed.clear();
             byName.clear();
             return;
@@ -166,7 +237,7 @@ ZipArchive::ZipArchive (RegularFile openFile, ZipDirectory directory, const ZipL
     std::int64_t total = 0;
     for (auto& member : listed)
     {
-        if (!isRead (member.name) || (member.flags & encryptedFlags) != 0 ||
+        if (!isRead (member) || (member.flags & encryptedFlags) != 0 ||
             (member.method != storedMethod && member.method != deflatedMethod) ||
             (std::int64_t)member.size > limits.memberBytes)
             continue;
@@ -176,27 +247,41 @@ ZipArchive::ZipArchive (RegularFile openFile, ZipDirectory directory, const ZipL
     archiveStatus = Status::ok;
 }
 
+bool ZipArchive::refuse (Status status, std::string reason, const ZipMember* member)
+{
+    archiveStatus = status;
+    refusal = std::move (reason);
+    damaged.clear();
+    if (member != nullptr)
+        damaged.push_back (*member);
+    listed.clear();
+    return false;
+}
+
 bool ZipArchive::readMembers (const ZipDirectory& directory)
 {
     struct Extent
     {
         std::int64_t start, end;
+        std::size_t member;
     };
     std::vector<Extent> extents;
     const auto* d = directory.bytes.data();
     const auto size = directory.bytes.size();
     std::vector<std::uint8_t> local;
+    const auto damagedBy = [this] (const char* reason, const ZipMember* member = nullptr)
+    { return refuse (Status::damaged, reason, member); };
 
     std::size_t pos = 0;
     for (int i = 0; i < directory.entries; ++i)
     {
         if (size - pos < entrySize || le32 (d + pos) != entrySignature)
-            return false;
+            return damagedBy ("the directory holds fewer entries than the end record gives");
         const auto* e = d + pos;
         const std::size_t nameLength = le16 (e + 28);
         const auto recordSize = entrySize + nameLength + le16 (e + 30) + le16 (e + 32);
-        if (size - pos < recordSize || le16 (e + 34) != 0)
-            return false;
+        if (size - pos < recordSize)
+            return damagedBy ("the directory holds fewer entries than the end record gives");
 
         ZipMember member;
         member.name.assign (reinterpret_cast<const char*> (e + entrySize), nameLength);
@@ -205,41 +290,46 @@ bool ZipArchive::readMembers (const ZipDirectory& directory)
         member.crc = le32 (e + 16);
         member.compressedSize = le32 (e + 20);
         member.size = le32 (e + 24);
-        const std::int64_t headerOffset = le32 (e + 42);
-        if (member.compressedSize == zip64Marker || member.size == zip64Marker ||
-            headerOffset + (std::int64_t)localSize > directory.offset)
-            return false;
+        if (le16 (e + 34) == 0xffff || member.compressedSize == zip64Marker || member.size == zip64Marker ||
+            le32 (e + 42) == zip64Marker)
+            return refuse (Status::unsupported, zip64Reason);
+        if (le16 (e + 34) != 0)
+            return refuse (Status::unsupported, "split archives are not read");
+        const std::int64_t headerOffset = le32 (e + 42) + directory.shift;
+        if (headerOffset < 0 || headerOffset + (std::int64_t)localSize > directory.offset)
+            return damagedBy ("its local header would lie outside the members", &member);
 
         // The local header must tell the same story as the directory.
         local.resize (localSize + nameLength);
         if (!file.readAt (headerOffset, local.data(), local.size()))
-            return false;
+            return damagedBy ("its local header could not be read", &member);
         const auto* l = local.data();
-        const bool laterSizes = (member.flags & descriptorFlag) != 0;
-        const auto agrees = [laterSizes] (std::uint32_t inLocal, std::uint32_t inDirectory)
-        { return inLocal == inDirectory || (laterSizes && inLocal == 0); };
-        if (le32 (l) != localSignature || le16 (l + 6) != member.flags || le16 (l + 8) != member.method ||
-            le16 (l + 26) != nameLength || std::memcmp (member.name.data(), l + localSize, nameLength) != 0 ||
-            !agrees (le32 (l + 14), member.crc) || !agrees (le32 (l + 18), member.compressedSize) ||
-            !agrees (le32 (l + 22), member.size))
-            return false;
+        if (le32 (l) != localSignature)
+            return damagedBy ("there is no local header where the directory places it", &member);
+        if (le32 (l + 18) == zip64Marker || le32 (l + 22) == zip64Marker)
+            return refuse (Status::unsupported, zip64Reason);
+        if (const auto* disagreement = localDisagreement (member, l))
+            return damagedBy (disagreement, &member);
 
         member.dataOffset = headerOffset + (std::int64_t)localSize + (std::int64_t)nameLength + le16 (l + 28);
         const auto dataEnd = member.dataOffset + (std::int64_t)member.compressedSize;
         if (dataEnd > directory.offset)
-            return false;
-        extents.push_back ({headerOffset, dataEnd});
+            return damagedBy ("its data runs into the directory", &member);
+        extents.push_back ({headerOffset, dataEnd, listed.size()});
         listed.push_back (std::move (member));
         pos += recordSize;
     }
     if (pos != size)
-        return false;
+        return damagedBy ("the directory holds more than the entries the end record gives");
 
     std::sort (extents.begin(), extents.end(),
                [] (const Extent& a, const Extent& b) { return a.start < b.start; });
     for (std::size_t i = 1; i < extents.size(); ++i)
         if (extents[i].start < extents[i - 1].end)
-            return false;
+        {
+            const auto member = listed[extents[i].member];
+            return damagedBy ("its local header lies within another member", &member);
+        }
     return true;
 }
 

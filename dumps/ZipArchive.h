@@ -33,19 +33,36 @@ struct ZipDirectory
     {
         ok,
         damaged,       ///< no end record, more than one, or one that does not fit the file
+        unsupported,   ///< a Zip64 or split archive
         tooManyMembers ///< more members than the limit; the directory is not read
     };
 
     /** Finds the end record among the file's last 22 + 65535 bytes and reads the directory it
         names. An end record is a signature whose comment runs to the end of the file or whose
         directory ends where it begins; a file with more than one such is ambiguous, and damaged.
+
+        The directory ends where the end record begins. When the offset the end record gives is
+        smaller than that (a self-extractor whose program was put before an archive without its
+        offsets being adjusted), the directory is read where it ends at the end record, and every
+        offset the archive records is shifted by the same amount; as long as a directory entry is
+        found there and not at the recorded offset, so that no reader can take the other one.
     */
     static ZipDirectory read (const RegularFile& file, const ZipLimits& limits);
 
     Status status = Status::damaged;
 
+    /** Why the directory was not read (damaged or unsupported), in words: "more than one end
+        record", "zip64 archives are not read"; empty when the file holds no end record at all.
+    */
+    std::string reason;
+
     /** Where the directory begins in the file; members lie before it. */
     std::int64_t offset = 0;
+
+    /** What is added to every offset the archive records: the bytes before the archive's own
+        start when its offsets were not adjusted to them; 0 otherwise.
+    */
+    std::int64_t shift = 0;
 
     /** The number of members the end record gives. */
     int entries = 0;
@@ -87,7 +104,8 @@ struct ZipMember
 
     An archive whose records are ambiguous is damaged: more than one end record, a directory entry
     that disagrees with its member's local header (flags, method, name, CRC-32 or sizes), members
-    that overlap, an offset outside the file, a split or Zip64 archive. Memory stays within the
+    that overlap, an offset outside the file. A split or Zip64 archive is not read (unsupported).
+    reason() says which, and damagedMember() the member at fault. Memory stays within the
     limits whatever the records claim: the directory is read only within directoryBytes, and a
     member is inflated into at most its recorded size plus one byte, its record itself within
     memberBytes.
@@ -99,6 +117,7 @@ public:
     {
         ok,
         damaged,        ///< see above
+        unsupported,    ///< a Zip64 or split archive
         tooManyMembers, ///< more members than the limit
         duplicateName   ///< two members with the same raw name; duplicateName() gives it
     };
@@ -120,12 +139,24 @@ public:
         the archive's total, in directory order.
     */
     ZipArchive (RegularFile file, ZipDirectory directory, const ZipLimits& limits,
-                const std::function<bool (const std::string&)>& isRead);
+                const std::function<bool (const ZipMember&)>& isRead);
 
     Status status() const { return archiveStatus; }
 
     /** The name two members share when status() is duplicateName. */
     const std::string& duplicateName() const { return duplicate; }
+
+    /** Why the archive is not read when status() is damaged or unsupported: what is damaged
+        ("more than one end record", "its local header gives another method than the directory"),
+        or what is not read ("zip64 archives are not read"); empty when the file holds no end
+        record at all (it is no zip archive).
+    */
+    const std::string& reason() const { return refusal; }
+
+    /** The member whose records are damaged, or the second of two with one name (duplicateName),
+        as the directory gives it; nullptr when the damage is not one member's.
+    */
+    const ZipMember* damagedMember() const { return damaged.empty() ? nullptr : &damaged.front(); }
 
     /** The members in directory order; empty unless status() is ok. */
     const std::vector<ZipMember>& members() const { return listed; }
@@ -143,12 +174,15 @@ public:
 
 private:
     bool readMembers (const ZipDirectory& directory);
+    bool refuse (Status status, std::string reason, const ZipMember* member = nullptr);
     Read inflateMember (const ZipMember& member, std::vector<std::uint8_t>& bytes) const;
 
     RegularFile file;
     ZipLimits limits;
     Status archiveStatus = Status::damaged;
     std::string duplicate;
+    std::string refusal;
+    std::vector<ZipMember> damaged; // none, or the one member at fault
     std::vector<ZipMember> listed;
     std::unordered_map<std::string, std::size_t> byName;
     std::uint64_t directoryHash = 0;

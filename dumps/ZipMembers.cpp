@@ -1,5 +1,8 @@
 #include "dumps/ZipMembers.h"
 
+#include "dumps/ShownText.h"
+#include "dumps/ZipNameText.h"
+
 #include <algorithm>
 
 namespace
@@ -7,6 +10,38 @@ namespace
 juce::String mebibytes (juce::int64 bytes)
 {
     return juce::String (bytes / (1024 * 1024)) + " MiB";
+}
+
+bool holdsNul (const std::string& rawName)
+{
+    return rawName.find ('\0') != std::string::npos;
+}
+
+juce::String textOf (const ZipMember& member)
+{
+    return zipMemberText (member.name, member.flags);
+}
+
+/** A member listed as a dump: its name ends like one's, or holds a NUL byte, so that reading it
+    says why it is refused (a reader that stops at the NUL would take "x.syx\0.txt" for "x.syx").
+    Only the first are read.
+*/
+bool isListed (const ZipMember& member)
+{
+    return holdsNul (member.name) || isDumpFileName (textOf (member));
+}
+
+/** What a refused archive's message adds to "is not a readable zip archive". */
+juce::String refusalReason (const ZipArchive& archive)
+{
+    const juce::String reason (archive.reason());
+    if (archive.status() == ZipArchive::Status::unsupported)
+        return ": " + reason;
+    if (reason.isEmpty())
+        return {};
+    const auto* member = archive.damagedMember();
+    return ": damaged: " + (member != nullptr ? shownText (textOf (*member)) + ": " : juce::String()) +
+           reason;
 }
 } // namespace
 
@@ -23,10 +58,10 @@ ZipMembers::ZipMembers (const juce::String& reason) : openError (reason) {}
 
 ZipMembers::ZipMembers (RegularFile file, ZipDirectory directory, const juce::String& name,
                         const ZipLimits& limits)
-    : archiveName (name), archiveBytes (limits.archiveBytes),
+    : archiveName (shownText (name)), archiveBytes (limits.archiveBytes),
       archive (std::make_unique<const ZipArchive> (std::move (file), std::move (directory), limits,
-                                                   [] (const std::string& member)
-                                                   { return isDumpFileName (nameText (member)); }))
+                                                   [] (const ZipMember& member)
+                                                   { return isListed (member) && !holdsNul (member.name); }))
 {
     switch (archive->status())
     {
@@ -36,11 +71,12 @@ ZipMembers::ZipMembers (RegularFile file, ZipDirectory directory, const juce::St
         openError = archiveName + " holds more than " + juce::String (limits.members) + " members: not read";
         break;
     case ZipArchive::Status::duplicateName:
-        openError =
-            archiveName + " holds two members named " + nameText (archive->duplicateName()) + ": not read";
+        openError = archiveName + " holds two members named " +
+                    shownText (textOf (*archive->damagedMember())) + ": not read";
         break;
     case ZipArchive::Status::damaged:
-        openError = archiveName + " is not a readable zip archive";
+    case ZipArchive::Status::unsupported:
+        openError = archiveName + " is not a readable zip archive" + refusalReason (*archive);
         break;
     }
 }
@@ -50,14 +86,20 @@ std::vector<std::string> ZipMembers::dumpMemberNames() const
     std::vector<std::pair<juce::String, const std::string*>> dumps;
     if (archive != nullptr)
         for (const auto& member : archive->members())
-            if (const auto text = nameText (member.name); isDumpFileName (text))
-                dumps.emplace_back (text, &member.name);
+            if (isListed (member))
+                dumps.emplace_back (textOf (member), &member.name);
     std::stable_sort (dumps.begin(), dumps.end(),
                       [] (const auto& a, const auto& b) { return a.first.compareIgnoreCase (b.first) < 0; });
     std::vector<std::string> names;
     for (const auto& dump : dumps)
         names.push_back (*dump.second);
     return names;
+}
+
+juce::String ZipMembers::memberText (const std::string& rawName) const
+{
+    const auto* member = archive != nullptr ? archive->find (rawName) : nullptr;
+    return member != nullptr ? textOf (*member) : nameText (rawName);
 }
 
 DumpBytes ZipMembers::read (const std::string& memberName) const
@@ -69,11 +111,16 @@ DumpBytes ZipMembers::read (const std::string& memberName) const
         return dump;
     }
 
-    const auto shown = archiveName + "/" + nameText (memberName);
+    const auto shown = archiveName + "/" + shownText (memberText (memberName));
     const auto* member = archive->find (memberName);
     if (member == nullptr)
     {
         dump.error = "file not found: " + shown;
+        return dump;
+    }
+    if (holdsNul (memberName))
+    {
+        dump.error = shown + " has a NUL byte in its name: not read";
         return dump;
     }
 

@@ -14,8 +14,10 @@
 // Small limits are passed in, so inputs of a few KiB reach them.
 #include "FuzzCheck.h"
 
+#include "dumps/ShownText.h"
 #include "dumps/ZipArchive.h"
 #include "dumps/ZipMembers.h"
+#include "dumps/ZipNameText.h"
 #include "tests/support/ZipBytes.h"
 
 #include <zlib.h>
@@ -62,7 +64,9 @@ std::uint32_t le (const Bytes& b, std::size_t at, int bytes)
 
 /** The reference reading: the last end-record signature in the tail, the directory it names,
     and for one raw name the bytes of the first entry with that name, inflated straight from its
-    local header with zlib's inflate. Nothing of the reader under test is used.
+    local header with zlib's inflate. Offsets are taken as a self-extractor's: shifted by the bytes
+    between where the directory ends and the end record's own place. Nothing of the reader under
+    test is used.
 */
 std::optional<Bytes> referenceMember (const Bytes& file, const std::string& name, std::size_t limit)
 {
@@ -78,7 +82,12 @@ std::optional<Bytes> referenceMember (const Bytes& file, const std::string& name
             return std::nullopt;
     }
     const auto entries = le (file, end + 10, 2);
-    std::size_t pos = le (file, end + 16, 4);
+    const std::size_t directorySize = le (file, end + 12, 4);
+    const std::size_t directoryOffset = le (file, end + 16, 4);
+    if (directorySize + directoryOffset > end)
+        return std::nullopt;
+    const auto shift = end - directorySize - directoryOffset;
+    std::size_t pos = directoryOffset + shift;
     for (std::uint32_t i = 0; i < entries; ++i)
     {
         if (pos + 46 > file.size() || le (file, pos, 4) != 0x02014b50)
@@ -94,7 +103,7 @@ std::optional<Bytes> referenceMember (const Bytes& file, const std::string& name
         }
         const auto method = le (file, pos + 10, 2);
         const std::size_t compressed = le (file, pos + 20, 4);
-        const std::size_t local = le (file, pos + 42, 4);
+        const std::size_t local = le (file, pos + 42, 4) + shift;
         if (local + 30 > file.size())
             return std::nullopt;
         const auto data = local + 30 + le (file, local + 26, 2) + le (file, local + 28, 2);
@@ -232,10 +241,12 @@ std::filesystem::path scratchFile()
     return folder / "input.zip";
 }
 
-/** The members read as dumps, as the scanner and the engine take them. */
-bool isRead (const std::string& name)
+/** The members read as dumps, as the scanner and the engine take them: a name with a NUL byte
+    is refused.
+*/
+bool isRead (const std::string& name, std::uint16_t flags)
 {
-    return isDumpFileName (nameText (name));
+    return name.find ('\0') == std::string::npos && isDumpFileName (zipMemberText (name, flags));
 }
 } // namespace
 
@@ -275,7 +286,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     FUZZ_CHECK (opened.isOpen());
     FUZZ_CHECK (opened.size() == (std::int64_t)file.size());
     auto directory = ZipDirectory::read (opened, limits);
-    const ZipArchive archive (std::move (opened), std::move (directory), limits, isRead);
+    const ZipArchive archive (std::move (opened), std::move (directory), limits,
+                              [] (const ZipMember& member) { return isRead (member.name, member.flags); });
 
     if (archive.status() != ZipArchive::Status::ok)
     {
@@ -307,7 +319,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto reference = referenceMember (file, member.name, (std::size_t)limits.memberBytes);
         FUZZ_CHECK (reference.has_value());
         FUZZ_CHECK (*reference == bytes);
-        if (isRead (member.name))
+        if (isRead (member.name, member.flags))
             total += (std::int64_t)bytes.size();
     }
     FUZZ_CHECK (total <= limits.archiveBytes);
@@ -324,10 +336,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         FUZZ_CHECK (archive.find (name) != nullptr);
         const auto dump = members.read (name);
-        FUZZ_CHECK (dump.ok() ==
-                    (outcome.at (name) == ZipArchive::Read::ok && archive.find (name)->size > 0));
+        const auto* member = archive.find (name);
+        FUZZ_CHECK (dump.ok() == (outcome.at (name) == ZipArchive::Read::ok && member->size > 0 &&
+                                  isRead (name, member->flags)));
         if (!dump.ok())
-            FUZZ_CHECK (dump.error.contains ("Fuzz.zip/" + nameText (name)));
+            FUZZ_CHECK (dump.error.contains ("Fuzz.zip/" + shownText (members.memberText (name))));
     }
 
     if (!recipe)
@@ -342,10 +355,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if ((int)recipe->entries.size() > limits.members)
         FUZZ_CHECK (archive.status() == ZipArchive::Status::tooManyMembers);
     else if (recipe->disagrees)
-        FUZZ_CHECK (archive.status() == ZipArchive::Status::damaged);
+        FUZZ_CHECK (archive.status() == ZipArchive::Status::damaged ||
+                    archive.status() == ZipArchive::Status::unsupported);
     else if (duplicates)
         FUZZ_CHECK (archive.status() == ZipArchive::Status::duplicateName ||
-                    archive.status() == ZipArchive::Status::damaged);
+                    archive.status() == ZipArchive::Status::damaged ||
+                    archive.status() == ZipArchive::Status::unsupported);
     else if (recipe->lied.empty())
     {
         FUZZ_CHECK (archive.status() == ZipArchive::Status::ok);
@@ -356,7 +371,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             const auto recorded = (std::int64_t)entry.data.size();
             if (recorded > limits.memberBytes)
                 FUZZ_CHECK (read == ZipArchive::Read::tooLarge);
-            else if (isRead (entry.name) && (sum += recorded) > limits.archiveBytes)
+            else if (isRead (entry.name, 0) && (sum += recorded) > limits.archiveBytes)
                 FUZZ_CHECK (read == ZipArchive::Read::beyondTotal);
             else
                 FUZZ_CHECK (read == ZipArchive::Read::ok);

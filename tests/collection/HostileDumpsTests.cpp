@@ -141,8 +141,9 @@ TEST (HostileDumps, AMemberNameThatIsNotUtf8IsReadWithItsPatches)
     EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
     EXPECT_EQ (countOf (entries, 'A'), 100);
     EXPECT_EQ (countOf (entries, 'B'), 100);
+    // Without the UTF-8 flag the name is code page 437, where E0 is alpha.
     EXPECT_EQ (entries[0].sourceFile.displayName(), "Old.zip/Patches/Voil" +
-                                                        juce::String::charToString (0xe0) +
+                                                        juce::String::charToString (0x03b1) +
                                                         " - my favourite string pads and brass.syx");
 
     EXPECT_EQ (patchesWritten (entries, temp), 200);
@@ -265,7 +266,8 @@ TEST (HostileDumps, AnArchiveWithTwoEndRecordsIsRefusedAsDamaged)
 
     juce::StringArray problems;
     EXPECT_TRUE (scanAll ({path}, &problems).isEmpty());
-    EXPECT_EQ (problems, juce::StringArray ("Sparse.zip is not a readable zip archive"));
+    EXPECT_EQ (problems, juce::StringArray (
+                             "Sparse.zip is not a readable zip archive: damaged: more than one end record"));
 }
 
 #if !JUCE_WINDOWS

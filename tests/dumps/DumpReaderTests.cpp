@@ -282,18 +282,20 @@ TEST (DumpSourceArchives, TheFuzzFindingsAreReadOrRefusedNamingTheirArchive)
         }
     }
 
-    // The plain one holds a member named as a Standard MIDI File, with a Latin-1 name.
+    // The plain one holds a member named as a Standard MIDI File, without the UTF-8 flag: its name
+    // is code page 437 (E0 is alpha), its control characters shown escaped.
     const auto plain =
         testdata::source (findings.getChildFile ("zip_archive-invalid-utf8-member-name-min.zip"));
     DumpReader reader;
     const auto names = reader.archive (plain).dumpMemberNames();
     ASSERT_EQ (names, std::vector<std::string> ({"smf/sma\x0f\xe0\x16springer.smf"}));
-    EXPECT_EQ (DumpSource::archiveMember (plain, names[0]).displayName(),
-               "zip_archive-invalid-utf8-member-name-min.zip/smf/sma" + juce::String::charToString (0x0f) +
-                   juce::String::charToString (0xe0) + juce::String::charToString (0x16) + "springer.smf");
+    const auto member =
+        DumpSource::archiveMember (plain, names[0], reader.archive (plain).memberText (names[0]));
+    EXPECT_EQ (member.displayName(),
+               juce::String::fromUTF8 ("zip_archive-invalid-utf8-member-name-min.zip/smf/"
+                                       "sma\\x0F\xce\xb1\\x16springer.smf"));
     // Its bytes inflate and match their CRC-32; they are no Standard MIDI File, and the refusal
-    // names the member by its Latin-1 reading.
-    const auto member = DumpSource::archiveMember (plain, names[0]);
+    // names the member so.
     EXPECT_EQ (reader.read (member).error, member.displayName() + " is not a Standard MIDI File");
     EXPECT_EQ (membersRead, 0);
 }

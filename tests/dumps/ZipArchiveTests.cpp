@@ -52,7 +52,8 @@ protected:
         RegularFile file (write (bytes));
         auto directory = ZipDirectory::read (file, limits);
         return std::make_unique<ZipArchive> (std::move (file), std::move (directory), limits,
-                                             [] (const std::string& name) { return name.back() != '/'; });
+                                             [] (const ZipMember& member)
+                                             { return member.name.back() != '/'; });
     }
 
     /** The member's bytes, or a description of why it was not read. */
@@ -121,6 +122,8 @@ TEST_F (ZipArchiveTest, AmbiguousOrDisagreeingRecordsMakeTheArchiveDamaged)
     {
         const char* what;
         Bytes bytes;
+        std::string reason;
+        const char* member = nullptr; ///< the member at fault, when the damage is one member's
     } cases[] = {
         {"a second, consistent end record and directory in the comment",
          [&]
@@ -137,7 +140,8 @@ TEST_F (ZipArchiveTest, AmbiguousOrDisagreeingRecordsMakeTheArchiveDamaged)
              zip.put32 (copy + directorySize + 16, (std::uint32_t)copy);
              zip.put16 (copy + directorySize + 20, 0);
              return zip.bytes;
-         }()},
+         }(),
+         "more than one end record"},
         {"a second end record one byte into our comment",
          [&]
          {
@@ -146,55 +150,93 @@ TEST_F (ZipArchiveTest, AmbiguousOrDisagreeingRecordsMakeTheArchiveDamaged)
              std::memcpy (zip.bytes.data() + fake, zip.bytes.data() + zip.end, 20);
              zip.put16 (fake + 20, 0);
              return zip.bytes;
-         }()},
+         }(),
+         "more than one end record"},
         {"directory flags differ from the local header",
-         edited ([] (ZipImage& z) { z.put16 (z.central[0] + 8, 2); })},
-        {"directory method differs", edited ([] (ZipImage& z) { z.put16 (z.central[1] + 10, 8); })},
-        {"directory CRC-32 differs", edited ([] (ZipImage& z) { z.put32 (z.central[0] + 16, 1); })},
-        {"directory size differs", edited ([] (ZipImage& z) { z.put32 (z.central[0] + 24, 10); })},
-        {"directory compressed size differs", edited ([] (ZipImage& z) { z.put32 (z.central[1] + 20, 10); })},
-        {"directory name differs", edited ([] (ZipImage& z) { z.bytes[z.central[0] + 46] = 'O'; })},
-        {"local name differs", edited ([] (ZipImage& z) { z.bytes[z.local[1] + 30] = 'T'; })},
-        {"members overlap", edited (
-                                [] (ZipImage& z)
-                                {
-                                    // The first member's data, as both records give it, runs into the second
-                                    // member.
-                                    const auto size = z.get32 (z.central[0] + 20) + 40;
-                                    z.put32 (z.central[0] + 20, size);
-                                    z.put32 (z.local[0] + 18, size);
-                                })},
+         edited ([] (ZipImage& z) { z.put16 (z.central[0] + 8, 2); }),
+         "its local header gives other flags than the directory", "one.syx"},
+        {"directory method differs", edited ([] (ZipImage& z) { z.put16 (z.central[1] + 10, 8); }),
+         "its local header gives another method than the directory", "two.syx"},
+        {"directory CRC-32 differs", edited ([] (ZipImage& z) { z.put32 (z.central[0] + 16, 1); }),
+         "its local header gives another CRC-32 than the directory", "one.syx"},
+        {"directory size differs", edited ([] (ZipImage& z) { z.put32 (z.central[0] + 24, 10); }),
+         "its local header gives other sizes than the directory", "one.syx"},
+        {"directory compressed size differs", edited ([] (ZipImage& z) { z.put32 (z.central[1] + 20, 10); }),
+         "its local header gives other sizes than the directory", "two.syx"},
+        {"directory name differs", edited ([] (ZipImage& z) { z.bytes[z.central[0] + 46] = 'O'; }),
+         "its local header gives another name than the directory", "One.syx"},
+        {"local name differs", edited ([] (ZipImage& z) { z.bytes[z.local[1] + 30] = 'T'; }),
+         "its local header gives another name than the directory", "two.syx"},
+        {"members overlap",
+         edited (
+             [] (ZipImage& z)
+             {
+                 // The first member's data, as both records give it, runs into the second
+                 // member.
+                 const auto size = z.get32 (z.central[0] + 20) + 40;
+                 z.put32 (z.central[0] + 20, size);
+                 z.put32 (z.local[0] + 18, size);
+             }),
+         "its local header lies within another member", "two.syx"},
         {"two entries for one local header",
-         edited ([] (ZipImage& z) { z.put32 (z.central[1] + 42, (std::uint32_t)z.local[0]); })},
+         edited ([] (ZipImage& z) { z.put32 (z.central[1] + 42, (std::uint32_t)z.local[0]); }),
+         "its local header gives another method than the directory", "two.syx"},
         {"local header offset outside the file",
-         edited ([] (ZipImage& z) { z.put32 (z.central[1] + 42, 0x7fffffff); })},
-        {"data running into the directory", edited (
-                                                [] (ZipImage& z)
-                                                {
-                                                    const auto size = z.get32 (z.central[1] + 20) + 1;
-                                                    z.put32 (z.central[1] + 20, size);
-                                                    z.put32 (z.local[1] + 18, size);
-                                                    z.put32 (z.central[1] + 24, size);
-                                                    z.put32 (z.local[1] + 22, size);
-                                                })},
-        {"directory offset outside the file",
-         edited ([] (ZipImage& z) { z.put32 (z.end + 16, 0xfffffff0); })},
-        {"entry count larger than the directory", edited (
-                                                      [] (ZipImage& z)
-                                                      {
-                                                          z.put16 (z.end + 8, 3);
-                                                          z.put16 (z.end + 10, 3);
-                                                      })},
-        {"a split archive", edited ([] (ZipImage& z) { z.put16 (z.end + 6, 1); })},
-        {"cut off", Bytes (ordinary.bytes.begin(), ordinary.bytes.end() - 30)},
-        {"no archive at all", memberBytes (3, 500)},
-        {"empty", {}},
+         edited ([] (ZipImage& z) { z.put32 (z.central[1] + 42, 0x7fffffff); }),
+         "its local header would lie outside the members", "two.syx"},
+        {"data running into the directory",
+         edited (
+             [] (ZipImage& z)
+             {
+                 const auto size = z.get32 (z.central[1] + 20) + 1;
+                 z.put32 (z.central[1] + 20, size);
+                 z.put32 (z.local[1] + 18, size);
+                 z.put32 (z.central[1] + 24, size);
+                 z.put32 (z.local[1] + 22, size);
+             }),
+         "its data runs into the directory", "two.syx"},
+        {"directory offset outside the file", edited ([] (ZipImage& z) { z.put32 (z.end + 16, 0xfffffff0); }),
+         "the directory runs past the end record"},
+        {"entry count larger than the directory",
+         edited (
+             [] (ZipImage& z)
+             {
+                 z.put16 (z.end + 8, 3);
+                 z.put16 (z.end + 10, 3);
+             }),
+         "the directory is too small for its entries"},
+        {"bytes between the directory and the end record",
+         [&]
+         {
+             auto bytes = ordinary.bytes;
+             bytes.insert (bytes.begin() + (long)ordinary.end, 16, 'x');
+             return bytes;
+         }(),
+         "the directory is not where the end record places it"},
+        {"a program before the archive, with a directory entry where the offsets place it",
+         [&]
+         {
+             // A self-extractor's offsets left as they were, but the recorded offset of the directory
+             // finds an entry as well: two readers could take two directories.
+             Bytes bytes (ordinary.central[0] + 100, 'x');
+             const std::uint8_t entry[] = {0x50, 0x4b, 0x01, 0x02};
+             std::memcpy (bytes.data() + ordinary.central[0], entry, sizeof entry);
+             bytes.insert (bytes.end(), ordinary.bytes.begin(), ordinary.bytes.end());
+             return bytes;
+         }(),
+         "the directory is not where the end record places it"},
+        {"cut off", Bytes (ordinary.bytes.begin(), ordinary.bytes.end() - 30), ""},
+        {"no archive at all", memberBytes (3, 500), ""},
+        {"empty", {}, ""},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         const auto archive = open (c.bytes);
         EXPECT_EQ (archive->status(), ZipArchive::Status::damaged);
+        EXPECT_EQ (archive->reason(), c.reason);
+        EXPECT_EQ (archive->damagedMember() != nullptr ? archive->damagedMember()->name.c_str() : "",
+                   std::string (c.member != nullptr ? c.member : ""));
         EXPECT_TRUE (archive->members().empty());
         EXPECT_EQ (archive->find ("one.syx"), nullptr);
     }
@@ -202,6 +244,91 @@ TEST_F (ZipArchiveTest, AmbiguousOrDisagreeingRecordsMakeTheArchiveDamaged)
     // The ordinary archive itself is read, and so is one with a comment.
     EXPECT_EQ (open (ordinary.bytes)->status(), ZipArchive::Status::ok);
     EXPECT_EQ (open (makeZip (two, "a comment PK").bytes)->status(), ZipArchive::Status::ok);
+}
+
+TEST_F (ZipArchiveTest, Zip64AndSplitArchivesAreNotRead)
+{
+    const std::vector<ZipEntry> two{{"one.syx", memberBytes (1, 2000)},
+                                    {"two.syx", memberBytes (2, 2000), false}};
+    const auto ordinary = makeZip (two);
+    const auto edited = [&ordinary] (auto&& edit)
+    {
+        auto zip = ordinary;
+        edit (zip);
+        return zip.bytes;
+    };
+    const std::string zip64 = "zip64 archives are not read";
+
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        std::string reason;
+    } cases[] = {
+        {"a Zip64 locator before the end record",
+         [&]
+         {
+             // Where a Zip64 archive keeps its locator (of the Zip64 end record, left out here).
+             auto bytes = ordinary.bytes;
+             Bytes locator (20, 0);
+             locator[0] = 0x50, locator[1] = 0x4b, locator[2] = 0x06, locator[3] = 0x07;
+             bytes.insert (bytes.begin() + (long)ordinary.end, locator.begin(), locator.end());
+             return bytes;
+         }(),
+         zip64},
+        {"the end record's entries marked FFFF",
+         edited (
+             [] (ZipImage& z)
+             {
+                 z.put16 (z.end + 8, 0xffff);
+                 z.put16 (z.end + 10, 0xffff);
+             }),
+         zip64},
+        {"the directory's offset marked FFFFFFFF",
+         edited ([] (ZipImage& z) { z.put32 (z.end + 16, 0xffffffff); }), zip64},
+        {"a member's sizes marked FFFFFFFF in the directory",
+         edited ([] (ZipImage& z) { z.put32 (z.central[1] + 24, 0xffffffff); }), zip64},
+        {"a member's local header offset marked FFFFFFFF",
+         edited ([] (ZipImage& z) { z.put32 (z.central[1] + 42, 0xffffffff); }), zip64},
+        {"a member's local sizes marked FFFFFFFF (sizes in a Zip64 extra field)",
+         edited (
+             [] (ZipImage& z)
+             {
+                 z.put32 (z.local[0] + 18, 0xffffffff);
+                 z.put32 (z.local[0] + 22, 0xffffffff);
+             }),
+         zip64},
+        {"a split archive", edited ([] (ZipImage& z) { z.put16 (z.end + 6, 1); }),
+         "split archives are not read"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto archive = open (c.bytes);
+        EXPECT_EQ (archive->status(), ZipArchive::Status::unsupported);
+        EXPECT_EQ (archive->reason(), c.reason);
+        EXPECT_TRUE (archive->members().empty());
+    }
+}
+
+TEST_F (ZipArchiveTest, ASelfExtractorWhoseOffsetsWereNotAdjustedIsRead)
+{
+    // A program put before the archive, its offsets left as they were: the directory ends at the
+    // end record, so it is found there, and every member as far after its recorded offset.
+    const std::vector<ZipEntry> entries{{"one.syx", memberBytes (1, 2000)},
+                                        {"two.syx", memberBytes (2, 700), false}};
+    const auto zip = makeZip (entries);
+    for (const std::size_t stub : {1u, 4096u})
+    {
+        SCOPED_TRACE (stub);
+        Bytes bytes (stub, 'M');
+        bytes.insert (bytes.end(), zip.bytes.begin(), zip.bytes.end());
+        const auto archive = open (bytes);
+        ASSERT_EQ (archive->status(), ZipArchive::Status::ok) << archive->reason();
+        ASSERT_EQ (archive->members().size(), entries.size());
+        for (const auto& entry : entries)
+            EXPECT_EQ (readMember (*archive, entry.name), text (entry.data));
+    }
 }
 
 TEST_F (ZipArchiveTest, TwoMembersOfOneRawNameRefuseTheArchive)

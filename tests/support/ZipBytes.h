@@ -41,12 +41,15 @@ struct ZipImage
     }
 };
 
-/** One member to write: its raw name, its bytes, deflated or stored. */
+/** One member to write: its raw name, its bytes, deflated or stored, and its general-purpose
+    flags in both records (0x0800: the name is UTF-8).
+*/
 struct ZipEntry
 {
     std::string name;
     std::vector<std::uint8_t> data;
     bool deflated = true;
+    std::uint16_t flags = 0;
 };
 
 /** The raw deflate stream of `data`, as a zip archive holds a deflated member. */
@@ -101,7 +104,7 @@ inline ZipImage makeZip (const std::vector<ZipEntry>& entries, const std::string
         zip.local.push_back (out.size());
         add32 (0x04034b50);
         add16 (20);
-        add16 (0);
+        add16 (entry.flags);
         add16 (entry.deflated ? 8 : 0);
         add32 (0);
         add32 (crc);
@@ -120,7 +123,7 @@ inline ZipImage makeZip (const std::vector<ZipEntry>& entries, const std::string
         add32 (0x02014b50);
         add16 (20);
         add16 (20);
-        add16 (0);
+        add16 (entries[i].flags);
         add16 (entries[i].deflated ? 8 : 0);
         add32 (0);
         add32 (written[i].crc);

@@ -9,6 +9,7 @@ usage: zip_fixture.py OUT.zip [options] MEMBER=SOURCE ...
   --declare MEMBER=N   record N as the member's size, in its local and central headers
   --flags MEMBER=BITS  set these bits in the member's general-purpose flags (1: encrypted)
   --crc MEMBER         record a wrong CRC-32 for the member
+  --zip64      write every member with Zip64 records (zipfile's force_zip64)
 """
 import struct
 import sys
@@ -18,12 +19,14 @@ import zipfile
 def main(argv):
     out = argv[0]
     method = zipfile.ZIP_DEFLATED
-    members, edits, many = [], [], 0
+    members, edits, many, zip64 = [], [], 0, False
     i = 1
     while i < len(argv):
         arg = argv[i]
         if arg == "--stored":
             method = zipfile.ZIP_STORED
+        elif arg == "--zip64":
+            zip64 = True
         elif arg == "--many":
             i += 1
             many = int(argv[i])
@@ -42,7 +45,11 @@ def main(argv):
             else:
                 with open(source, "rb") as f:
                     data = f.read()
-            archive.writestr(name, data)
+            if zip64:
+                with archive.open(name, "w", force_zip64=True) as member:
+                    member.write(data)
+            else:
+                archive.writestr(name, data)
         for n in range(many):
             archive.writestr("pad/%d.txt" % n, b"")
 
