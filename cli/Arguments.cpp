@@ -1,6 +1,7 @@
 #include "Arguments.h"
 
 #include "dumps/DumpSource.h"
+#include "dumps/ShownText.h"
 
 #if JUCE_WINDOWS
 #ifndef WIN32_LEAN_AND_MEAN
@@ -38,7 +39,7 @@ Arguments parseArguments (const std::vector<std::string>& args, std::initializer
 
         if (rule == nullptr || (!rule->takesValue && equals != std::string::npos))
         {
-            parsed.error = "unknown option " + nameText (arg);
+            parsed.error = "unknown option " + shownArgument (arg);
             return parsed;
         }
         if (!rule->takesValue)
@@ -77,6 +78,11 @@ std::vector<std::string> programArguments (int argc, char* argv[])
 #else
     return std::vector<std::string> (argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 #endif
+}
+
+juce::String shownArgument (const std::string& bytes)
+{
+    return shownText (nameText (bytes));
 }
 
 std::filesystem::path argumentPath (const std::string& bytes)

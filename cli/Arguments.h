@@ -52,6 +52,11 @@ Arguments parseArguments (const std::vector<std::string>& args, std::initializer
 */
 std::vector<std::string> programArguments (int argc, char* argv[]);
 
+/** An argument's bytes as a message shows them: their text (nameText) with control characters
+    escaped (shownText).
+*/
+juce::String shownArgument (const std::string& bytes);
+
 /** The platform path an argument's bytes name: the bytes themselves on Linux, their UTF-8 reading
     on Windows (programArguments).
 */

@@ -5,6 +5,7 @@
 #include "../collection/CollectionWriter.h"
 #include "../collection/PatchScanner.h"
 #include "../dumps/PathNames.h"
+#include "../dumps/ShownText.h"
 
 #include <iostream>
 
@@ -82,13 +83,13 @@ juce::String refusedOutput (const juce::String& given, const juce::File& out,
 {
     const auto fileName = out.getFileName();
     if (isDumpFileName (fileName) || isArchiveFileName (fileName))
-        return "refusing to write the collection to " + given + ": its name ends in " +
-               extensionOf (fileName) + " like a dump's; the collection file (OUT) comes first";
+        return "refusing to write the collection to " + shownText (given) + ": its name ends in " +
+               shownText (extensionOf (fileName)) + " like a dump's; the collection file (OUT) comes first";
 
     const DumpSource target (nativePathOf (collectionFileFor (out).getFullPathName()));
     for (const auto& file : files)
         if (DumpSource (file.file()) == target)
-            return "refusing to write the collection to " + given + ": it is " +
+            return "refusing to write the collection to " + shownText (given) + ": it is " +
                    (file.isArchiveMember() ? "the archive of a dump read" : "one of the dumps read");
     return {};
 }
@@ -103,8 +104,8 @@ void printLeftOut (const CollectionResult& result, const juce::Array<PatchEntry>
         if (!juce::isPositiveAndBelow (left.entryIndex, entries.size()))
             continue;
         const auto& entry = entries.getReference (left.entryIndex);
-        printLine ("left out: " + entry.name + " (" + entry.sourceFile.givenName() + ", program " +
-                   juce::String (entry.program) + "): " + left.reason);
+        printLine ("left out: " + shownText (entry.name) + " (" + entry.sourceFile.givenName() +
+                   ", program " + juce::String (entry.program) + "): " + left.reason);
     }
 }
 } // namespace

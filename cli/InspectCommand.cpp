@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "../collection/CollectionReader.h"
+#include "dumps/ShownText.h"
 
 #include <iostream>
 #include <new>
@@ -11,10 +12,10 @@ namespace
 juce::String listedName (const PatchSummary& patch)
 {
     if (patch.type != "patch")
-        return "(not a patch: " + patch.type + ")";
+        return "(not a patch: " + shownText (patch.type) + ")";
     if (!patch.hasName)
         return "(no name)";
-    return patch.name;
+    return shownText (patch.name);
 }
 
 /** Reads the collection in `file` patch by patch, holding one at a time, and with `print` lists
@@ -31,10 +32,13 @@ juce::String readPatchByPatch (const juce::File& file, bool print)
     if (!reader.readHeader())
         return reader.error();
     if (print)
-        std::cout << ("Collection: " + reader.header().getProperty ("name").toString()).toRawUTF8() << "\n"
-                  << ("Instrument: " + reader.header().getProperty ("instrument").toString()).toRawUTF8()
-                  << "\n"
-                  << "Patches: " << reader.numPatches() << "\n";
+        std::cout
+            << ("Collection: " + shownText (reader.header().getProperty ("name").toString())).toRawUTF8()
+            << "\n"
+            << ("Instrument: " + shownText (reader.header().getProperty ("instrument").toString()))
+                   .toRawUTF8()
+            << "\n"
+            << "Patches: " << reader.numPatches() << "\n";
 
     for (int i = 0; i < reader.numPatches(); ++i)
     {
@@ -75,7 +79,7 @@ int runInspectCommand (const std::vector<std::string>& args)
     if (error.isNotEmpty())
     {
         std::cout.flush();
-        std::cerr << (file.getFullPathName() + ": " + error).toRawUTF8() << "\n";
+        std::cerr << (shownText (file.getFullPathName()) + ": " + error).toRawUTF8() << "\n";
         return 1;
     }
     return 0;

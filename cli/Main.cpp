@@ -79,7 +79,7 @@ int main (int argc, char* argv[])
             if (args[0] == command.name)
                 return command.run (std::vector<std::string> (args.begin() + 1, args.end()));
         std::cerr << (args[0].size() > 1 && args[0][0] == '-' ? "unknown option " : "unknown command ")
-                  << nameText (args[0]).toRawUTF8() << "\n";
+                  << shownArgument (args[0]).toRawUTF8() << "\n";
     }
     printHelp (std::cerr);
     return 2;

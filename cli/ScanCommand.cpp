@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "../collection/PatchScanner.h"
+#include "dumps/ShownText.h"
 
 #include <filesystem>
 #include <iostream>
@@ -24,7 +25,7 @@ juce::String listedPath (const DumpSource& source)
     std::error_code error;
     const auto full = std::filesystem::absolute (source.file(), error);
     const auto file = pathText (error ? source.file() : full);
-    return source.isArchiveMember() ? file + "/" + source.memberText() : file;
+    return shownText (source.isArchiveMember() ? file + "/" + source.memberText() : file);
 }
 } // namespace
 
@@ -48,10 +49,10 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
         std::error_code error;
         const auto status = std::filesystem::status (source.file(), error);
         if (!std::filesystem::exists (status))
-            tell (nameText (bytes) + ": no such file or folder");
+            tell (shownArgument (bytes) + ": no such file or folder");
         else if (!std::filesystem::is_directory (status) && !source.isArchiveMember() &&
                  !isDumpFileName (nameText (bytes)) && !isArchiveFileName (nameText (bytes)))
-            tell (nameText (bytes) + ": not a dump (.syx, .mid, .smf or .zip)");
+            tell (shownArgument (bytes) + ": not a dump (.syx, .mid, .smf or .zip)");
         else
         {
             given.push_back (path);
@@ -101,7 +102,8 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
     // A file given by name that held nothing to list (empty, text, no SysEx) is named too.
     for (const auto& [bytes, source] : givenFiles)
         if (withPatches.count (source) == 0 && told.count (source) == 0)
-            std::cerr << (nameText (bytes) + ": no Xpander or Matrix-12 patch found").toRawUTF8() << "\n";
+            std::cerr << (shownArgument (bytes) + ": no Xpander or Matrix-12 patch found").toRawUTF8()
+                      << "\n";
 
     if (reportDamaged && found.damagedMessages > 0)
         std::cerr << found.damagedMessages << " damaged patch message(s) skipped\n";
@@ -127,9 +129,10 @@ int runScanCommand (const std::vector<std::string>& args)
     if (!findPatches (parsed.operands, recursive, true, found))
         return 1;
 
+    // Names are shown escaped, so that none can add a column or a line.
     for (const auto& entry : found.entries)
-        std::cout << (entry.name + "\t" + modelName (entry.model) + "\t" + kindName (entry.kind) + "\t" +
-                      juce::String (entry.program) + "\t" + listedPath (entry.sourceFile))
+        std::cout << (shownText (entry.name) + "\t" + modelName (entry.model) + "\t" + kindName (entry.kind) +
+                      "\t" + juce::String (entry.program) + "\t" + listedPath (entry.sourceFile))
                          .toRawUTF8()
                   << "\n";
     return 0;

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "../collection/PatchScanner.h"
+#include "dumps/ShownText.h"
 #include "engine/FileConversion.h"
 
 #include <filesystem>
@@ -10,11 +11,12 @@
 namespace
 {
 
-/** Log lines are UTF-8 byte strings that may quote a patch name holding a NUL: written as bytes. */
+/** Log lines are UTF-8 byte strings that may quote a patch name holding any character, a NUL
+    included: shown, so that no name moves the terminal or adds a line.
+*/
 void printLine (std::ostream& out, const std::string& line)
 {
-    out.write (line.data(), (std::streamsize)line.size());
-    out << "\n";
+    out << shownText (nameText (line)).toRawUTF8() << "\n";
 }
 
 int fail (const juce::String& error)
@@ -55,7 +57,7 @@ int runXmlCommand (const std::vector<std::string>& args)
     const auto outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
     const auto madeOutputDir = !outputDir.exists();
     if (!outputDir.isDirectory() && !outputDir.createDirectory().wasOk())
-        return fail ("could not create directory: " + positional[1]);
+        return fail ("could not create directory: " + shownArgument (parsed.operands[1]));
     const auto failRemovingOutputDir = [&] (const juce::String& error)
     {
         if (madeOutputDir)
@@ -65,7 +67,7 @@ int runXmlCommand (const std::vector<std::string>& args)
 
     const auto dumps = dumpsOf (parsed.operands[0], recursive);
     if (dumps.empty())
-        return failRemovingOutputDir ("no .syx, .mid or .smf dump in " + positional[0]);
+        return failRemovingOutputDir ("no .syx, .mid or .smf dump in " + shownArgument (parsed.operands[0]));
 
     // A name one dump wrote is taken for the dumps after it, so no file overwrites another.
     std::set<juce::String> taken;
@@ -101,12 +103,13 @@ int runXmlCommand (const std::vector<std::string>& args)
         const juce::File target (outputDir.getFullPathName() + juce::File::getSeparatorString() + patch.name +
                                  ".xml");
         if (!target.replaceWithData (patch.xml.data(), patch.xml.size()))
-            return fail ("could not write: " + target.getFullPathName());
+            return fail ("could not write: " + shownText (target.getFullPathName()));
     }
 
     // Every patch message the engine did not convert counts, whatever the reason.
-    std::cout << patches.size() << " patch file(s) written to " << positional[1].toRawUTF8() << ", "
-              << skipped << " patch message(s) skipped\n";
+    std::cout << patches.size() << " patch file(s) written to "
+              << shownArgument (parsed.operands[1]).toRawUTF8() << ", " << skipped
+              << " patch message(s) skipped\n";
     std::cout.flush();
     return 0;
 }

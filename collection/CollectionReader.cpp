@@ -1,5 +1,7 @@
 #include "CollectionReader.h"
 
+#include "dumps/ShownText.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -621,13 +623,14 @@ std::unique_ptr<juce::FileInputStream> openCollectionFile (const juce::File& fil
 {
     if (!file.existsAsFile())
     {
-        error = "no such file: " + file.getFullPathName();
+        error = "no such file: " + shownText (file.getFullPathName());
         return {};
     }
     auto in = std::make_unique<juce::FileInputStream> (file);
     if (!in->openedOk())
     {
-        error = "cannot open " + file.getFullPathName() + ": " + in->getStatus().getErrorMessage();
+        error =
+            "cannot open " + shownText (file.getFullPathName()) + ": " + in->getStatus().getErrorMessage();
         return {};
     }
     return in;

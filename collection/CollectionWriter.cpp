@@ -8,6 +8,7 @@
 #include "WorkerPool.h"
 
 #include "dumps/PathNames.h"
+#include "dumps/ShownText.h"
 
 #include <filesystem>
 #include <functional>
@@ -225,7 +226,7 @@ CollectionResult writtenCollection (int matched, const juce::File& file, const F
     result.success = true;
     result.outputPath = path;
     result.message = "Wrote " + juce::String (matched) + " patch(es) to " +
-                     lastComponent (path, PathSeparators::slashOrBackslash);
+                     shownText (lastComponent (path, PathSeparators::slashOrBackslash));
     return result;
 }
 } // namespace
@@ -245,7 +246,7 @@ bool collectionwriter::writeCollectionTreeThrough (const juce::ValueTree& tree, 
 
 juce::String failedToWrite (const juce::String& fullPath, const juce::String& reason)
 {
-    return "Failed to write " + fullPath + (reason.isEmpty() ? juce::String() : ": " + reason);
+    return "Failed to write " + shownText (fullPath) + (reason.isEmpty() ? juce::String() : ": " + reason);
 }
 
 CollectionResult collectionwriter::failedCollection (const juce::String& message)

@@ -91,8 +91,8 @@ CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String 
 */
 juce::File collectionFileFor (const juce::File& outputFile);
 
-/** "Failed to write " + `fullPath`, followed by ": " + `reason` ("Permission denied", "No space
-    left on device") unless the reason is empty (not known).
+/** "Failed to write " + `fullPath` (shown, shownText), followed by ": " + `reason` ("Permission denied", "No
+   space left on device") unless the reason is empty (not known).
 */
 juce::String failedToWrite (const juce::String& fullPath, const juce::String& reason);
 

@@ -84,7 +84,9 @@ juce::String leftOutReason (const FileConversionResult& conversion, const PatchE
 /** The reason given for an entry whose converted patch XML does not read back as a patch. */
 constexpr const char* unreadablePatchReason = "its converted patch could not be read back";
 
-/** The engine's "WARNING: " log lines of one file, each as "FILE: text". */
+/** The engine's "WARNING: " log lines of one file, each as "FILE: text", the text shown
+    (shownText: a patch name it quotes keeps no control character, a NUL included).
+*/
 juce::StringArray fileWarnings (const FileConversionResult& conversion, const juce::String& fileName);
 
 /** Writes the collection of `matched` patches with `writeData` to `outputFile` (".qvelCol"

@@ -1,6 +1,7 @@
 #include "CollectionWriterParts.h"
 
 #include "../engine/MultiPatchConversion.h"
+#include "dumps/ShownText.h"
 
 #include <cstring>
 
@@ -56,7 +57,6 @@ juce::StringArray collectionwriter::fileWarnings (const FileConversionResult& co
     for (const auto& line : conversion.log)
         if (line.rfind (prefix, 0) == 0)
             warnings.add (fileName + ": " +
-                          juce::String::fromUTF8 (line.data() + prefix.size(),
-                                                  static_cast<int> (line.size() - prefix.size())));
+                          shownText (nameText (line.data() + prefix.size(), line.size() - prefix.size())));
     return warnings;
 }

@@ -1,6 +1,7 @@
 #include "engine/FileConversion.h"
 
 #include "dumps/DumpReader.h"
+#include "dumps/ShownText.h"
 
 #include "engine/MultiPatchConversion.h"
 #include "engine/PatchTemplate.h"
@@ -225,7 +226,7 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
                                        const PatchSink& sink, const PatchBatches& batches)
 {
     if (bytes.isEmpty())
-        return failure ("file is empty: " + fileName);
+        return failure ("file is empty: " + shownText (fileName));
 
     FileConversionResult result;
     auto read = readPatchMessages (bytes, result.log);
@@ -243,7 +244,7 @@ FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juc
 
     const auto base = deriveBaseName (fileName);
     if (base.isEmpty())
-        return failure ("could not derive a patch name from input filename: " + fileName,
+        return failure ("could not derive a patch name from input filename: " + shownText (fileName),
                         std::move (result.log), std::move (result.skipped));
 
     const auto& messages = read.messages;

@@ -2,6 +2,7 @@
 
 #include "GuiResources.h"
 #include "dumps/PathNames.h"
+#include "dumps/ShownText.h"
 #include "gui/AlertManager.h"
 #include "gui/ColourIds.h"
 #include "gui/Fonts.h"
@@ -349,7 +350,7 @@ void MainComponent::Content::addGivenFiles (const std::vector<std::filesystem::p
         paths.push_back (error ? argument : full);
         // What a drop of it would take.
         if (!isInterestedInFileDrag (juce::StringArray (pathText (paths.back()))))
-            notDumps.add (pathText (argument));
+            notDumps.add (shownText (pathText (argument)));
     }
 
     addCollected (collectSyxFiles (paths));
