@@ -5,6 +5,7 @@
 
 #include "collection/SysexBuilders.h"
 #include "support/MidiFileWriter.h"
+#include "support/ZipBytes.h"
 #include "support/ZipFixture.h"
 
 #include "window/StatusReports.h"
@@ -406,6 +407,21 @@ TEST_F (PanelWithDumps, EachRowTellsItsSourceAndProgramInItsTooltip)
     EXPECT_EQ (panel.getTooltipForRow (1), "Bank.zip/Sub/Pads.syx, program 12");
     EXPECT_EQ (panel.getTooltipForRow (2), "");
     EXPECT_EQ (panel.getTooltipForRow (-1), "");
+}
+
+TEST_F (PanelWithDumps, NamesInTooltipsAndTheStatusLineAreShownEscaped)
+{
+    TempDir folder;
+    // A member named with a terminal's escape sequence and a newline, and one with a NUL byte.
+    const auto zip = testsupport::makeZip ({{"Pads\x1b[2J\n.syx", sysex::makeSingle (7, "PAD")},
+                                           {std::string ("ev\0il.syx", 9), sysex::makeSingle (8, "EVIL")}});
+    const auto path = folder.write ("Bank.zip", juce::MemoryBlock (zip.bytes.data(), zip.bytes.size()));
+    panel.addFiles ({path});
+    ASSERT_EQ (panel.getEntries().size(), 1);
+
+    EXPECT_EQ (panel.getTooltipForRow (0), "Bank.zip/Pads\\x1B[2J\\n.syx, program 7");
+    EXPECT_EQ (statusOf (panel),
+               "Added 1 patch(es). Total: 1; Bank.zip/ev\\x00il.syx has a NUL byte in its name: not read");
 }
 
 //==============================================================================
