@@ -76,7 +76,7 @@ public:
     /** Reads the dump `source`: a .syx file, a Standard MIDI File (.mid, .smf), or a member of a
         zip archive. Only a regular file is read: a FIFO, socket or device is opened without
         blocking and refused unread. Messages name the source by DumpSource::givenName (path
-        below).
+        below) and every name as shown (shownText).
 
         Fails with "file not found: " + path when the source is empty or names nothing that is a file
         (a directory included), with "could not read: " + path when the file cannot be opened or

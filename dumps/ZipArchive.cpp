@@ -108,10 +108,10 @@ std::uint64_t hashOf (const std::vector<std::uint8_t>& directory, const std::uin
 ZipDirectory ZipDirectory::read (const RegularFile& file, const ZipLimits& limits)
 {
     ZipDirectory directory;
-    const auto refused = [&directory] (Status status, const char* reason)
+    const auto refused = [&directory] (Status status, std::string reason)
     {
         directory.status = status;
-        directory.reason = reason;
+        directory.reason = std::move (reason);
         return directory;
     };
     const auto length = file.size();
@@ -173,7 +173,9 @@ ZipDirectory ZipDirectory::read (const RegularFile& file, const ZipLimits& limit
         return directory;
     }
     if ((std::int64_t)size > limits.directoryBytes)
-        return refused (Status::damaged, "the directory is larger than it may be");
+        return refused (Status::unsupported, "directories larger than " +
+                                                 std::to_string (limits.directoryBytes / (1024 * 1024)) +
+                                                 " MiB are not read");
     if (size < entries * entrySize)
         return refused (Status::damaged, "the directory is too small for its entries");
 

@@ -33,7 +33,7 @@ struct ZipDirectory
     {
         ok,
         damaged,       ///< no end record, more than one, or one that does not fit the file
-        unsupported,   ///< a Zip64 or split archive
+        unsupported,   ///< a Zip64 or split archive, or a directory beyond directoryBytes
         tooManyMembers ///< more members than the limit; the directory is not read
     };
 
@@ -117,7 +117,7 @@ public:
     {
         ok,
         damaged,        ///< see above
-        unsupported,    ///< a Zip64 or split archive
+        unsupported,    ///< a Zip64 or split archive, or a directory beyond directoryBytes
         tooManyMembers, ///< more members than the limit
         duplicateName   ///< two members with the same raw name; duplicateName() gives it
     };

@@ -129,8 +129,11 @@ std::optional<Bytes> referenceMember (const Bytes& file, const std::string& name
     return std::nullopt;
 }
 
-/** Names that have tripped readers: not UTF-8, overlong forms, dots, separators, case twins. */
-const char* const awkwardNames[] = {
+/** Names that have tripped readers: not UTF-8, overlong forms, dots, separators, case twins,
+    control characters, code page 437 letters, NUL bytes (a reader that stops at them sees another
+    name).
+*/
+const std::string awkwardNames[] = {
     "Patches/Voil\xe0 - my favourite string pads and brass.syx",
     "decoy\xc0\xaf.syx",
     "../../outside/secret.syx",
@@ -146,6 +149,10 @@ const char* const awkwardNames[] = {
     "x.mid",
     "\xed\xa0\x80surrogate.syx",
     "",
+    "M\x81ller \x9b[2J.syx",
+    "\x1b]0;title\a\tcolumn\nline.syx",
+    std::string ("ev\0il.syx", 9),
+    std::string ("x.syx\0.txt", 10),
 };
 
 struct Recipe
@@ -187,6 +194,7 @@ Recipe makeRecipe (Input& in)
         else
             entry.data = withoutSignatures (in.take (sizeCode));
         entry.deflated = (kind & 1) == 0;
+        entry.flags = (kind & 2) != 0 ? zipUtf8NameFlag : 0;
         recipe.entries.push_back (std::move (entry));
     }
     return recipe;
@@ -371,7 +379,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             const auto recorded = (std::int64_t)entry.data.size();
             if (recorded > limits.memberBytes)
                 FUZZ_CHECK (read == ZipArchive::Read::tooLarge);
-            else if (isRead (entry.name, 0) && (sum += recorded) > limits.archiveBytes)
+            else if (isRead (entry.name, entry.flags) && (sum += recorded) > limits.archiveBytes)
                 FUZZ_CHECK (read == ZipArchive::Read::beyondTotal);
             else
                 FUZZ_CHECK (read == ZipArchive::Read::ok);
