@@ -89,9 +89,10 @@ struct FoundPatches
 /** Collects the dumps among `paths` (the bytes of .syx, .mid, .smf and .zip files, archive
     members or folders, as given: relative to the working directory; with `recursive`, folders at
     any depth) and scans them, as the converter window does with dropped files. Names on standard
-    error, by the path as given, every path that names nothing ("PATH: no such file or folder"),
-    every given file that is not a dump, every dump that could not be read (the reader's text) and
-    every given file in which no patch was found. Then prints "No dump files found." or
+    error, by the path as given (shown), every path that names nothing ("PATH: no such file or
+    folder") or that is longer than the system takes ("PATH: name too long"), every given file
+    that is not a dump, every dump that could not be read (the reader's text) and every given file
+    in which no patch was found. Then prints "No dump files found." or
     "No Matrix-12 / Xpander patches found in the files given." when there is nothing to list, and
     returns false. With `reportDamaged`, the number of damaged messages skipped is printed as "N
     damaged patch message(s) skipped" (when it is not 0).

@@ -48,7 +48,9 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
         const auto source = givenSource (path);
         std::error_code error;
         const auto status = std::filesystem::status (source.file(), error);
-        if (!std::filesystem::exists (status))
+        if (error == std::errc::filename_too_long)
+            tell (shownArgument (bytes) + ": name too long");
+        else if (!std::filesystem::exists (status))
             tell (shownArgument (bytes) + ": no such file or folder");
         else if (!std::filesystem::is_directory (status) && !source.isArchiveMember() &&
                  !isDumpFileName (nameText (bytes)) && !isArchiveFileName (nameText (bytes)))

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#if !JUCE_WINDOWS
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace sysex;
 using testsupport::makeZip;
 
@@ -172,3 +178,38 @@ TEST (ShownNames, AnArchiveThatIsNotReadSaysWhyAndASelfExtractorIsRead)
                juce::StringArray ("ONE\tXpander\tSingle\t1\t" + setup.getFullPathName() + "/one.syx",
                                   "TWO\tXpander\tSingle\t2\t" + setup.getFullPathName() + "/two.syx"));
 }
+
+#if !JUCE_WINDOWS
+TEST (ShownNames, APathLongerThanTheSystemTakesIsNamedSo)
+{
+    // A folder whose path passes the system's limit exists all the same, made one level at a
+    // time below the one before; it is removed the same way.
+    TempDir temp;
+    const std::string level (200, 'd');
+    std::vector<int> folders{::open (temp.dir.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY)};
+    std::string path;
+    while (path.size() < 4200)
+    {
+        ASSERT_EQ (::mkdirat (folders.back(), level.c_str(), 0700), 0);
+        folders.push_back (::openat (folders.back(), level.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE (folders.back(), 0);
+        path += level + "/";
+    }
+    const auto dump = makeSingle (1, "DEEP");
+    const auto file = ::openat (folders.back(), "Deep.syx", O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ (::write (file, dump.data(), dump.size()), (ssize_t)dump.size());
+    ::close (file);
+
+    const auto result = cli::run ({"scan", juce::String (path + "Deep.syx")}, temp.dir);
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.err, juce::String (path) + "Deep.syx: name too long\nNo dump files found.\n");
+
+    ::unlinkat (folders.back(), "Deep.syx", 0);
+    for (auto i = folders.size() - 1; i > 0; --i)
+    {
+        ::close (folders[i]);
+        ::unlinkat (folders[i - 1], level.c_str(), AT_REMOVEDIR);
+    }
+    ::close (folders[0]);
+}
+#endif
