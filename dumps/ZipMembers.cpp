@@ -22,13 +22,17 @@ juce::String textOf (const ZipMember& member)
     return zipMemberText (member.name, member.flags);
 }
 
+bool hasDumpName (const ZipMember& member)
+{
+    return isDumpFileName (textOf (member));
+}
+
 /** A member listed as a dump: its name ends like one's, or holds a NUL byte, so that reading it
     says why it is refused (a reader that stops at the NUL would take "x.syx\0.txt" for "x.syx").
-    Only the first are read.
 */
 bool isListed (const ZipMember& member)
 {
-    return holdsNul (member.name) || isDumpFileName (textOf (member));
+    return holdsNul (member.name) || hasDumpName (member);
 }
 
 /** What a refused archive's message adds to "is not a readable zip archive". */
@@ -59,9 +63,9 @@ ZipMembers::ZipMembers (const juce::String& reason) : openError (reason) {}
 ZipMembers::ZipMembers (RegularFile file, ZipDirectory directory, const juce::String& name,
                         const ZipLimits& limits)
     : archiveName (shownText (name)), archiveBytes (limits.archiveBytes),
-      archive (std::make_unique<const ZipArchive> (std::move (file), std::move (directory), limits,
-                                                   [] (const ZipMember& member)
-                                                   { return isListed (member) && !holdsNul (member.name); }))
+      archive (std::make_unique<const ZipArchive> (
+          std::move (file), std::move (directory), limits,
+          [] (const ZipMember& member) { return hasDumpName (member) && !holdsNul (member.name); }))
 {
     switch (archive->status())
     {
