@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using testsupport::makeZip;
 using testsupport::TempDir;
 using testsupport::ZipEntry;
