@@ -414,7 +414,7 @@ TEST_F (PanelWithDumps, NamesInTooltipsAndTheStatusLineAreShownEscaped)
     TempDir folder;
     // A member named with a terminal's escape sequence and a newline, and one with a NUL byte.
     const auto zip = testsupport::makeZip ({{"Pads\x1b[2J\n.syx", sysex::makeSingle (7, "PAD")},
-                                           {std::string ("ev\0il.syx", 9), sysex::makeSingle (8, "EVIL")}});
+                                            {std::string ("ev\0il.syx", 9), sysex::makeSingle (8, "EVIL")}});
     const auto path = folder.write ("Bank.zip", juce::MemoryBlock (zip.bytes.data(), zip.bytes.size()));
     panel.addFiles ({path});
     ASSERT_EQ (panel.getEntries().size(), 1);
