@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Interrupts.h"
+#include "OutputStreams.h"
 #include "ProgressLine.h"
 
 #include "../collection/CollectionWriter.h"
@@ -175,5 +176,6 @@ int runCollectionCommand (const std::vector<std::string>& args)
     }
 
     (result.success ? std::cout : std::cerr) << result.message.toRawUTF8() << "\n";
-    return result.success ? 0 : 1;
+    // The collection stays written when its report cannot be; the message says so.
+    return result.success ? outputstreams::finish (0, "the collection was written: " + result.message) : 1;
 }

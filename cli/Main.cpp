@@ -1,5 +1,6 @@
 #include "Arguments.h"
 #include "Commands.h"
+#include "OutputStreams.h"
 #include "ProjectVersion.h"
 
 #include "dumps/DumpSource.h"
@@ -60,27 +61,29 @@ int main (int argc, char* argv[])
 {
     // Arguments stay bytes: a file name need not be valid UTF-8.
     const auto args = programArguments (argc, argv);
+    outputstreams::install();
 
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))
     {
         printHelp (std::cout);
-        return 0;
+        return outputstreams::finish (0);
     }
 
     if (args.size() == 1 && args[0] == "--version")
     {
         std::cout << "syx2qvel " << quorvell::projectVersion << "\n";
-        return 0;
+        return outputstreams::finish (0);
     }
 
     if (!args.empty())
     {
         for (const auto& command : allCommands())
             if (args[0] == command.name)
-                return command.run (std::vector<std::string> (args.begin() + 1, args.end()));
+                return outputstreams::finish (
+                    command.run (std::vector<std::string> (args.begin() + 1, args.end())));
         std::cerr << (args[0].size() > 1 && args[0][0] == '-' ? "unknown option " : "unknown command ")
                   << nameText (args[0]).toRawUTF8() << "\n";
     }
     printHelp (std::cerr);
-    return 2;
+    return outputstreams::finish (2);
 }
