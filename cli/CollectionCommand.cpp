@@ -6,6 +6,7 @@
 #include "../collection/CollectionWriter.h"
 #include "../collection/PatchScanner.h"
 #include "../dumps/PathNames.h"
+#include "../dumps/ShownText.h"
 
 #include <iostream>
 
@@ -94,6 +95,17 @@ juce::String refusedOutput (const juce::String& given, const juce::File& out,
     return {};
 }
 
+/** The writer's `message` with the collection file named as OUT was given (`shown`): the writer
+    names the file it failed to write by its full path.
+*/
+juce::String withOutputAsGiven (const juce::String& message, const juce::File& outputFile,
+                                const juce::String& shown)
+{
+    const auto full = failedToWrite (collectionFileFor (outputFile).getFullPathName(), {});
+    return message.startsWith (full) ? failedToWrite (shown, {}) + message.substring (full.length())
+                                     : message;
+}
+
 /** "left out: NAME (FILE, program P): reason" for every entry that did not go in, then nothing
     else: the engine's warnings come before these.
 */
@@ -175,7 +187,11 @@ int runCollectionCommand (const std::vector<std::string>& args)
         printLeftOut (result, entries);
     }
 
-    (result.success ? std::cout : std::cerr) << result.message.toRawUTF8() << "\n";
+    const auto shownOut = shownText (collectionFileFor (outputFile) == outputFile
+                                         ? givenOut
+                                         : givenOut.trimCharactersAtEnd ("/\\") + ".qvelCol");
+    const auto message = withOutputAsGiven (result.message, outputFile, shownOut);
+    (result.success ? std::cout : std::cerr) << message.toRawUTF8() << "\n";
     // The collection stays written when its report cannot be; the message says so.
-    return result.success ? outputstreams::finish (0, "the collection was written: " + result.message) : 1;
+    return result.success ? outputstreams::finish (0, "the collection was written: " + message) : 1;
 }

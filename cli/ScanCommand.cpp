@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "../collection/PatchScanner.h"
+#include "dumps/ShownText.h"
 
 #include <filesystem>
 #include <iostream>
@@ -18,13 +19,12 @@ juce::String kindName (PatchKind kind)
     return kind == PatchKind::multi ? "Multi" : "Single";
 }
 
-/** The dump as the listing shows it: its file's full path, and for a member "/" and its name. */
+/** The dump as the listing shows it: its path as given (or the folder as given joined with the
+    names found in it), and for a member "/" and its name.
+*/
 juce::String listedPath (const DumpSource& source)
 {
-    std::error_code error;
-    const auto full = std::filesystem::absolute (source.file(), error);
-    const auto file = pathText (error ? source.file() : full);
-    return source.isArchiveMember() ? file + "/" + source.memberText() : file;
+    return shownText (source.givenName());
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "../collection/PatchScanner.h"
+#include "dumps/ShownText.h"
 #include "engine/FileConversion.h"
 
 #include <filesystem>
@@ -101,7 +102,7 @@ int runXmlCommand (const std::vector<std::string>& args)
         const juce::File target (outputDir.getFullPathName() + juce::File::getSeparatorString() + patch.name +
                                  ".xml");
         if (!target.replaceWithData (patch.xml.data(), patch.xml.size()))
-            return fail ("could not write: " + target.getFullPathName());
+            return fail ("could not write: " + shownText (positional[1] + "/" + patch.name + ".xml"));
     }
 
     // Every patch message the engine did not convert counts, whatever the reason.

@@ -292,7 +292,7 @@ TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
          "left out: ODD (Odd.syx, program 1): device byte 03 is neither Xpander nor Matrix-12\n"
          "No patches could be matched after conversion.\n"},
         {"directory in the way", args ({"Taken", "Bank.syx"}), 1,
-         "Failed to write " + temp.file ("Taken.qvelCol").getFullPathName() + ": Is a directory\n"},
+         "Failed to write Taken.qvelCol: Is a directory\n"},
     };
     for (const auto& c : cases)
     {
