@@ -151,16 +151,19 @@ int runCollectionCommand (const std::vector<std::string>& args)
         return 2;
     }
 
-    // The engine warns about each damaged message as it converts; --strict stops before that.
-    if (parsed.strict && found.unread > 0)
+    // The engine warns about each damaged message as it converts; --strict stops before that,
+    // naming every file it refuses for (findPatches has named those not read in full).
+    if (parsed.strict && (found.unread > 0 || found.damagedMessages > 0))
     {
-        printLine (juce::String (found.unread) + " path(s) or dump(s) not read in full; nothing written");
-        return 1;
-    }
-    if (parsed.strict && found.damagedMessages > 0)
-    {
-        printLine (juce::String (found.damagedMessages) +
-                   " damaged patch message(s) skipped; nothing written");
+        for (const auto& [source, count] : found.damagedFiles)
+            printLine (shownText (source.givenName()) + ": " + juce::String (count) +
+                       " damaged patch message(s) skipped");
+        juce::StringArray reasons;
+        if (found.unread > 0)
+            reasons.add (juce::String (found.unread) + " path(s) or dump(s) not read in full");
+        if (found.damagedMessages > 0)
+            reasons.add (juce::String (found.damagedMessages) + " damaged patch message(s) skipped");
+        printLine (reasons.joinIntoString ("; ") + "; nothing written");
         return 1;
     }
 
@@ -181,11 +184,11 @@ int runCollectionCommand (const std::vector<std::string>& args)
     progress.finish();
 
     if (!parsed.quiet)
-    {
         for (const auto& warning : result.warnings)
             printLine ("warning: " + warning);
+    // What --strict refused for is named even when quiet.
+    if (!parsed.quiet || (parsed.strict && !result.success))
         printLeftOut (result, entries);
-    }
 
     const auto shownOut = shownText (collectionFileFor (outputFile) == outputFile
                                          ? givenOut

@@ -80,6 +80,9 @@ struct FoundPatches
     /** Patch messages the scanner skipped as damaged. */
     int damagedMessages = 0;
 
+    /** Every dump in which the scanner skipped damaged patch messages, with their number. */
+    std::vector<std::pair<DumpSource, int>> damagedFiles;
+
     /** Things given or found that were not read in full: a path that names nothing, a given file
         that is not a dump, a dump that could not be read (refused, unreadable, damaged).
     */

@@ -86,8 +86,12 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
 
         juce::StringArray problems;
         int damaged = 0;
-        const auto entries = scanSyxFiles (group, &problems, &damaged);
+        std::vector<int> damagedByFile;
+        const auto entries = scanSyxFiles (group, &problems, &damaged, &damagedByFile);
         found.damagedMessages += damaged;
+        for (size_t i = 0; i < group.size(); ++i)
+            if (damagedByFile[i] > 0)
+                found.damagedFiles.emplace_back (group[i], damagedByFile[i]);
         found.entries.addArray (entries);
         for (const auto& problem : problems)
             tell (problem);
