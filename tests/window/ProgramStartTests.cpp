@@ -2,6 +2,7 @@
 // does where no window can be opened.
 
 #include "cli/CliTestSupport.h"
+#include "support/ManualPage.h"
 
 #include "ProjectVersion.h"
 
@@ -69,6 +70,26 @@ TEST (ProgramStart, HelpAndVersionPrintWithoutAWindow)
     EXPECT_EQ (lines[1], "       QuorvellSysexConverter --help | --version");
     EXPECT_TRUE (lines.contains ("  --version")) << help.out;
     EXPECT_TRUE (help.out.contains ("needs a display")) << help.out;
+}
+
+TEST (ProgramStart, TheManualPageDescribesTheOptionsAndTheDisplay)
+{
+    const auto page = manualpage::sections ("quorvell-sysex-converter");
+    for (const auto* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "ENVIRONMENT"})
+        EXPECT_EQ (page.count (section), 1u) << section;
+
+    const auto help = startApplication ({"--help"}, {"DISPLAY"}).out;
+    const auto options = manualpage::helpOptions (help);
+    EXPECT_EQ (options, juce::StringArray ("--help", "--version"));
+    for (const auto& option : options)
+    {
+        EXPECT_TRUE (page.at ("SYNOPSIS").contains (manualpage::asRoff (option))) << option;
+        EXPECT_TRUE (page.at ("OPTIONS").contains (".B " + manualpage::asRoff (option) + "\n")) << option;
+    }
+    EXPECT_TRUE (page.at ("DESCRIPTION").contains ("cannot open a display:"));
+    EXPECT_TRUE (page.at ("ENVIRONMENT").contains (".B DISPLAY"));
+    for (const auto* status : {".B 0\n", ".B 1\n"})
+        EXPECT_TRUE (page.at ("EXIT STATUS").contains (status)) << status;
 }
 
 TEST (ProgramStart, AnAnswerThatCannotBeWrittenFails)
