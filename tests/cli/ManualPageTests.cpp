@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+// The manual pages are those of the Debian package.
+#if !JUCE_WINDOWS
 TEST (ManualPage, DescribesEveryCommandAndOptionOfTheHelp)
 {
     const auto page = manualpage::sections ("syx2qvel");
@@ -40,3 +42,4 @@ TEST (ManualPage, DescribesEveryCommandAndOptionOfTheHelp)
     for (const auto* status : {".B 0\n", ".B 1\n", ".B 2\n"})
         EXPECT_TRUE (page.at ("EXIT STATUS").contains (status)) << status;
 }
+#endif

@@ -3,6 +3,8 @@
 // A manual page's source (packaging/man/*.1.in) as its sections, to check it against a program's
 // --help.
 
+#include "support/TestData.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -14,9 +16,7 @@ namespace manualpage
 */
 inline std::map<juce::String, juce::String> sections (const char* page)
 {
-    const auto source = juce::File (QUORVELL_SOURCE_DIR)
-                            .getChildFile ("packaging/man")
-                            .getChildFile (juce::String (page) + ".1.in");
+    const auto source = testdata::sourceFile ("packaging/man").getChildFile (juce::String (page) + ".1.in");
     std::map<juce::String, juce::String> found;
     juce::String title;
     for (const auto& line : juce::StringArray::fromLines (source.loadFileAsString()))
