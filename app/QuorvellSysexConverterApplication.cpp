@@ -99,7 +99,8 @@ void QuorvellSysexConverterApplication::initialise (const juce::String&)
     std::vector<std::string> arguments;
     for (const auto& argument : getCommandLineParameterArray())
         arguments.push_back (argument.toStdString());
-    if (const auto answered = programstart::answerInformationOption (arguments, "QuorvellSysexConverter", std::cout))
+    if (const auto answered =
+            programstart::answerInformationOption (arguments, "QuorvellSysexConverter", std::cout))
     {
         setApplicationReturnValue (*answered);
         quit();
