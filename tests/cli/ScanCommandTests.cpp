@@ -19,6 +19,12 @@ juce::String line (const char* name, const char* model, const char* kind, int pr
     return juce::String (name) + "\t" + model + "\t" + kind + "\t" + juce::String (program) + "\t" + path;
 }
 
+/** A path found in a folder given as `folder`: the platform joins the two with its separator. */
+juce::String found (const juce::String& folder, const juce::String& name)
+{
+    return folder + juce::File::getSeparatorString() + name;
+}
+
 juce::String line (const char* name, const char* model, const char* kind, int program, const juce::File& file)
 {
     return line (name, model, kind, program, file.getFullPathName());
@@ -61,7 +67,7 @@ TEST (ScanCommand, CollectsFoldersOneLevelDeepOnceAndSortedAndListsPathsAsGiven)
     const auto result = cli::run ({"scan", "dumps/b.syx", "dumps", "missing.syx"}, temp.dir);
     EXPECT_EQ (result.exitCode, 0) << result.err;
     EXPECT_EQ (cli::lines (result.out),
-               juce::StringArray (line ("AY", "Xpander", "Single", 1, "dumps/A.syx"),
+               juce::StringArray (line ("AY", "Xpander", "Single", 1, found ("dumps", "A.syx")),
                                   line ("BEE", "Xpander", "Single", 2, "dumps/b.syx")));
 
     const auto fromBeside = cli::run ({"scan", "./../dumps/b.syx", "../dumps/"}, temp.file ("cli"));
@@ -222,7 +228,7 @@ TEST (ScanCommand, TellsHowManyDamagedPatchMessagesItSkipped)
 TEST (ScanCommand, RecursiveReadsFoldersAtAnyDepthAndArchivesShowTheirMembers)
 {
     TempDir temp;
-    const auto top = writeFile (temp.file ("dumps/top.syx"), makeSingle (1, "TOP"));
+    writeFile (temp.file ("dumps/top.syx"), makeSingle (1, "TOP"));
     const auto deep = writeFile (temp.file ("dumps/x/y/deep.syx"), makeSingle (2, "DEEP"));
 
     for (const auto* flag : {"-r", "--recursive"})
@@ -230,12 +236,13 @@ TEST (ScanCommand, RecursiveReadsFoldersAtAnyDepthAndArchivesShowTheirMembers)
         const auto result = cli::run ({"scan", flag, "dumps"}, temp.dir);
         EXPECT_EQ (result.exitCode, 0) << result.err;
         EXPECT_EQ (cli::lines (result.out),
-                   juce::StringArray (line ("TOP", "Xpander", "Single", 1, "dumps/top.syx"),
-                                      line ("DEEP", "Xpander", "Single", 2, "dumps/x/y/deep.syx")))
+                   juce::StringArray (line ("TOP", "Xpander", "Single", 1, found ("dumps", "top.syx")),
+                                      line ("DEEP", "Xpander", "Single", 2,
+                                            found (found (found ("dumps", "x"), "y"), "deep.syx"))))
             << flag;
     }
     EXPECT_EQ (cli::lines (cli::run ({"scan", "dumps"}, temp.dir).out),
-               juce::StringArray (line ("TOP", "Xpander", "Single", 1, "dumps/top.syx")));
+               juce::StringArray (line ("TOP", "Xpander", "Single", 1, found ("dumps", "top.syx"))));
 
 #if !JUCE_WINDOWS
     const auto zip =
