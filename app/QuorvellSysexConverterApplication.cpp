@@ -1,9 +1,11 @@
 #include "QuorvellSysexConverterApplication.h"
 
 #include "ConverterLookAndFeel.h"
+#include "app/ProgramStart.h"
 #include "window/MainComponent.h"
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,20 @@ bool QuorvellSysexConverterApplication::moreThanOneInstanceAllowed()
 
 void QuorvellSysexConverterApplication::initialise (const juce::String&)
 {
+#if !(JUCE_LINUX || JUCE_BSD)
+    // On Linux main answers these before JUCE starts; elsewhere JUCE's own entry point runs first.
+    std::vector<std::string> arguments;
+    for (const auto& argument : getCommandLineParameterArray())
+        arguments.push_back (argument.toStdString());
+    if (const auto answered =
+            programstart::answerInformationOption (arguments, "QuorvellSysexConverter", std::cout))
+    {
+        setApplicationReturnValue (*answered);
+        quit();
+        return;
+    }
+#endif
+
     // Installed before the previous one (if any) is deleted, so the default never dangles.
     auto newLookAndFeel = std::make_unique<ConverterLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (newLookAndFeel.get());

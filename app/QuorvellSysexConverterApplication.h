@@ -50,7 +50,9 @@ public:
 
     /** Creates and installs the look-and-feel, opens the window and adds the dumps, folders and
         archives the program's arguments name, as a drop of them does; arguments that name none
-        are named in the status line (Content::addGivenFiles).
+        are named in the status line (Content::addGivenFiles). Where JUCE's entry point runs
+        first (Windows), a lone --help or --version prints and quits instead (ProgramStart.h); on
+        Linux main answers them, and a missing display, before JUCE starts.
     */
     void initialise (const juce::String& commandLine) override;
 

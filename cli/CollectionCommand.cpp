@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Interrupts.h"
+#include "OutputStreams.h"
 #include "ProgressLine.h"
 
 #include "../collection/CollectionWriter.h"
@@ -94,6 +95,17 @@ juce::String refusedOutput (const juce::String& given, const juce::File& out,
     return {};
 }
 
+/** The writer's `message` with the collection file named as OUT was given (`shown`): the writer
+    names the file it failed to write by its full path.
+*/
+juce::String withOutputAsGiven (const juce::String& message, const juce::File& outputFile,
+                                const juce::String& shown)
+{
+    const auto full = failedToWrite (collectionFileFor (outputFile).getFullPathName(), {});
+    return message.startsWith (full) ? failedToWrite (shown, {}) + message.substring (full.length())
+                                     : message;
+}
+
 /** "left out: NAME (FILE, program P): reason" for every entry that did not go in, then nothing
     else: the engine's warnings come before these.
 */
@@ -139,16 +151,19 @@ int runCollectionCommand (const std::vector<std::string>& args)
         return 2;
     }
 
-    // The engine warns about each damaged message as it converts; --strict stops before that.
-    if (parsed.strict && found.unread > 0)
+    // The engine warns about each damaged message as it converts; --strict stops before that,
+    // naming every file it refuses for (findPatches has named those not read in full).
+    if (parsed.strict && (found.unread > 0 || found.damagedMessages > 0))
     {
-        printLine (juce::String (found.unread) + " path(s) or dump(s) not read in full; nothing written");
-        return 1;
-    }
-    if (parsed.strict && found.damagedMessages > 0)
-    {
-        printLine (juce::String (found.damagedMessages) +
-                   " damaged patch message(s) skipped; nothing written");
+        for (const auto& [source, count] : found.damagedFiles)
+            printLine (shownText (source.givenName()) + ": " + juce::String (count) +
+                       " damaged patch message(s) skipped");
+        juce::StringArray reasons;
+        if (found.unread > 0)
+            reasons.add (juce::String (found.unread) + " path(s) or dump(s) not read in full");
+        if (found.damagedMessages > 0)
+            reasons.add (juce::String (found.damagedMessages) + " damaged patch message(s) skipped");
+        printLine (reasons.joinIntoString ("; ") + "; nothing written");
         return 1;
     }
 
@@ -169,12 +184,17 @@ int runCollectionCommand (const std::vector<std::string>& args)
     progress.finish();
 
     if (!parsed.quiet)
-    {
         for (const auto& warning : result.warnings)
             printLine ("warning: " + warning);
+    // What --strict refused for is named even when quiet.
+    if (!parsed.quiet || (parsed.strict && !result.success))
         printLeftOut (result, entries);
-    }
 
-    (result.success ? std::cout : std::cerr) << result.message.toRawUTF8() << "\n";
-    return result.success ? 0 : 1;
+    const auto shownOut = shownText (collectionFileFor (outputFile) == outputFile
+                                         ? givenOut
+                                         : givenOut.trimCharactersAtEnd ("/\\") + ".qvelCol");
+    const auto message = withOutputAsGiven (result.message, outputFile, shownOut);
+    (result.success ? std::cout : std::cerr) << message.toRawUTF8() << "\n";
+    // The collection stays written when its report cannot be; the message says so.
+    return result.success ? outputstreams::finish (0, "the collection was written: " + message) : 1;
 }

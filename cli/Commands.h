@@ -57,8 +57,10 @@ int runScanCommand (const std::vector<std::string>& args);
     reason"), each FILE as given, unless --quiet; and, when it is a terminal and not --quiet, a
     progress line that is wiped before the result. --jobs N (1 to 256) sets the number of worker
     threads. --strict writes nothing and returns 1 when anything given was not read in full, any
-    patch message was skipped as damaged or any entry would be left out; otherwise the exit code
-    is 0 whenever the file was written.
+    patch message was skipped as damaged or any entry would be left out, after naming each of them
+    (every dump with damaged messages, "FILE: N damaged patch message(s) skipped", and even with
+    --quiet the entries left out) and a one-line summary; otherwise the exit code is 0 whenever
+    the file was written. Every path is named as it was given.
 */
 int runCollectionCommand (const std::vector<std::string>& args);
 
@@ -79,6 +81,9 @@ struct FoundPatches
 
     /** Patch messages the scanner skipped as damaged. */
     int damagedMessages = 0;
+
+    /** Every dump in which the scanner skipped damaged patch messages, with their number. */
+    std::vector<std::pair<DumpSource, int>> damagedFiles;
 
     /** Things given or found that were not read in full: a path that names nothing, a given file
         that is not a dump, a dump that could not be read (refused, unreadable, damaged).

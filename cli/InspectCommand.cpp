@@ -60,7 +60,8 @@ int runInspectCommand (const std::vector<std::string>& args)
     if (parsed.operands.size() != 1)
         return usageError ("inspect", parsed.operands.empty() ? "no FILE given" : "one FILE only");
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameText (parsed.operands[0]));
+    const auto given = nameText (parsed.operands[0]);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (given);
 
     // Checked whole before anything is listed, so a damaged file lists nothing; then read again
     // to list it, one patch at a time either way.
@@ -79,7 +80,7 @@ int runInspectCommand (const std::vector<std::string>& args)
     if (error.isNotEmpty())
     {
         std::cout.flush();
-        std::cerr << (shownText (file.getFullPathName()) + ": " + error).toRawUTF8() << "\n";
+        std::cerr << (shownText (given) + ": " + error).toRawUTF8() << "\n";
         return 1;
     }
     return 0;

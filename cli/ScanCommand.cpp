@@ -19,13 +19,13 @@ juce::String kindName (PatchKind kind)
     return kind == PatchKind::multi ? "Multi" : "Single";
 }
 
-/** The dump as the listing shows it: its file's full path, and for a member "/" and its name. */
+/** The dump as the listing shows it: its path as given (or the folder as given joined with the
+    names found in it), and for a member "/" and its name.
+*/
 juce::String listedPath (const DumpSource& source)
 {
-    std::error_code error;
-    const auto full = std::filesystem::absolute (source.file(), error);
-    const auto file = pathText (error ? source.file() : full);
-    return shownText (source.isArchiveMember() ? file + "/" + source.memberText() : file);
+    // givenName is already the shown text.
+    return source.givenName();
 }
 } // namespace
 
@@ -89,8 +89,12 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
 
         juce::StringArray problems;
         int damaged = 0;
-        const auto entries = scanSyxFiles (group, &problems, &damaged);
+        std::vector<int> damagedByFile;
+        const auto entries = scanSyxFiles (group, &problems, &damaged, &damagedByFile);
         found.damagedMessages += damaged;
+        for (size_t i = 0; i < group.size(); ++i)
+            if (damagedByFile[i] > 0)
+                found.damagedFiles.emplace_back (group[i], damagedByFile[i]);
         found.entries.addArray (entries);
         for (const auto& problem : problems)
             tell (problem);

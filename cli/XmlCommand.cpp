@@ -103,7 +103,7 @@ int runXmlCommand (const std::vector<std::string>& args)
         const juce::File target (outputDir.getFullPathName() + juce::File::getSeparatorString() + patch.name +
                                  ".xml");
         if (!target.replaceWithData (patch.xml.data(), patch.xml.size()))
-            return fail ("could not write: " + shownText (target.getFullPathName()));
+            return fail ("could not write: " + shownText (positional[1] + "/" + patch.name + ".xml"));
     }
 
     // Every patch message the engine did not convert counts, whatever the reason.

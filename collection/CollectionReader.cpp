@@ -623,14 +623,13 @@ std::unique_ptr<juce::FileInputStream> openCollectionFile (const juce::File& fil
 {
     if (!file.existsAsFile())
     {
-        error = "no such file: " + shownText (file.getFullPathName());
+        error = "no such file";
         return {};
     }
     auto in = std::make_unique<juce::FileInputStream> (file);
     if (!in->openedOk())
     {
-        error =
-            "cannot open " + shownText (file.getFullPathName()) + ": " + in->getStatus().getErrorMessage();
+        error = "cannot open it: " + in->getStatus().getErrorMessage();
         return {};
     }
     return in;

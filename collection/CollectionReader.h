@@ -123,7 +123,7 @@ CollectionReadResult readCollectionData (const void* compressed, size_t size);
 */
 juce::String checkValueTreeData (const void* data, size_t size);
 
-/** Opens `file` for reading: its stream, or nullptr with `error` set ("no such file: ...",
-    "cannot open ...: reason").
+/** Opens `file` for reading: its stream, or nullptr with `error` set ("no such file", "cannot open
+    it: reason"; the caller names the file, as its user gave it).
 */
 std::unique_ptr<juce::FileInputStream> openCollectionFile (const juce::File& file, juce::String& error);

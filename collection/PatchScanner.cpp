@@ -257,19 +257,24 @@ juce::Array<PatchEntry> scanSyxFile (const DumpSource& source)
 }
 
 juce::Array<PatchEntry> scanSyxFiles (const std::vector<DumpSource>& files, juce::StringArray* problems,
-                                      int* damagedMessages)
+                                      int* damagedMessages, std::vector<int>* damagedByFile)
 {
     // One reader for the whole list: the members of an archive are read from one opening of it,
     // and count together towards its limits.
     DumpReader reader;
     int damaged = 0;
     juce::Array<PatchEntry> entries;
+    if (damagedByFile != nullptr)
+        damagedByFile->clear();
     for (const auto& source : files)
     {
         juce::String problem;
+        const auto before = damaged;
         entries.addArray (scanOneFile (reader, source, problem, damaged));
         if (problems != nullptr && problem.isNotEmpty())
             problems->add (problem);
+        if (damagedByFile != nullptr)
+            damagedByFile->push_back (damaged - before);
     }
     if (damagedMessages != nullptr)
         *damagedMessages = damaged;

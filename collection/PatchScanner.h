@@ -89,9 +89,11 @@ juce::Array<PatchEntry> scanSyxFile (const DumpSource& source);
     unreadable or vanished, a damaged Standard MIDI File or archive, a refused archive member (an
     empty file is no problem). When `damagedMessages` is given, it is set to the number of patch messages
    skipped as damaged (an Oberheim patch header on a message of the wrong length, such as a truncated single).
+   When `damagedByFile` is given, it is set to the same count for each file, in the order of `files`.
 */
 juce::Array<PatchEntry> scanSyxFiles (const std::vector<DumpSource>& files,
-                                      juce::StringArray* problems = nullptr, int* damagedMessages = nullptr);
+                                      juce::StringArray* problems = nullptr, int* damagedMessages = nullptr,
+                                      std::vector<int>* damagedByFile = nullptr);
 
 /** The name of an entry whose patch has no readable name: the file stem, "_M" for a multi or "_"
     for a single, and the program number with at least two digits (Strings_07, Strings_M112).

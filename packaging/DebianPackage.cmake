@@ -7,7 +7,6 @@ if(NOT QUORVELL_BUILD_GUI)
     message(FATAL_ERROR "QUORVELL_PACKAGING needs QUORVELL_BUILD_GUI (the package holds the window)")
 endif()
 include(GNUInstallDirs)
-find_program(QUORVELL_HELP2MAN help2man REQUIRED)
 find_program(QUORVELL_GZIP gzip REQUIRED)
 find_program(QUORVELL_DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
 
@@ -47,21 +46,15 @@ foreach(program syx2qvel ${QUORVELL_APP_COMMAND})
 endforeach()
 
 # --- manual pages ---------------------------------------------------------------------------
-# syx2qvel.1 from the program's own --help and --version (help2man), the window's by hand.
-add_custom_command(
-    OUTPUT ${out}/syx2qvel.1.gz
-    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C SOURCE_DATE_EPOCH=${changelog_Timestamp}
-            ${QUORVELL_HELP2MAN} --no-info --section=1 --name=${QUORVELL_SUMMARY}
-            --include=${CMAKE_CURRENT_SOURCE_DIR}/man/syx2qvel.h2m --output=${out}/syx2qvel.1
-            $<TARGET_FILE:syx2qvel>
-    COMMAND ${QUORVELL_GZIP} -9nf ${out}/syx2qvel.1
-    DEPENDS syx2qvel ${CMAKE_CURRENT_SOURCE_DIR}/man/syx2qvel.h2m
-    COMMENT "Writing the manual page syx2qvel.1")
-configure_file(man/${QUORVELL_APP_COMMAND}.1.in ${out}/${QUORVELL_APP_COMMAND}.1 @ONLY)
-add_custom_command(
-    OUTPUT ${out}/${QUORVELL_APP_COMMAND}.1.gz
-    COMMAND ${QUORVELL_GZIP} -9nkf ${out}/${QUORVELL_APP_COMMAND}.1
-    DEPENDS ${out}/${QUORVELL_APP_COMMAND}.1)
+# Both written by hand (each option and command described, the tests check them against
+# --help), dated by the changelog's latest entry.
+foreach(page syx2qvel ${QUORVELL_APP_COMMAND})
+    configure_file(man/${page}.1.in ${out}/${page}.1 @ONLY)
+    add_custom_command(
+        OUTPUT ${out}/${page}.1.gz
+        COMMAND ${QUORVELL_GZIP} -9nkf ${out}/${page}.1
+        DEPENDS ${out}/${page}.1)
+endforeach()
 # The changelog as Debian keeps it: gzip without a name or time stamp.
 add_custom_command(
     OUTPUT ${out}/changelog.gz

@@ -344,12 +344,13 @@ void MainComponent::Content::addGivenFiles (const std::vector<std::filesystem::p
             continue;
         }
 
-        // Absolute, so that the list still names the files when the working directory changes.
+        // As given, so that the status line names them so: the program never changes its working
+        // directory, from which a relative path is opened.
+        paths.push_back (argument);
+        // What a drop of it would take (a drop's paths are absolute).
         std::error_code error;
         const auto full = std::filesystem::absolute (argument, error);
-        paths.push_back (error ? argument : full);
-        // What a drop of it would take.
-        if (!isInterestedInFileDrag (juce::StringArray (pathText (paths.back()))))
+        if (!isInterestedInFileDrag (juce::StringArray (pathText (error ? argument : full))))
             notDumps.add (shownText (pathText (argument)));
     }
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <string>
 #else
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -159,20 +160,65 @@ inline Run run (const juce::StringArray& args, const juce::File& workingDirector
     return result;
 }
 #else
-/** Runs syx2qvel with `args` (the bytes of each argument, which need not be UTF-8), in
-    `workingDirectory` when one is given, its standard output and standard error caught in files.
-    Gives up (and kills it) after two minutes. With
-    `terminalStandardError`, standard error is a terminal instead (a pseudo-terminal in raw mode,
-    so the bytes arrive as written) and `err` holds what was written to it.
+/** Where a started program's standard output or error goes. */
+enum class Stream
+{
+    caught,    ///< a file, read back into Run::out or Run::err
+    full,      ///< /dev/full: every write fails with "No space left on device"
+    closedPipe ///< a pipe whose reading end is closed: every write fails with a broken pipe
+};
+
+/** How a program is started, beside its arguments. */
+struct Launch
+{
+    /** The program to run; syx2qvel when not given. */
+    juce::File program;
+
+    /** Changes to the environment it inherits: "NAME=value" sets NAME, "NAME" removes it. */
+    std::vector<std::string> environment;
+
+    Stream standardOutput = Stream::caught;
+    Stream standardError = Stream::caught;
+
+    /** The working directory; the test's own when not given. */
+    juce::File workingDirectory;
+
+    /** Standard error is a terminal (a pseudo-terminal in raw mode, so the bytes arrive as
+        written), and Run::err holds what was written to it.
+    */
+    bool terminalStandardError = false;
+};
+
+/** The environment of this process with `changes` (Launch::environment) made to it. */
+inline std::vector<std::string> changedEnvironment (const std::vector<std::string>& changes)
+{
+    const auto nameOf = [] (const std::string& entry) { return entry.substr (0, entry.find ('=')); };
+    std::vector<std::string> result;
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string current (*entry);
+        if (std::none_of (changes.begin(), changes.end(),
+                          [&] (const std::string& change) { return nameOf (change) == nameOf (current); }))
+            result.push_back (current);
+    }
+    for (const auto& change : changes)
+        if (change.find ('=') != std::string::npos)
+            result.push_back (change);
+    return result;
+}
+
+/** Runs the program `how` names with `args` (the bytes of each argument, which need not be
+    UTF-8), its streams as `how` says. Gives up (and kills it) after two minutes.
 */
-inline Run runWithBytes (const std::vector<std::string>& args, const juce::File& workingDirectory = {},
-                         bool terminalStandardError = false)
+inline Run launch (const std::vector<std::string>& args, const Launch& how)
 {
     sysex::TempDir streams;
     const auto outFile = streams.file ("stdout").getFullPathName().toStdString();
     const auto errFile = streams.file ("stderr").getFullPathName().toStdString();
-    const auto program = executable().getFullPathName().toStdString();
-    const auto directory = workingDirectory.getFullPathName().toStdString();
+    const auto program =
+        (how.program == juce::File() ? executable() : how.program).getFullPathName().toStdString();
+    const auto directory = how.workingDirectory.getFullPathName().toStdString();
+    const auto terminalStandardError = how.terminalStandardError;
 
     // Everything the child needs is prepared before fork: it only calls exec and what leads to it.
     std::vector<std::string> argStorage{program};
@@ -181,6 +227,11 @@ inline Run runWithBytes (const std::vector<std::string>& args, const juce::File&
     for (auto& arg : argStorage)
         argv.push_back (arg.data());
     argv.push_back (nullptr);
+    auto environmentStorage = changedEnvironment (how.environment);
+    std::vector<char*> envp;
+    for (auto& entry : environmentStorage)
+        envp.push_back (entry.data());
+    envp.push_back (nullptr);
 
     Run result;
     /** Closes its descriptor on every way out. */
@@ -220,23 +271,49 @@ inline Run runWithBytes (const std::vector<std::string>& args, const juce::File&
             terminalText.write (chunk, (size_t)n);
     };
 
+    // A pipe's reading end is closed at once, so that the child finds no reader.
+    Descriptor closedPipeHolder;
+    if (how.standardOutput == Stream::closedPipe || how.standardError == Stream::closedPipe)
+    {
+        int ends[2];
+        if (pipe (ends) != 0)
+            return result;
+        close (ends[0]);
+        closedPipeHolder.fd = ends[1];
+    }
+    const auto openStream = [&] (Stream stream, const std::string& caughtIn)
+    {
+        switch (stream)
+        {
+        case Stream::full:
+            return open ("/dev/full", O_WRONLY);
+        case Stream::closedPipe:
+            return closedPipeHolder.fd;
+        case Stream::caught:
+            break;
+        }
+        return open (caughtIn.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    };
+
     const auto pid = fork();
     if (pid < 0)
         return result;
     if (pid == 0)
     {
-        const auto out = open (outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const auto err =
-            terminalSide >= 0 ? terminalSide : open (errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // A broken pipe ends the child as it would end it when started from a shell.
+        signal (SIGPIPE, SIG_DFL);
+        const auto out = openStream (how.standardOutput, outFile);
+        const auto err = terminalSide >= 0 ? terminalSide : openStream (how.standardError, errFile);
         if (out < 0 || err < 0 || dup2 (out, STDOUT_FILENO) < 0 || dup2 (err, STDERR_FILENO) < 0)
             _exit (126);
         if (!directory.empty() && chdir (directory.c_str()) != 0)
             _exit (126);
-        execv (program.c_str(), argv.data());
+        execve (program.c_str(), argv.data(), envp.data());
         _exit (127);
     }
 
-    terminalSideHolder.reset(); // the child holds its own copy
+    terminalSideHolder.reset(); // the child holds its own copies
+    closedPipeHolder.reset();
 
     int status = 0;
     const auto deadline = juce::Time::getMillisecondCounter() + 120000;
@@ -269,6 +346,19 @@ inline Run runWithBytes (const std::vector<std::string>& args, const juce::File&
         result.err = terminalText.toString();
     }
     return result;
+}
+
+/** Runs syx2qvel with `args` (the bytes of each argument, which need not be UTF-8), in
+    `workingDirectory` when one is given, its standard output and standard error caught in files
+    (or standard error a terminal: Launch::terminalStandardError).
+*/
+inline Run runWithBytes (const std::vector<std::string>& args, const juce::File& workingDirectory = {},
+                         bool terminalStandardError = false)
+{
+    Launch how;
+    how.workingDirectory = workingDirectory;
+    how.terminalStandardError = terminalStandardError;
+    return launch (args, how);
 }
 
 /** runWithBytes with each argument's UTF-8 bytes. */

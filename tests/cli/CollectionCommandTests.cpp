@@ -2,6 +2,7 @@
 #include "collection/CollectionReader.h"
 #include "collection/PatchScanner.h"
 #include "support/CollectionData.h"
+#include "support/ZipFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -145,9 +146,11 @@ TEST (CollectionCommand, StrictWritesNothingWhenAPatchWouldBeLeftOut)
     EXPECT_EQ (cli::lines (strict.err), expected);
     EXPECT_TRUE (out.loadFileAsString() == "the collection from before") << "the old file was replaced";
 
+    // Quiet, the engine's warnings go, but not what the write was refused for.
     const auto quiet = cli::run (args ({"Out", "Mixed.syx", "--strict", "--quiet"}), temp.dir);
     EXPECT_EQ (quiet.exitCode, 1);
-    EXPECT_EQ (quiet.err, "2 patch(es) would be left out; nothing written\n");
+    EXPECT_EQ (cli::lines (quiet.err), juce::StringArray (mixedDumpReport[1], mixedDumpReport[2],
+                                                          "2 patch(es) would be left out; nothing written"));
     EXPECT_TRUE (out.loadFileAsString() == "the collection from before") << "the old file was replaced";
 
     // Nothing to leave out: --strict writes as usual.
@@ -169,8 +172,35 @@ TEST (CollectionCommand, StrictWritesNothingWhenAMessageWasDamaged)
     const auto strict = cli::run (args ({out.getFullPathName(), dump, "--strict"}));
     EXPECT_EQ (strict.exitCode, 1);
     EXPECT_EQ (strict.out, "");
-    EXPECT_EQ (strict.err, "2 damaged patch message(s) skipped; nothing written\n");
+    EXPECT_EQ (strict.err, dump + ": 2 damaged patch message(s) skipped\n"
+                                  "2 damaged patch message(s) skipped; nothing written\n");
     EXPECT_TRUE (out.loadFileAsString() == "the collection from before") << "the old file was replaced";
+
+#if !JUCE_WINDOWS
+    // Every file it refuses for is named, by the path as given, before the one-line summary;
+    // also when quiet.
+    writeFile (temp.file ("dumps/Good.syx"), sampleDump());
+    writeFile (temp.file ("dumps/Cut.syx"),
+               concat ({makeSingle (1, "ONE"), resized (makeSingle (2, "CUT"), -1)}));
+    testsupport::writeZip (temp.file ("dumps/Bank.zip"),
+                           {"In/Cut.syx=" + temp.file ("dumps/Cut.syx").getFullPathName(),
+                            "Good.syx=" + temp.file ("dumps/Good.syx").getFullPathName()});
+    for (const auto* quiet : {"--strict", "--quiet"})
+    {
+        const auto named = cli::run (args ({"Out", "dumps", "gone.syx", "--strict", quiet}), temp.dir);
+        EXPECT_EQ (named.exitCode, 1);
+        EXPECT_EQ (named.out, "");
+        EXPECT_EQ (
+            cli::lines (named.err),
+            juce::StringArray ("gone.syx: no such file or folder",
+                               "dumps/Bank.zip/In/Cut.syx: 1 damaged patch message(s) skipped",
+                               "dumps/Cut.syx: 1 damaged patch message(s) skipped",
+                               "1 path(s) or dump(s) not read in full; 2 damaged patch message(s) skipped; "
+                               "nothing written"))
+            << quiet;
+    }
+    EXPECT_FALSE (temp.file ("Out.qvelCol").exists());
+#endif
 
     // Without --strict the file is written, the damage told as the engine's warnings.
     const auto written = cli::run (args ({out.getFullPathName(), dump}));
@@ -292,7 +322,7 @@ TEST (CollectionCommand, ReportsFailuresWithTheirTextsAndExitCodes)
          "left out: ODD (Odd.syx, program 1): device byte 03 is neither Xpander nor Matrix-12\n"
          "No patches could be matched after conversion.\n"},
         {"directory in the way", args ({"Taken", "Bank.syx"}), 1,
-         "Failed to write " + temp.file ("Taken.qvelCol").getFullPathName() + ": Is a directory\n"},
+         "Failed to write Taken.qvelCol: Is a directory\n"},
     };
     for (const auto& c : cases)
     {
@@ -497,7 +527,8 @@ TEST (CollectionCommand, TakesFileArgumentsNamedInAnyScript)
     ASSERT_EQ (given.exitCode, 0) << given.err;
     EXPECT_EQ (given.out, "Wrote 1 patch(es) to " + out + ".qvelCol\n");
     EXPECT_EQ (given.err, "");
-    EXPECT_EQ (patchNames (readCollectionFile (temp.file (out + ".qvelCol")).tree), juce::StringArray ("LYRA"));
+    EXPECT_EQ (patchNames (readCollectionFile (temp.file (out + ".qvelCol")).tree),
+               juce::StringArray ("LYRA"));
 
     const auto listed = cli::run (juce::StringArray ("scan", dump), temp.dir);
     EXPECT_EQ (listed.exitCode, 0) << listed.err;

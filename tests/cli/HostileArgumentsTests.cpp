@@ -46,7 +46,7 @@ TEST (HostileArguments, ALatinOneFileNameFromAShellGlobIsScannedAsGiven)
 
     const auto lines = cli::lines (temp.file ("out.txt").loadFileAsString());
     ASSERT_EQ (lines.size(), 100);
-    EXPECT_EQ (lines[0], "P100\tXpander\tSingle\t0\t" + temp.dir.getFullPathName() + "/Voil" +
-                             juce::String::charToString (0xe0) + " - strings.syx");
+    EXPECT_EQ (lines[0],
+               "P100\tXpander\tSingle\t0\tVoil" + juce::String::charToString (0xe0) + " - strings.syx");
 }
 #endif

@@ -103,8 +103,8 @@ TEST (InspectCommand, RefusesAnythingThatIsNotACollectionWithoutCrashing)
         juce::File file;
         const char* reason;
     } cases[] = {
-        {"missing", temp.file ("gone.qvelCol"), "no such file: "},
-        {"a directory", temp.dir, "no such file: "},
+        {"missing", temp.file ("gone.qvelCol"), "no such file"},
+        {"a directory", temp.dir, "no such file"},
         {"empty", writeFile (temp.file ("empty.qvelCol"), {}), "the file is empty"},
         {"text", writeBytes (temp.file ("text.qvelCol"), juce::MemoryBlock ("hello world", 11)),
          "not zlib-compressed data"},

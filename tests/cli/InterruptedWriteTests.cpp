@@ -351,10 +351,8 @@ TEST (InterruptedWrite, AFullDiskIsNamedAndKeepsTheOldCollection)
         const auto lines = written (room);
         if (lines[0].startsWith ("no tmpfs"))
             GTEST_SKIP() << lines[0];
-        EXPECT_EQ (lines,
-                   juce::StringArray ("Failed to write " + temp.file ("disk/Set.qvelCol").getFullPathName() +
-                                          ": No space left on device",
-                                      "exit 1", "Set.qvelCol", "old"));
+        EXPECT_EQ (lines, juce::StringArray ("Failed to write disk/Set.qvelCol: No space left on device",
+                                             "exit 1", "Set.qvelCol", "old"));
     }
 
     // What went on into the collection leaves the scratch file: room for one and a half is enough.
@@ -383,8 +381,7 @@ TEST (InterruptedWrite, AFolderTheUserMayNotWriteIsNamed)
     if (code == 126 || code == 127)
         GTEST_SKIP() << "setpriv could not run the command as nobody";
     EXPECT_EQ (code, 1);
-    EXPECT_EQ (child.output(), "Failed to write " + temp.file ("locked/Set.qvelCol").getFullPathName() +
-                                   ": Permission denied\n");
+    EXPECT_EQ (child.output(), "Failed to write locked/Set.qvelCol: Permission denied\n");
     EXPECT_EQ (namesIn (temp.file ("locked")), juce::StringArray());
 }
 

@@ -12,10 +12,22 @@ using namespace sysex;
 
 namespace
 {
+/** A line of the listing, naming the dump by `path` as it was given or found. */
+juce::String line (const char* name, const char* model, const char* kind, int program,
+                   const juce::String& path)
+{
+    return juce::String (name) + "\t" + model + "\t" + kind + "\t" + juce::String (program) + "\t" + path;
+}
+
+/** A path found in a folder given as `folder`: the platform joins the two with its separator. */
+juce::String found (const juce::String& folder, const juce::String& name)
+{
+    return folder + juce::File::getSeparatorString() + name;
+}
+
 juce::String line (const char* name, const char* model, const char* kind, int program, const juce::File& file)
 {
-    return juce::String (name) + "\t" + model + "\t" + kind + "\t" + juce::String (program) + "\t" +
-           file.getFullPathName();
+    return line (name, model, kind, program, file.getFullPathName());
 }
 } // namespace
 
@@ -40,20 +52,29 @@ TEST (ScanCommand, ListsEveryPatchWithNameModelKindProgramAndFile)
                                   line ("STACK", "Matrix-12", "Multi", 112, matrixFile)));
 }
 
-TEST (ScanCommand, CollectsFoldersOneLevelDeepOnceAndSortedAndResolvesRelativePaths)
+TEST (ScanCommand, CollectsFoldersOneLevelDeepOnceAndSortedAndListsPathsAsGiven)
 {
     TempDir temp;
-    const auto b = writeFile (temp.file ("dumps/b.syx"), makeSingle (2, "BEE"));
-    const auto a = writeFile (temp.file ("dumps/A.syx"), makeSingle (1, "AY"));
+    writeFile (temp.file ("dumps/b.syx"), makeSingle (2, "BEE"));
+    writeFile (temp.file ("dumps/A.syx"), makeSingle (1, "AY"));
     writeFile (temp.file ("dumps/deeper/c.syx"), makeSingle (3, "SEA"));
     writeFile (temp.file ("dumps/notes.txt"), makeSingle (4, "TEXT"));
+    temp.file ("cli").createDirectory();
 
     // The file given again beside its folder is scanned once; "dumps" is relative to the working
-    // directory, and the listed paths are full paths.
+    // directory, and the listed paths are the paths given, joined with the names found in a
+    // folder: neither made absolute nor with ".." folded.
     const auto result = cli::run ({"scan", "dumps/b.syx", "dumps", "missing.syx"}, temp.dir);
     EXPECT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_EQ (cli::lines (result.out), juce::StringArray (line ("AY", "Xpander", "Single", 1, a),
-                                                           line ("BEE", "Xpander", "Single", 2, b)));
+    EXPECT_EQ (cli::lines (result.out),
+               juce::StringArray (line ("AY", "Xpander", "Single", 1, found ("dumps", "A.syx")),
+                                  line ("BEE", "Xpander", "Single", 2, "dumps/b.syx")));
+
+    const auto fromBeside = cli::run ({"scan", "./../dumps/b.syx", "../dumps/"}, temp.file ("cli"));
+    EXPECT_EQ (fromBeside.exitCode, 0) << fromBeside.err;
+    EXPECT_EQ (cli::lines (fromBeside.out),
+               juce::StringArray (line ("AY", "Xpander", "Single", 1, "../dumps/A.syx"),
+                                  line ("BEE", "Xpander", "Single", 2, "./../dumps/b.syx")));
 }
 
 TEST (ScanCommand, TellsWhenThereIsNoSyxFileOrNoPatch)
@@ -207,27 +228,30 @@ TEST (ScanCommand, TellsHowManyDamagedPatchMessagesItSkipped)
 TEST (ScanCommand, RecursiveReadsFoldersAtAnyDepthAndArchivesShowTheirMembers)
 {
     TempDir temp;
-    const auto top = writeFile (temp.file ("dumps/top.syx"), makeSingle (1, "TOP"));
+    writeFile (temp.file ("dumps/top.syx"), makeSingle (1, "TOP"));
     const auto deep = writeFile (temp.file ("dumps/x/y/deep.syx"), makeSingle (2, "DEEP"));
 
     for (const auto* flag : {"-r", "--recursive"})
     {
         const auto result = cli::run ({"scan", flag, "dumps"}, temp.dir);
         EXPECT_EQ (result.exitCode, 0) << result.err;
-        EXPECT_EQ (cli::lines (result.out), juce::StringArray (line ("TOP", "Xpander", "Single", 1, top),
-                                                               line ("DEEP", "Xpander", "Single", 2, deep)))
+        EXPECT_EQ (cli::lines (result.out),
+                   juce::StringArray (line ("TOP", "Xpander", "Single", 1, found ("dumps", "top.syx")),
+                                      line ("DEEP", "Xpander", "Single", 2,
+                                            found (found (found ("dumps", "x"), "y"), "deep.syx"))))
             << flag;
     }
     EXPECT_EQ (cli::lines (cli::run ({"scan", "dumps"}, temp.dir).out),
-               juce::StringArray (line ("TOP", "Xpander", "Single", 1, top)));
+               juce::StringArray (line ("TOP", "Xpander", "Single", 1, found ("dumps", "top.syx"))));
 
 #if !JUCE_WINDOWS
     const auto zip =
         testsupport::writeZip (temp.file ("Bank.zip"), {"Sub/Deep.SYX=" + deep.getFullPathName()});
+    ASSERT_TRUE (zip.isNotEmpty());
     writeFile (temp.file ("Broken.zip"), makeSingle (3, "NOPE"));
     const auto result = cli::run ({"scan", "Bank.zip", "Broken.zip"}, temp.dir);
     EXPECT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_EQ (result.out, "DEEP\tXpander\tSingle\t2\t" + zip + "/Sub/Deep.SYX\n");
+    EXPECT_EQ (result.out, "DEEP\tXpander\tSingle\t2\tBank.zip/Sub/Deep.SYX\n");
     EXPECT_EQ (result.err, "Broken.zip is not a readable zip archive\n");
 #endif
 }

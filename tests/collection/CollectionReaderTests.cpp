@@ -406,7 +406,7 @@ TEST (CollectionReader, ReportsFilesThatCannotBeRead)
     TempDir temp;
     const auto missing = readCollectionFile (temp.file ("missing.qvelCol"));
     EXPECT_FALSE (missing.success);
-    EXPECT_TRUE (missing.error.startsWith ("no such file: ")) << missing.error;
+    EXPECT_EQ (missing.error, "no such file");
 
     const auto folder = readCollectionFile (temp.dir);
     EXPECT_FALSE (folder.success);

@@ -13,6 +13,10 @@
 #include <filesystem>
 #include <fstream>
 
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 using namespace windowtest;
 using Inspect = ContentInspector;
 
@@ -486,6 +490,23 @@ TEST_F (PanelWithDumps, PathsGivenOnTheCommandLineAreAddedAsTheirDropIs)
     EXPECT_EQ (Inspect::collectionNameEditor (given).getText(), "a");
     expectSameOutcome (given, dropped);
 }
+
+#if !JUCE_WINDOWS
+TEST_F (PanelWithDumps, TheStatusLineNamesGivenPathsAsGiven)
+{
+    TempDir folder;
+    folder.write ("Dumps/Bank.syx", sysex::block (sysex::makeSingle (0, "BANK")));
+    // A FIFO with a dump's name is refused unread, and named.
+    ASSERT_EQ (mkfifo (folder.file ("Dumps/pipe.syx").getFullPathName().toRawUTF8(), 0600), 0);
+    folder.file ("cli").createDirectory();
+    const WorkingDirectory inFolder (folder.file ("cli"));
+
+    SeamPanel given;
+    given.addGivenFiles ({"../Dumps/Bank.syx", "./../Dumps/pipe.syx"});
+    EXPECT_EQ (given.getEntries().size(), 1);
+    EXPECT_EQ (statusOf (given), "Added 1 patch(es). Total: 1; could not read: ./../Dumps/pipe.syx");
+}
+#endif
 
 TEST_F (PanelWithDumps, ArgumentsThatNameNoDumpAreNamedInTheStatusLine)
 {
