@@ -1,7 +1,5 @@
 #include "CollectionReader.h"
 
-#include "dumps/ShownText.h"
-
 #include <zlib.h>
 
 #include <algorithm>

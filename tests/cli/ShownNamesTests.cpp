@@ -50,15 +50,15 @@ TEST (ShownNames, ScanShowsEveryNameEscapedInItsOwnColumn)
         temp.file ("Bank.zip"), {{hostile.toStdString() + ".syx", makeSingle (3, "MEMBER"), true, 0x0800}});
     juce::StringArray args{"scan", "Bank.zip"};
     juce::StringArray expected{
-        "MEMBER\tXpander\tSingle\t3\t" + zip.getFullPathName() + "/" + shown + ".syx",
+        "MEMBER\tXpander\tSingle\t3\tBank.zip/" + shown + ".syx",
     };
 #if !JUCE_WINDOWS // where a file or folder name may hold control characters
     writeFile (temp.file (hostile + ".syx"), makeSingle (1, "FILE"));
     writeFile (temp.file (hostile).getChildFile ("In.syx"), makeSingle (2, "FOLDER"));
     args.addArray ({hostile + ".syx", hostile, hostile + " missing.syx"});
     expected.addArray (
-        {"FILE\tXpander\tSingle\t1\t" + temp.dir.getFullPathName() + "/" + shown + ".syx",
-         "FOLDER\tXpander\tSingle\t2\t" + temp.dir.getFullPathName() + "/" + shown + "/In.syx"});
+        {"FILE\tXpander\tSingle\t1\t" + shown + ".syx",
+         "FOLDER\tXpander\tSingle\t2\t" + shown + "/In.syx"});
 #endif
 
     const auto result = cli::run (args, temp.dir);
@@ -138,7 +138,7 @@ TEST (ShownNames, ZipMemberNamesAreReadAsTheFormatSaysAndANulByteIsRefused)
     // Code page 437: 81 is u with diaeresis, not the C1 control character of Latin-1.
     const auto mueller = juce::String::fromUTF8 ("M\xc3\xbcller");
     EXPECT_EQ (scanned.out,
-               mueller + "_01\tXpander\tSingle\t1\t" + zip.getFullPathName() + "/" + mueller + ".syx\n");
+               mueller + "_01\tXpander\tSingle\t1\tBank.zip/" + mueller + ".syx\n");
     EXPECT_EQ (cli::lines (scanned.err),
                juce::StringArray ("Bank.zip/ev\\x00il.syx has a NUL byte in its name: not read",
                                   "Bank.zip/x.syx\\x00.txt has a NUL byte in its name: not read"));
@@ -175,8 +175,8 @@ TEST (ShownNames, AnArchiveThatIsNotReadSaysWhyAndASelfExtractorIsRead)
                            "Mismatch.zip is not a readable zip archive: damaged: two.syx: its local header "
                            "gives another method than the directory"));
     EXPECT_EQ (cli::lines (result.out),
-               juce::StringArray ("ONE\tXpander\tSingle\t1\t" + setup.getFullPathName() + "/one.syx",
-                                  "TWO\tXpander\tSingle\t2\t" + setup.getFullPathName() + "/two.syx"));
+               juce::StringArray ("ONE\tXpander\tSingle\t1\tSetup.zip/one.syx",
+                                  "TWO\tXpander\tSingle\t2\tSetup.zip/two.syx"));
 }
 
 #if !JUCE_WINDOWS
