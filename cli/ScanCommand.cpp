@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "../collection/PatchScanner.h"
+#include "files/SystemPath.h"
 
 #include <filesystem>
 #include <iostream>
@@ -46,7 +47,7 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
         const auto path = argumentPath (bytes);
         const auto source = givenSource (path);
         std::error_code error;
-        const auto status = std::filesystem::status (source.file(), error);
+        const auto status = std::filesystem::status (systemPath (source.file()), error);
         if (!std::filesystem::exists (status))
             tell (nameText (bytes) + ": no such file or folder");
         else if (!std::filesystem::is_directory (status) && !source.isArchiveMember() &&
@@ -60,7 +61,10 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
         }
     }
 
-    found.files = collectSyxFiles (given, recursive);
+    juce::StringArray unreadFolders;
+    found.files = collectSyxFiles (given, recursive, &unreadFolders);
+    for (const auto& problem : unreadFolders)
+        tell (problem);
     if (found.files.empty())
     {
         std::cerr << "No dump files found.\n";

@@ -1,9 +1,9 @@
 #include "dumps/DumpReader.h"
 
 #include "dumps/PathNames.h"
-#include "dumps/RegularFile.h"
 #include "dumps/StandardMidiFile.h"
 #include "dumps/ZipMembers.h"
+#include "files/RegularFile.h"
 
 #include <cstdlib>
 #include <list>

@@ -1,4 +1,5 @@
-#include "dumps/RegularFile.h"
+#include "files/RegularFile.h"
+#include "files/SystemPath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,14 +35,15 @@ int openForReading (const char* path)
 #if defined(_WIN32)
 RegularFile::RegularFile (const std::filesystem::path& path)
 {
+    const auto reached = systemPath (path);
     const auto h =
-        CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW (reached.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
     {
         const auto error = GetLastError();
         // A folder is refused by CreateFileW without the backup flag.
-        const auto attributes = GetFileAttributesW (path.c_str());
+        const auto attributes = GetFileAttributesW (reached.c_str());
         const bool folder =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         openStatus = folder || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||

@@ -12,7 +12,8 @@
 
     On Linux the file is opened with O_RDONLY | O_NONBLOCK | O_CLOEXEC (a FIFO opens at once
     instead of waiting for a writer) and fstat decides; on Windows CreateFileW opens it and
-    GetFileType and GetFileInformationByHandle decide. Reads are positioned (pread, or ReadFile
+    GetFileType and GetFileInformationByHandle decide, with a path of any length (systemPath).
+    Reads are positioned (pread, or ReadFile
     with an offset), so one open file may be read from several threads at once.
 */
 class RegularFile
