@@ -5,17 +5,10 @@
 #include <atomic>
 #include <cstring>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
+#include "files/SystemHeaders.h"
+
+#if !defined(_WIN32)
 #include <csignal>
-#include <unistd.h>
 #endif
 
 namespace interrupts

@@ -4,19 +4,7 @@
 #include "files/SystemReason.h"
 #include "files/TemporaryNames.h"
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "files/SystemHeaders.h"
 
 namespace files
 {

@@ -1,16 +1,8 @@
 #include "files/SystemPath.h"
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "files/SystemHeaders.h"
 
 #include <string>
-#endif
 
 std::filesystem::path systemPath (const std::filesystem::path& path)
 {

@@ -2,17 +2,7 @@
 
 #include <cstring>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <cerrno>
-#endif
+#include "files/SystemHeaders.h"
 
 namespace files
 {
