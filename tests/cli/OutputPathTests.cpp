@@ -5,6 +5,7 @@
 #include "collection/CollectionReader.h"
 #include "dumps/DumpSource.h"
 #include "files/SystemPath.h"
+#include "support/LongPaths.h"
 #include "support/CollectionData.h"
 
 #include <gtest/gtest.h>
@@ -88,12 +89,8 @@ TEST (CollectionOutput, FoldersDeeperThanThePlainPathLimitAreReadWhole)
     {
         const auto name = "Dump" + juce::String (depth) + ".syx";
         const auto path = temp.dir.getFullPathName() + "/" + folder + "/" + name;
-        const auto platformPath = systemPath (fs::u8path (path.toStdString()));
-        std::error_code ignored;
-        fs::create_directories (platformPath.parent_path(), ignored);
         const auto bytes = makeSingle (depth + 1, ("DEEP " + juce::String (depth)).toRawUTF8());
-        std::ofstream (platformPath, std::ios::binary)
-            .write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize)bytes.size());
+        testsupport::writeLongPathFile (fs::u8path (path.toStdString()), std::string (bytes.begin(), bytes.end()));
         names.add ("DEEP " + juce::String (depth));
         folder += "/" + juce::String::repeatedString ("f", 50);
     }

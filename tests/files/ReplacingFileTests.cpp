@@ -6,6 +6,7 @@
 #include "files/ReplacingFile.h"
 #include "files/SystemPath.h"
 #include "files/TemporaryNames.h"
+#include "support/LongPaths.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +64,7 @@ fs::path deepFolder (const fs::path& top, std::size_t length)
     auto folder = top;
     while (folder.native().size() <= length)
         folder /= std::string (60, 'd');
-    std::error_code error;
-    fs::create_directories (systemPath (folder), error);
+    testsupport::makeFolders (folder);
     return folder;
 }
 } // namespace
