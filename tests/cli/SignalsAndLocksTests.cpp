@@ -1,5 +1,6 @@
-// syx2qvel collection stopped while it writes: the signals that end it leave no temporary file, and
-// a write elsewhere (another PID namespace) keeps its temporary file while this one cleans up.
+// syx2qvel run as processes apart: a collection write stopped while it writes (the signals that end
+// it leave no temporary file; a write in another PID namespace keeps its temporary file while one
+// here cleans up), and a scan run as another user, to whom a folder is closed.
 
 #include "CliTestSupport.h"
 
@@ -9,6 +10,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -243,3 +245,31 @@ TEST (SignalsWhileWriting, AWriteInAnotherPidNamespaceKeepsItsTemporaryFileWhile
     EXPECT_NE (space.out.getChildFile ("Set.qvelCol").loadFileAsString(), "old");
 }
 #endif
+
+TEST (FoldersRefused, AFolderThatCannotBeListedIsNamedWithTheSystemsReasonAndTheRestIsRead)
+{
+    // Root may list any folder: the scan runs as nobody, and one folder is closed to everybody.
+    TempDir temp;
+    testdata::realDump ("rubidium_single_09_weirdlfo.syx").copyFileTo (temp.file ("dumps/Bank.syx"));
+    temp.file ("dumps/closed").createDirectory();
+    testdata::realDump ("rubidium_single_09_weirdlfo.syx").copyFileTo (temp.file ("dumps/closed/Hidden.syx"));
+    for (const auto* path : {"", "dumps", "dumps/Bank.syx"})
+        chmod (temp.file (path).getFullPathName().toRawUTF8(), 0755);
+    chmod (temp.file ("dumps/closed").getFullPathName().toRawUTF8(), 0);
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to run the command as another user";
+
+    const auto err = temp.file ("stderr");
+    Group scan ({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                 cli::executable().getFullPathName().toStdString(), "scan", "-r", "dumps"},
+                temp.dir, err);
+    const auto status = scan.wait();
+    chmod (temp.file ("dumps/closed").getFullPathName().toRawUTF8(), 0755);
+    ASSERT_TRUE (WIFEXITED (status));
+    if (WEXITSTATUS (status) == 126 || WEXITSTATUS (status) == 127)
+        GTEST_SKIP() << "setpriv could not run the command as nobody";
+    const auto lines = cli::lines (err.loadFileAsString());
+    EXPECT_TRUE (lines.contains ("dumps/closed: the folder could not be read: Permission denied"))
+        << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.joinIntoString ("\n").contains ("/dumps/Bank.syx")) << "the rest is listed";
+}
