@@ -250,8 +250,8 @@ TEST (FoldersRefused, AFolderThatCannotBeListedIsNamedWithTheSystemsReasonAndThe
 {
     // Root may list any folder: the scan runs as nobody, and one folder is closed to everybody.
     TempDir temp;
-    testdata::realDump ("rubidium_single_09_weirdlfo.syx").copyFileTo (temp.file ("dumps/Bank.syx"));
     temp.file ("dumps/closed").createDirectory();
+    testdata::realDump ("rubidium_single_09_weirdlfo.syx").copyFileTo (temp.file ("dumps/Bank.syx"));
     testdata::realDump ("rubidium_single_09_weirdlfo.syx").copyFileTo (temp.file ("dumps/closed/Hidden.syx"));
     for (const auto* path : {"", "dumps", "dumps/Bank.syx"})
         chmod (temp.file (path).getFullPathName().toRawUTF8(), 0755);
@@ -271,5 +271,5 @@ TEST (FoldersRefused, AFolderThatCannotBeListedIsNamedWithTheSystemsReasonAndThe
     const auto lines = cli::lines (err.loadFileAsString());
     EXPECT_TRUE (lines.contains ("dumps/closed: the folder could not be read: Permission denied"))
         << lines.joinIntoString ("\n");
-    EXPECT_TRUE (lines.joinIntoString ("\n").contains ("/dumps/Bank.syx")) << "the rest is listed";
+    EXPECT_TRUE (lines.joinIntoString ("\n").contains ("/dumps/Bank.syx")) << lines.joinIntoString ("\n");
 }
