@@ -4,9 +4,10 @@
 #include "CliTestSupport.h"
 #include "collection/CollectionReader.h"
 #include "dumps/DumpSource.h"
+#include "files/RegularFile.h"
 #include "files/SystemPath.h"
-#include "support/LongPaths.h"
 #include "support/CollectionData.h"
+#include "support/LongPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,8 @@ TEST (CollectionOutput, FoldersDeeperThanThePlainPathLimitAreReadWhole)
         const auto name = "Dump" + juce::String (depth) + ".syx";
         const auto path = temp.dir.getFullPathName() + "/" + folder + "/" + name;
         const auto bytes = makeSingle (depth + 1, ("DEEP " + juce::String (depth)).toRawUTF8());
-        testsupport::writeLongPathFile (fs::u8path (path.toStdString()), std::string (bytes.begin(), bytes.end()));
+        testsupport::writeLongPathFile (fs::u8path (path.toStdString()),
+                                        std::string (bytes.begin(), bytes.end()));
         names.add ("DEEP " + juce::String (depth));
         folder += "/" + juce::String::repeatedString ("f", 50);
     }
@@ -105,6 +107,25 @@ TEST (CollectionOutput, FoldersDeeperThanThePlainPathLimitAreReadWhole)
 
     std::error_code ignored;
     fs::remove_all (systemPath (fs::u8path ((temp.dir.getFullPathName() + "/dumps").toStdString())), ignored);
+}
+
+TEST (CollectionOutput, AnOutDeeperThanThePlainPathLimitIsWrittenWithItsFolders)
+{
+    TempDir temp;
+    writeFile (temp.file ("Bank.syx"), makeSingle (1, "BRASS"));
+    // Past the 260 characters of a plain Windows path, in folders that do not exist yet.
+    juce::String out ("deep");
+    while (temp.dir.getFullPathName().length() + out.length() < 300)
+        out += "/" + juce::String::repeatedString ("f", 50);
+    out += "/Set.qvelCol";
+    const auto run = cli::run ({"collection", out, "Bank.syx"}, temp.dir);
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_EQ (run.out, "Wrote 1 patch(es) to Set.qvelCol\n");
+    const auto written = fs::u8path ((temp.dir.getFullPathName() + "/" + out).toStdString());
+    EXPECT_EQ (RegularFile (written).status(), RegularFile::Status::ok);
+
+    std::error_code ignored;
+    fs::remove_all (systemPath (fs::u8path ((temp.dir.getFullPathName() + "/deep").toStdString())), ignored);
 }
 
 #if !JUCE_WINDOWS
