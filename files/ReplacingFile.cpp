@@ -34,11 +34,18 @@ void removeIfOwnerGone (const fs::path& path)
 {
 #if defined(_WIN32)
     // A write keeps its file open until it is renamed or removed: an exclusive open succeeds only
-    // when nobody has it open, and removes it as it closes.
-    const auto handle = CreateFileW (systemPath (path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle != INVALID_HANDLE_VALUE)
-        CloseHandle (handle);
+    // when nobody has it open. Only a regular file is removed, never a link or what it names.
+    const auto handle = CreateFileW (systemPath (path).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (GetFileInformationByHandle (handle, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0)
+        SetFileInformationByHandle (handle, FileDispositionInfo, &disposition, sizeof (disposition));
+    CloseHandle (handle);
 #else
     const auto fd = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
