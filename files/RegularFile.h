@@ -75,8 +75,11 @@ private:
     std::int64_t modifiedTime = 0;
     std::string fileIdentity;
 #if defined(_WIN32)
-    void* handle = nullptr;
+    using Native = void*; // a HANDLE
+    static constexpr Native closed = nullptr;
 #else
-    int descriptor = -1;
+    using Native = int; // a descriptor
+    static constexpr Native closed = -1;
 #endif
+    Native native = closed;
 };
