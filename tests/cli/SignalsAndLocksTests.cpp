@@ -244,8 +244,6 @@ TEST (SignalsWhileWriting, AWriteInAnotherPidNamespaceKeepsItsTemporaryFileWhile
     EXPECT_EQ (namesIn (space.out), juce::StringArray ("Set.qvelCol"));
     EXPECT_NE (space.out.getChildFile ("Set.qvelCol").loadFileAsString(), "old");
 }
-#endif
-
 TEST (FoldersRefused, AFolderThatCannotBeListedIsNamedWithTheSystemsReasonAndTheRestIsRead)
 {
     // Root may list any folder: the scan runs as nobody, and one folder is closed to everybody.
@@ -273,3 +271,4 @@ TEST (FoldersRefused, AFolderThatCannotBeListedIsNamedWithTheSystemsReasonAndThe
         << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines.joinIntoString ("\n").contains ("/dumps/Bank.syx")) << lines.joinIntoString ("\n");
 }
+#endif
