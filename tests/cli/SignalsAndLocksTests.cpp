@@ -10,9 +10,9 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -94,11 +94,14 @@ juce::StringArray namesIn (const juce::File& folder)
     return names;
 }
 
-/** The temporary file among `names`; empty when there is none. */
-juce::String partialIn (const juce::StringArray& names)
+/** The temporary file in `folder` once it holds data (its writer has locked it by then); empty
+    before.
+*/
+juce::String partialIn (const juce::File& folder)
 {
-    for (const auto& name : names)
-        if (name.startsWith (".Set.qvelCol.") && name.endsWith (".partial"))
+    for (const auto& name : namesIn (folder))
+        if (name.startsWith (".Set.qvelCol.") && name.endsWith (".partial") &&
+            folder.getChildFile (name).getSize() > 0)
             return name;
     return {};
 }
@@ -138,15 +141,15 @@ struct Workspace
     }
 };
 
-/** Runs `argv` in `space` and stops its group once its temporary file is there; true when it was
-    caught so (still running, the file still there). A run that ended first is let go to its end.
+/** Stops `group` once its temporary file in `space` holds data; true when it was caught so (still
+    running, the file still there). A run that ended first is let go to its end.
 */
 bool stopWhileWriting (Group& group, const Workspace& space)
 {
-    while (group.running() && partialIn (namesIn (space.out)).isEmpty())
+    while (group.running() && partialIn (space.out).isEmpty())
         std::this_thread::yield();
     group.signal (SIGSTOP);
-    if (group.running() && partialIn (namesIn (space.out)).isNotEmpty())
+    if (group.running() && partialIn (space.out).isNotEmpty())
         return true;
     group.signal (SIGCONT);
     group.wait();
@@ -228,7 +231,7 @@ TEST (SignalsWhileWriting, AWriteInAnotherPidNamespaceKeepsItsTemporaryFileWhile
             space.restore();
             continue;
         }
-        const auto theirs = partialIn (namesIn (space.out));
+        const auto theirs = partialIn (space.out);
         EXPECT_EQ (theirs, ".Set.qvelCol." + juce::String (unused) + ".0.partial");
 
         // A write here of the same collection, while the other one is stopped in its write.
