@@ -7,11 +7,15 @@
 #include "../collection/PatchScanner.h"
 #include "../dumps/PathNames.h"
 #include "../dumps/ShownText.h"
+#include "files/SystemPath.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace
 {
+namespace fs = std::filesystem;
+
 /** The most worker threads --jobs may ask for. */
 constexpr int maxJobs = 256;
 
@@ -76,18 +80,44 @@ void printLine (const juce::String& line)
     std::cerr << line.toRawUTF8() << "\n";
 }
 
+/** True when `path` names a folder by its form: it ends in a separator ("/", and "\" on Windows),
+    or in "." or "..".
+*/
+bool namesAFolder (const fs::path& path)
+{
+    const auto& native = path.native();
+    if (native.empty() || native.back() == '/' || native.back() == fs::path::preferred_separator)
+        return true;
+    const auto name = path.filename();
+    return name == "." || name == "..";
+}
+
+/** Why OUT, given as `given` and found at `out`, is no file to write: it names a folder by its form,
+    or it is a folder. Empty when neither.
+*/
+juce::String folderAsOutput (const juce::String& given, const fs::path& out)
+{
+    const auto refusal = "refusing to write the collection to " + given + ": ";
+    if (namesAFolder (out))
+        return refusal + "it ends like a folder's path; OUT is the collection file to write";
+    std::error_code error;
+    if (fs::is_directory (fs::status (systemPath (out), error)))
+        return refusal + "it is a folder; OUT is the collection file to write";
+    return {};
+}
+
 /** Why `out` must not be written, naming it as it was given: it ends like a dump, or it is one of
     the dumps read (the same file, whatever name it was given by). Empty when it may be written.
 */
-juce::String refusedOutput (const juce::String& given, const juce::File& out,
+juce::String refusedOutput (const juce::String& given, const fs::path& out,
                             const std::vector<DumpSource>& files)
 {
-    const auto fileName = out.getFileName();
+    const auto fileName = pathText (out.filename());
     if (isDumpFileName (fileName) || isArchiveFileName (fileName))
         return "refusing to write the collection to " + shownText (given) + ": its name ends in " +
                shownText (extensionOf (fileName)) + " like a dump's; the collection file (OUT) comes first";
 
-    const DumpSource target (nativePathOf (collectionFileFor (out).getFullPathName()));
+    const DumpSource target (collectionFileFor (out));
     for (const auto& file : files)
         if (DumpSource (file.file()) == target)
             return "refusing to write the collection to " + shownText (given) + ": it is " +
@@ -129,11 +159,22 @@ int runCollectionCommand (const std::vector<std::string>& args)
     if (wrong.isNotEmpty())
         return usageError ("collection", wrong);
 
+    // OUT stays the bytes given, as every path does; messages name it by its full path.
     const auto givenOut = nameText (parsed.operands[0]);
-    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (givenOut);
+    const auto givenPath = argumentPath (parsed.operands[0]);
+    std::error_code error;
+    auto outputFile = fs::absolute (givenPath, error).lexically_normal();
+    if (error)
+        outputFile = givenPath;
     const std::vector<std::string> paths (parsed.operands.begin() + 1, parsed.operands.end());
 
-    // By its name first, before anything is read; by the files' identities once they are known.
+    // By its form and name first, before anything is read; by the files' identities once they are
+    // known.
+    if (const auto refusal = folderAsOutput (givenOut, givenPath); refusal.isNotEmpty())
+    {
+        printLine (refusal);
+        return 2;
+    }
     if (const auto refusal = refusedOutput (givenOut, outputFile, {}); refusal.isNotEmpty())
     {
         printLine (refusal);

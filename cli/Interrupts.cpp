@@ -1,21 +1,14 @@
 #include "Interrupts.h"
 
-#include "../collection/CollectionFile.h"
+#include "files/ReplacingFile.h"
 
 #include <atomic>
 #include <cstring>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
+#include "files/SystemHeaders.h"
+
+#if !defined(_WIN32)
 #include <csignal>
-#include <unistd.h>
 #endif
 
 namespace interrupts
@@ -75,9 +68,20 @@ BOOL WINAPI onConsoleEvent (DWORD event)
 // Whether standard error is a terminal, known before any signal comes.
 bool errorsToTerminal = false;
 
+/** The signals that end a command early: SIGQUIT comes last, for it ends the process its own way. */
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
+
 extern "C" void onSignal (int signalNumber)
 {
     removeRegistered();
+    if (signalNumber == SIGQUIT)
+    {
+        // Ended as the default action ends it (with its core dump where the system keeps one):
+        // raised again, it comes as soon as this handler returns.
+        signal (SIGQUIT, SIG_DFL);
+        raise (SIGQUIT);
+        return;
+    }
     // The progress line ends without a line break: the shell's prompt starts on a line of its own.
     [[maybe_unused]] const auto written = errorsToTerminal ? write (STDERR_FILENO, "\n", 1) : 0;
     _exit (128 + signalNumber);
@@ -95,7 +99,7 @@ void onTemporaryFile (const std::filesystem::path& path, bool exists)
 
 void install()
 {
-    collectionfile::setTemporaryFileHook (onTemporaryFile);
+    files::setTemporaryFileHook (onTemporaryFile);
 #if defined(_WIN32)
     SetConsoleCtrlHandler (onConsoleEvent, TRUE);
 #else
@@ -105,11 +109,11 @@ void install()
     };
     action.sa_handler = onSignal;
     sigemptyset (&action.sa_mask);
-    // Both handlers end the process: neither may interrupt the other half-way.
-    sigaddset (&action.sa_mask, SIGINT);
-    sigaddset (&action.sa_mask, SIGTERM);
-    sigaction (SIGINT, &action, nullptr);
-    sigaction (SIGTERM, &action, nullptr);
+    // Every handler ends the process: none may interrupt another half-way.
+    for (const auto signalNumber : endingSignals)
+        sigaddset (&action.sa_mask, signalNumber);
+    for (const auto signalNumber : endingSignals)
+        sigaction (signalNumber, &action, nullptr);
 #endif
 }
 

@@ -2,6 +2,7 @@
 
 #include "../collection/PatchScanner.h"
 #include "dumps/ShownText.h"
+#include "files/SystemPath.h"
 
 #include <filesystem>
 #include <iostream>
@@ -47,7 +48,7 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
         const auto path = argumentPath (bytes);
         const auto source = givenSource (path);
         std::error_code error;
-        const auto status = std::filesystem::status (source.file(), error);
+        const auto status = std::filesystem::status (systemPath (source.file()), error);
         if (error == std::errc::filename_too_long)
             tell (shownArgument (bytes) + ": name too long");
         else if (!std::filesystem::exists (status))
@@ -63,7 +64,10 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
         }
     }
 
-    found.files = collectSyxFiles (given, recursive);
+    juce::StringArray unreadFolders;
+    found.files = collectSyxFiles (given, recursive, &unreadFolders);
+    for (const auto& problem : unreadFolders)
+        tell (problem);
     if (found.files.empty())
     {
         std::cerr << "No dump files found.\n";

@@ -86,6 +86,7 @@ CollectionResult buildCollectionPlain (juce::Array<PatchEntry> entries, juce::St
         }
     }
 
-    return writeMatchedCollection (
-        matched, outputFile, [&tree] (juce::OutputStream& out) { return writeCollectionStream (tree, out); });
+    return writeMatchedCollection (matched, platformPathOf (outputFile),
+                                   [&tree] (juce::OutputStream& out)
+                                   { return writeCollectionStream (tree, out); });
 }

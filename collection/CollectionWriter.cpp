@@ -1,14 +1,17 @@
 #include "CollectionWriter.h"
 
-#include "CollectionFile.h"
 #include "CollectionStreamWriter.h"
 #include "CollectionWriterParts.h"
 #include "ConversionSchedule.h"
 #include "ParallelDeflate.h"
 #include "WorkerPool.h"
 
+#include "dumps/DumpSource.h"
 #include "dumps/PathNames.h"
 #include "dumps/ShownText.h"
+#include "files/ReplacingFile.h"
+#include "files/ScratchFile.h"
+#include "files/SystemPath.h"
 
 #include <filesystem>
 #include <functional>
@@ -20,24 +23,17 @@ namespace
 {
 using namespace collectionwriter;
 
-/** True when `file` is a regular file (not a device, pipe or socket); false when it does not exist. */
-bool isRegularFile (const juce::File& file)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toRawUTF8()),
-                                             error);
-}
+namespace fs = std::filesystem;
 
 /** Creates `folder` and any missing folder above it; why it is not a folder afterwards ("Not a
     directory" when a file stands in its way, else the system's reason), or an empty text.
 */
-juce::String createFolder (const juce::File& folder)
+juce::String createFolder (const fs::path& folder)
 {
-    namespace fs = std::filesystem;
     std::error_code error;
-    const auto path = fs::u8path (folder.getFullPathName().toStdString());
+    const auto path = systemPath (folder);
     fs::create_directories (path, error);
-    if (fs::is_directory (path))
+    if (std::error_code unknown; fs::is_directory (path, unknown))
         return {};
 
     // The nearest part of the path that exists tells a file in the way from a refusal.
@@ -55,11 +51,10 @@ juce::String createFolder (const juce::File& folder)
 class CollectionFolder
 {
 public:
-    explicit CollectionFolder (const juce::File& folder)
+    explicit CollectionFolder (const fs::path& folder)
     {
-        namespace fs = std::filesystem;
         std::error_code ignored;
-        for (auto path = fs::u8path (folder.getFullPathName().toStdString());
+        for (auto path = systemPath (folder);
              !path.empty() && path != path.parent_path() && !fs::exists (fs::symlink_status (path, ignored));
              path = path.parent_path())
             made.push_back (path);
@@ -131,36 +126,15 @@ namespace
 class CollectionFileWrite
 {
 public:
-    CollectionFileWrite (const juce::File& file, const CollectionStreamFilter& filter)
+    CollectionFileWrite (const fs::path& file, const CollectionStreamFilter& filter)
     {
-        // Write through a link to the file it names rather than replace the link.
-        const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
-        if (target.getFullPathName().isEmpty())
+        const auto target = files::writtenThrough (file);
+        if (target.empty())
             return;
-        if (target.isDirectory())
-        {
-            reason = "Is a directory";
+        if (reason = files::whyNotReplaceable (target); reason.isNotEmpty())
             return;
-        }
-        if (reason = createFolder (target.getParentDirectory()); reason.isNotEmpty())
+        if (reason = createFolder (target.parent_path()); reason.isNotEmpty())
             return;
-
-        // Only a regular file is replaced: renaming the finished file over a device or pipe would
-        // put a regular file where /dev/null was, and writing into it in place cannot keep the
-        // old state.
-        if (target.exists() && !isRegularFile (target))
-        {
-            reason = "not a regular file";
-            return;
-        }
-
-        // A file the user may not write stays as it is, as it would if it were opened for
-        // writing: renaming over it only needs the directory to be writable.
-        if (target.exists() && !target.hasWriteAccess())
-        {
-            reason = "Permission denied";
-            return;
-        }
 
         // Until it is committed, the temporary file is removed when this object goes, and the
         // target is untouched.
@@ -203,12 +177,12 @@ public:
 
 private:
     juce::String reason;
-    std::optional<collectionfile::ReplacingFile> temporary;
+    std::optional<files::ReplacingFile> temporary;
     std::optional<FilteredStream> filtered;
 };
 
 /** writeCollectionTree for any writer of the compressed data. */
-FileWrite writeCollectionFile (const CollectionDataWriter& writeData, const juce::File& file,
+FileWrite writeCollectionFile (const CollectionDataWriter& writeData, const fs::path& file,
                                const CollectionStreamFilter& filter)
 {
     CollectionFileWrite write (file, filter);
@@ -216,10 +190,11 @@ FileWrite writeCollectionFile (const CollectionDataWriter& writeData, const juce
 }
 
 /** The outcome of writing the collection of `matched` patches to `file`. */
-CollectionResult writtenCollection (int matched, const juce::File& file, const FileWrite& written)
+CollectionResult writtenCollection (int matched, const fs::path& file, const FileWrite& written)
 {
-    const auto path = file.getFullPathName();
-    if (!written.written || !file.existsAsFile())
+    const auto path = pathText (file);
+    std::error_code error;
+    if (!written.written || !fs::is_regular_file (systemPath (file), error))
         return failedCollection (failedToWrite (path, written.reason));
 
     CollectionResult result;
@@ -231,12 +206,17 @@ CollectionResult writtenCollection (int matched, const juce::File& file, const F
 }
 } // namespace
 
-bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file)
+std::filesystem::path platformPathOf (const juce::File& file)
 {
-    return writeCollectionTreeThrough (tree, file, {});
+    return nativePathOf (file.getFullPathName());
 }
 
-bool collectionwriter::writeCollectionTreeThrough (const juce::ValueTree& tree, const juce::File& file,
+bool writeCollectionTree (const juce::ValueTree& tree, const juce::File& file)
+{
+    return writeCollectionTreeThrough (tree, platformPathOf (file), {});
+}
+
+bool collectionwriter::writeCollectionTreeThrough (const juce::ValueTree& tree, const fs::path& file,
                                                    const CollectionStreamFilter& filter)
 {
     return writeCollectionFile (
@@ -266,10 +246,18 @@ juce::String collectionwriter::collectionInputError (const juce::Array<PatchEntr
     return {};
 }
 
+fs::path collectionFileFor (const fs::path& outputFile)
+{
+    if (extensionOf (pathText (outputFile)).isNotEmpty())
+        return outputFile;
+    auto named = outputFile;
+    named += ".qvelCol";
+    return named;
+}
+
 juce::File collectionFileFor (const juce::File& outputFile)
 {
-    return extensionOf (outputFile.getFullPathName()).isNotEmpty() ? outputFile
-                                                                   : outputFile.withFileExtension ("qvelCol");
+    return juce::File (pathText (collectionFileFor (platformPathOf (outputFile))));
 }
 
 juce::String withThousands (int value)
@@ -292,7 +280,7 @@ juce::String progressText (int done, int total)
     return "Converting... " + withThousands (done) + " of " + withThousands (total) + " patch(es)";
 }
 
-CollectionResult collectionwriter::writeMatchedCollection (int matched, const juce::File& outputFile,
+CollectionResult collectionwriter::writeMatchedCollection (int matched, const fs::path& outputFile,
                                                            const CollectionDataWriter& writeData,
                                                            const CollectionStreamFilter& filter)
 {
@@ -329,7 +317,7 @@ struct CompressedChildren
 */
 CompressedChildren compressChildren (const juce::Array<PatchEntry>& entries,
                                      const juce::String& collectionName, const CollectionOptions& options,
-                                     const WriterSeams& seams, collectionfile::ScratchFile& scratch,
+                                     const WriterSeams& seams, files::ScratchFile& scratch,
                                      juce::OutputStream* scratchStream, WorkerPool& pool,
                                      const InOrderOutput* inOrder)
 {
@@ -411,12 +399,29 @@ bool writeCollectionData (juce::OutputStream& destination, const juce::String& c
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
                                   juce::File outputFile, const CollectionOptions& options)
 {
-    return buildCollectionWith (std::move (entries), std::move (collectionName), std::move (outputFile),
+    return buildCollectionWith (std::move (entries), std::move (collectionName), platformPathOf (outputFile),
                                 options, {});
 }
 
+CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
+                                  const fs::path& outputFile, const CollectionOptions& options)
+{
+    return buildCollectionWith (std::move (entries), std::move (collectionName), outputFile, options, {});
+}
+
 CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> entries,
-                                                        juce::String collectionName, juce::File outputFile,
+                                                        juce::String collectionName,
+                                                        const juce::File& outputFile,
+                                                        const CollectionOptions& options,
+                                                        const WriterSeams& seams)
+{
+    return buildCollectionWith (std::move (entries), std::move (collectionName), platformPathOf (outputFile),
+                                options, seams);
+}
+
+CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> entries,
+                                                        juce::String collectionName,
+                                                        const fs::path& outputFile,
                                                         const CollectionOptions& options,
                                                         const WriterSeams& seams)
 {
@@ -428,7 +433,7 @@ CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> 
     WorkerPool pool (WorkerPool::threadCountFor (options.jobs), seams.threadStarter);
     if (!pool.ok())
         return failedCollection (
-            failedToWrite (collectionFileFor (outputFile).getFullPathName(),
+            failedToWrite (pathText (collectionFileFor (outputFile)),
                            "could not start " + juce::String (pool.size()) + " threads"));
 
     // The root's child count comes before the children, and is known only once every file is
@@ -441,10 +446,10 @@ CollectionResult collectionwriter::buildCollectionWith (juce::Array<PatchEntry> 
     // the head for the children there are, from the pieces in that temporary file and those still
     // in the scratch file. No patch is held in memory longer than it takes to compress it.
     const auto file = collectionFileFor (outputFile);
-    const auto path = file.getFullPathName();
+    const auto path = pathText (file);
     // The scratch file goes before the folder, which can then be removed when the write failed.
-    CollectionFolder folder (file.getParentDirectory());
-    collectionfile::ScratchFile scratch (file);
+    CollectionFolder folder (file.parent_path());
+    files::ScratchFile scratch (file);
     const auto scratchFailure = folder.failure.isNotEmpty() ? folder.failure : scratch.failure();
     const FilteredStream scratchStream (scratch.output(), seams.fileFilter);
 

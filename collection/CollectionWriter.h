@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -74,7 +75,8 @@ struct CollectionOptions
     The files are converted and the collection is compressed on options.jobs threads; the file
     written is the same for any number. The output's folder is created first; the compressed
     patches go through a nameless scratch file in it, and the collection through a temporary file
-    beside it that replaces the output once complete and synced (CollectionFile.h). "Failed
+    beside it that replaces the output once complete and synced (files/ScratchFile.h,
+    files/ReplacingFile.h). "Failed
     converting" names the first file in list order that failed; a file that is read but holds no
     patch the engine converts (all of another device, cut short, ...) does not fail: its entries
     are left out with the engine's reasons.
@@ -86,9 +88,22 @@ struct CollectionOptions
 CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
                                   juce::File outputFile, const CollectionOptions& options = {});
 
+/** buildCollection of the file at the platform path `outputFile`, kept as it is (its bytes on
+    Linux) through the checks, the temporary file, the rename and the messages (pathText).
+*/
+CollectionResult buildCollection (juce::Array<PatchEntry> entries, juce::String collectionName,
+                                  const std::filesystem::path& outputFile,
+                                  const CollectionOptions& options = {});
+
+/** The platform path of a file the window names as a juce::File (nativePathOf its full path). */
+std::filesystem::path platformPathOf (const juce::File& file);
+
 /** The file a collection chosen as `outputFile` is written to: ".qvelCol" appended when the path
     has no extension (no "." after its last separator).
 */
+std::filesystem::path collectionFileFor (const std::filesystem::path& outputFile);
+
+/** collectionFileFor the platform path of `outputFile`, as a juce::File. */
 juce::File collectionFileFor (const juce::File& outputFile);
 
 /** "Failed to write " + `fullPath` (shown, shownText), followed by ": " + `reason` ("Permission denied", "No

@@ -54,8 +54,13 @@ using CollectionStreamFilter =
     std::function<std::unique_ptr<juce::OutputStream> (juce::OutputStream& fileStream)>;
 
 /** writeCollectionTree with `filter` (may be empty) between the data and the file. */
-bool writeCollectionTreeThrough (const juce::ValueTree& tree, const juce::File& file,
+bool writeCollectionTreeThrough (const juce::ValueTree& tree, const std::filesystem::path& file,
                                  const CollectionStreamFilter& filter);
+inline bool writeCollectionTreeThrough (const juce::ValueTree& tree, const juce::File& file,
+                                        const CollectionStreamFilter& filter)
+{
+    return writeCollectionTreeThrough (tree, platformPathOf (file), filter);
+}
 
 /** Writes the compressed collection into the stream it is given; false when a write failed. */
 using CollectionDataWriter = std::function<bool (juce::OutputStream&)>;
@@ -95,7 +100,7 @@ juce::StringArray fileWarnings (const FileConversionResult& conversion, const ju
     "No patches could be matched after conversion." when `matched` is 0, or "Failed to write " +
     full path; on success the message is "Wrote N patch(es) to " + the file name.
 */
-CollectionResult writeMatchedCollection (int matched, const juce::File& outputFile,
+CollectionResult writeMatchedCollection (int matched, const std::filesystem::path& outputFile,
                                          const CollectionDataWriter& writeData,
                                          const CollectionStreamFilter& filter = {});
 
@@ -134,6 +139,9 @@ struct WriterSeams
 
 /** buildCollection with the tuning, thread starter and file filter of `seams`. */
 CollectionResult buildCollectionWith (juce::Array<PatchEntry> entries, juce::String collectionName,
-                                      juce::File outputFile, const CollectionOptions& options,
+                                      const std::filesystem::path& outputFile,
+                                      const CollectionOptions& options, const WriterSeams& seams);
+CollectionResult buildCollectionWith (juce::Array<PatchEntry> entries, juce::String collectionName,
+                                      const juce::File& outputFile, const CollectionOptions& options,
                                       const WriterSeams& seams);
 } // namespace collectionwriter

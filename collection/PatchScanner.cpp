@@ -5,6 +5,8 @@
 #include "dumps/ZipMembers.h"
 #include "engine/PatchMessageRules.h"
 #include "engine/SysexReader.h"
+#include "files/FolderWalk.h"
+#include "files/SystemPath.h"
 
 #include <algorithm>
 #include <set>
@@ -30,7 +32,7 @@ juce::File dumpFileFor (const juce::String& path)
 std::filesystem::file_status statusOf (const std::filesystem::path& path)
 {
     std::error_code error;
-    return std::filesystem::status (path, error);
+    return std::filesystem::status (systemPath (path), error);
 }
 
 /** A Matrix-12 multi in the file makes its singles Matrix-12 singles. */
@@ -141,39 +143,27 @@ void addDumpOrArchive (DumpReader& reader, const DumpSource& source, std::vector
     }
 }
 
+/** "FOLDER: the folder could not be read: " and the system's reason, FOLDER as given. */
+juce::String folderRefusal (const std::filesystem::path& folder, const juce::String& reason)
+{
+    return pathText (folder) + ": the folder could not be read: " + reason;
+}
+
 /** Adds the dumps inside `folder`; with `recursive`, those of its sub-folders at any depth as well,
-    each real folder (symbolic links resolved) once, so that a link back to a parent ends.
+    each real folder once (files::walkFolder). A folder that cannot be read is named in `problems`
+    (when not null).
 */
 void addFolder (DumpReader& reader, const std::filesystem::path& folder, bool recursive,
-                std::vector<DumpSource>& files)
+                std::vector<DumpSource>& files, juce::StringArray* problems)
 {
-    std::set<std::filesystem::path> visited;
-    std::vector<std::filesystem::path> pending{folder};
-    while (!pending.empty())
-    {
-        const auto current = pending.back();
-        pending.pop_back();
-
-        std::error_code error;
-        const auto real = std::filesystem::canonical (current, error);
-        if (error || !visited.insert (real).second)
-            continue;
-
-        for (std::filesystem::directory_iterator it (current, error), end; !error && it != end;
-             it.increment (error))
+    files::walkFolder (
+        folder, recursive,
+        [&] (const std::filesystem::path& path) { addDumpOrArchive (reader, DumpSource (path), files); },
+        [problems] (const std::filesystem::path& refused, const juce::String& reason)
         {
-            const auto status = statusOf (it->path());
-            if (std::filesystem::is_directory (status))
-            {
-                if (recursive)
-                    pending.push_back (it->path());
-            }
-            else
-            {
-                addDumpOrArchive (reader, DumpSource (it->path()), files);
-            }
-        }
-    }
+            if (problems != nullptr)
+                problems->add (folderRefusal (refused, reason));
+        });
 }
 } // namespace
 
@@ -203,7 +193,8 @@ bool isDumpFile (const juce::String& path)
     return std::filesystem::exists (status) && !std::filesystem::is_directory (status);
 }
 
-std::vector<DumpSource> collectSyxFiles (const std::vector<std::filesystem::path>& paths, bool recursive)
+std::vector<DumpSource> collectSyxFiles (const std::vector<std::filesystem::path>& paths, bool recursive,
+                                         juce::StringArray* problems)
 {
     DumpReader reader;
     std::vector<DumpSource> found;
@@ -214,7 +205,7 @@ std::vector<DumpSource> collectSyxFiles (const std::vector<std::filesystem::path
 
         const auto status = statusOf (path);
         if (std::filesystem::is_directory (status))
-            addFolder (reader, path, recursive, found);
+            addFolder (reader, path, recursive, found, problems);
         else if (std::filesystem::exists (status))
             addDumpOrArchive (reader, DumpSource (path), found);
         else if (const auto member = givenSource (path); member.isArchiveMember())
@@ -240,12 +231,13 @@ std::vector<DumpSource> collectSyxFiles (const std::vector<std::filesystem::path
     return files;
 }
 
-std::vector<DumpSource> collectSyxFiles (const juce::StringArray& paths, bool recursive)
+std::vector<DumpSource> collectSyxFiles (const juce::StringArray& paths, bool recursive,
+                                         juce::StringArray* problems)
 {
     std::vector<std::filesystem::path> platformPaths;
     for (const auto& path : paths)
         platformPaths.push_back (nativePathOf (path));
-    return collectSyxFiles (platformPaths, recursive);
+    return collectSyxFiles (platformPaths, recursive, problems);
 }
 
 juce::Array<PatchEntry> scanSyxFile (const DumpSource& source)

@@ -68,13 +68,15 @@ bool isDumpFile (const juce::String& path);
    are not opened), or itself when it cannot be read as an archive. Entries with a dump's name that are not
    regular files are collected as well (reading them refuses them without opening them). Sources are
    de-duplicated by what they name (DumpSource's identity) and sorted by their paths (givenName), ignoring
-   letter case.
+   letter case. A folder that cannot be listed is never passed over in silence: when `problems` is
+   given, "FOLDER: the folder could not be read: " and the system's reason is appended to it.
 */
 std::vector<DumpSource> collectSyxFiles (const std::vector<std::filesystem::path>& paths,
-                                         bool recursive = false);
+                                         bool recursive = false, juce::StringArray* problems = nullptr);
 
 /** collectSyxFiles of paths the desktop gave as texts (dropped or chosen; nativePathOf). */
-std::vector<DumpSource> collectSyxFiles (const juce::StringArray& paths, bool recursive = false);
+std::vector<DumpSource> collectSyxFiles (const juce::StringArray& paths, bool recursive = false,
+                                         juce::StringArray* problems = nullptr);
 
 /** Finds the Xpander and Matrix-12 single and multi patch messages of one dump (DumpReader::read),
     in file order, with their names, models and program numbers. A dump that cannot be read, is

@@ -1,10 +1,10 @@
 #include "dumps/DumpReader.h"
 
 #include "dumps/PathNames.h"
-#include "dumps/RegularFile.h"
 #include "dumps/ShownText.h"
 #include "dumps/StandardMidiFile.h"
 #include "dumps/ZipMembers.h"
+#include "files/RegularFile.h"
 
 #include <cstdlib>
 #include <list>

@@ -2,6 +2,7 @@
 
 #include "dumps/PathNames.h"
 #include "dumps/ShownText.h"
+#include "files/SystemPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -71,7 +72,7 @@ bool isShortestFormUtf8 (const char* bytes, std::size_t size)
 bool entryExists (const std::filesystem::path& path)
 {
     std::error_code error;
-    return std::filesystem::exists (std::filesystem::symlink_status (path, error));
+    return std::filesystem::exists (std::filesystem::symlink_status (systemPath (path), error));
 }
 
 /** The Latin-1 bytes of `text`, or an empty string when it holds a character beyond U+00FF or none
@@ -253,7 +254,7 @@ juce::String DumpSource::givenName() const
 DumpSource givenSource (const std::filesystem::path& path)
 {
     std::error_code error;
-    if (std::filesystem::exists (std::filesystem::symlink_status (path, error)))
+    if (std::filesystem::exists (std::filesystem::symlink_status (systemPath (path), error)))
         return DumpSource (path);
 
     // The longest leading part that is an archive, so that a folder named "x.zip" leads on.
@@ -271,7 +272,7 @@ DumpSource givenSource (const std::filesystem::path& path)
             break;
         const std::filesystem::path archive (raw.substr (0, end));
         if (!pathText (archive).endsWithIgnoreCase (".zip") ||
-            !std::filesystem::is_regular_file (std::filesystem::status (archive, error)))
+            !std::filesystem::is_regular_file (std::filesystem::status (systemPath (archive), error)))
             continue;
 
         auto rest = raw.substr (end + 1);

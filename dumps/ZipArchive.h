@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dumps/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <cstdint>
 #include <functional>

@@ -291,20 +291,24 @@ void MainComponent::Content::listBoxItemClicked (int row, const juce::MouseEvent
 //==============================================================================
 void MainComponent::Content::addFiles (const juce::StringArray& paths)
 {
-    addCollected (collectSyxFiles (paths));
+    juce::StringArray unreadFolders;
+    const auto files = collectSyxFiles (paths, false, &unreadFolders);
+    addCollected (files, unreadFolders);
 }
 
-void MainComponent::Content::addCollected (const std::vector<DumpSource>& files)
+void MainComponent::Content::addCollected (const std::vector<DumpSource>& files,
+                                           const juce::StringArray& unreadFolders)
 {
     if (files.empty())
     {
-        setStatus ("No dump files found.");
+        setStatus (unreadFolders.isEmpty() ? juce::String ("No dump files found.")
+                                           : statusreport::added (0, entries.size(), 0, unreadFolders));
         return;
     }
 
-    // Files that could not be read and damaged messages are named in the status line, whether or
-    // not other files gave patches.
-    juce::StringArray problems;
+    // Folders and files that could not be read and damaged messages are named in the status line,
+    // whether or not other files gave patches.
+    auto problems = unreadFolders;
     int damaged = 0;
     const auto found = scanSyxFiles (files, &problems, &damaged);
     if (found.isEmpty())
@@ -354,7 +358,9 @@ void MainComponent::Content::addGivenFiles (const std::vector<std::filesystem::p
             notDumps.add (shownText (pathText (argument)));
     }
 
-    addCollected (collectSyxFiles (paths));
+    juce::StringArray unreadFolders;
+    const auto files = collectSyxFiles (paths, false, &unreadFolders);
+    addCollected (files, unreadFolders);
     setStatus (statusreport::withNote (statusLabel.getText(), statusreport::notDumps (notDumps)));
 }
 

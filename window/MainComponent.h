@@ -248,8 +248,11 @@ public:
         friend struct ContentInspector; // the window tests look at the controls directly
 
         void setStatus (const juce::String& text);
-        /** Scans the collected dumps and appends their patches (addFiles, addGivenFiles). */
-        void addCollected (const std::vector<DumpSource>& files);
+        /** Scans the collected dumps and appends their patches (addFiles, addGivenFiles); the
+            status line names `unreadFolders` (collectSyxFiles' problems) with the files that could
+            not be read.
+        */
+        void addCollected (const std::vector<DumpSource>& files, const juce::StringArray& unreadFolders);
         void showProgress (int done, int total);
         void conversionFinished (const CollectionResult& result, int listVersionAtStart);
         void listChanged();

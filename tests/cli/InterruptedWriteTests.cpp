@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -295,11 +296,14 @@ TEST (InterruptedWrite, AKilledWriteLeavesOnlyItsTemporaryFileWhichTheNextWriteR
     EXPECT_EQ (namesIn (space.out), juce::StringArray (leftover, "Set.qvelCol"));
     EXPECT_EQ (space.out.getChildFile ("Set.qvelCol").loadFileAsString(), oldCollection);
 
-    // A file of the same pattern whose process runs is not touched (this test's own process).
+    // A file of the same pattern that a running write owns is not touched (its lock, held here).
     const auto running = partialName ("Set.qvelCol", getpid());
     space.out.getChildFile (running).replaceWithText ("busy");
+    const auto owner = open (space.out.getChildFile (running).getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_EQ (flock (owner, LOCK_EX | LOCK_NB), 0);
 
     const auto again = cli::run ({"collection", "out/Set.qvelCol", "dumps0"}, space.temp.dir);
+    close (owner);
     ASSERT_EQ (again.exitCode, 0) << again.err;
     EXPECT_EQ (namesIn (space.out), juce::StringArray (running, "Set.qvelCol"));
 }

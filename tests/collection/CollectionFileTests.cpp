@@ -1,11 +1,12 @@
 // The files a collection write makes beside its output: a scratch file nobody sees, a temporary
 // file that is announced, synced and renamed, and what killed writes left, removed by the next.
 
-#include "collection/CollectionFile.h"
 #include "collection/CollectionWriter.h"
 #include "collection/CollectionWriterParts.h"
 #include "collection/PatchScanner.h"
 #include "collection/SysexBuilders.h"
+#include "files/ReplacingFile.h"
+#include "files/ScratchFile.h"
 #include "support/FillingStream.h"
 #include "support/TestData.h"
 
@@ -22,6 +23,8 @@
 #if JUCE_WINDOWS
 #include <process.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -103,7 +106,7 @@ TEST (CollectionFiles, TheScratchFileHasNoNameAndTheTemporaryFileOneOnlyWhileThe
 TEST (CollectionFiles, AStretchOfTheScratchFileGivenBackLeavesEveryByteAroundItAsItWas)
 {
     TempDir temp;
-    collectionfile::ScratchFile scratch (temp.file ("Set.qvelCol"));
+    files::ScratchFile scratch (platformPathOf (temp.file ("Set.qvelCol")));
     ASSERT_TRUE (scratch.openedOk());
     std::string data (300000, '\0');
     for (std::size_t i = 0; i < data.size(); ++i)
@@ -141,7 +144,7 @@ TEST (CollectionFiles, TheTemporaryFileIsAnnouncedBeforeItExistsAndAgainWhenItIs
     TempDir temp;
     const auto target = temp.file ("Set.qvelCol");
     const auto partial = ".Set.qvelCol." + std::to_string (ownProcessId()) + ".0.partial";
-    collectionfile::setTemporaryFileHook (recordTemporaryFile);
+    files::setTemporaryFileHook (recordTemporaryFile);
 
     struct Case
     {
@@ -163,7 +166,7 @@ TEST (CollectionFiles, TheTemporaryFileIsAnnouncedBeforeItExistsAndAgainWhenItIs
         // The failed write leaves the first one's file.
         EXPECT_EQ (namesIn (temp.dir), juce::StringArray ("Set.qvelCol"));
     }
-    collectionfile::setTemporaryFileHook (nullptr);
+    files::setTemporaryFileHook (nullptr);
 }
 
 TEST (CollectionFiles, AFailedWriteLeavesNoFolderItMade)
@@ -206,10 +209,13 @@ TEST (CollectionFiles, TheNextWriteRemovesWhatKilledWritesLeftAndNothingElse)
     const auto running = juce::String (getppid()); // whoever started this test
 
     TempDir temp;
+    // A file is left over when no write owns it, whether or not a process of its id runs here: the
+    // id may be another PID namespace's or another machine's.
     const juce::StringArray leftovers{".Set.qvelCol." + gone + ".0.partial",
-                                      ".Set.qvelCol." + gone + ".7.pieces"};
+                                      ".Set.qvelCol." + gone + ".7.pieces",
+                                      ".Set.qvelCol." + running + ".1.partial"};
     const juce::StringArray kept{
-        ".Set.qvelCol." + running + ".0.partial", // a write still running
+        ".Set.qvelCol." + running + ".0.partial", // a write still running: it holds the file's lock
         ".Other.qvelCol." + gone + ".0.partial",  // another collection's
         ".Set.qvelCol." + gone + ".0.partial.bak", ".Set.qvelCol.x" + gone + ".0.partial",
         ".Set.qvelCol." + gone + ".partial",       "Set.qvelCol." + gone + ".0.partial",
@@ -218,8 +224,11 @@ TEST (CollectionFiles, TheNextWriteRemovesWhatKilledWritesLeftAndNothingElse)
         temp.file (name).replaceWithText ("left");
     for (const auto& name : kept)
         temp.file (name).replaceWithText ("kept");
+    const auto owner = open (temp.file (kept[0]).getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ (flock (owner, LOCK_EX | LOCK_NB), 0);
 
     ASSERT_TRUE (buildCollection (realEntries(), "Set", temp.file ("Set")).success);
+    close (owner);
     auto expected = kept;
     expected.add ("Set.qvelCol");
     expected.sort (false);

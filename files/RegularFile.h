@@ -12,7 +12,8 @@
 
     On Linux the file is opened with O_RDONLY | O_NONBLOCK | O_CLOEXEC (a FIFO opens at once
     instead of waiting for a writer) and fstat decides; on Windows CreateFileW opens it and
-    GetFileType and GetFileInformationByHandle decide. Reads are positioned (pread, or ReadFile
+    GetFileType and GetFileInformationByHandle decide, with a path of any length (systemPath).
+    Reads are positioned (pread, or ReadFile
     with an offset), so one open file may be read from several threads at once.
 */
 class RegularFile
@@ -74,8 +75,11 @@ private:
     std::int64_t modifiedTime = 0;
     std::string fileIdentity;
 #if defined(_WIN32)
-    void* handle = nullptr;
+    using Native = void*; // a HANDLE
+    static constexpr Native closed = nullptr;
 #else
-    int descriptor = -1;
+    using Native = int; // a descriptor
+    static constexpr Native closed = -1;
 #endif
+    Native native = closed;
 };

@@ -1,19 +1,11 @@
-#include "dumps/RegularFile.h"
+#include "files/RegularFile.h"
+#include "files/SystemPath.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "files/SystemHeaders.h"
 
 namespace
 {
@@ -34,14 +26,15 @@ int openForReading (const char* path)
 #if defined(_WIN32)
 RegularFile::RegularFile (const std::filesystem::path& path)
 {
+    const auto reached = systemPath (path);
     const auto h =
-        CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW (reached.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
     {
         const auto error = GetLastError();
         // A folder is refused by CreateFileW without the backup flag.
-        const auto attributes = GetFileAttributesW (path.c_str());
+        const auto attributes = GetFileAttributesW (reached.c_str());
         const bool folder =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         openStatus = folder || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
@@ -50,7 +43,7 @@ RegularFile::RegularFile (const std::filesystem::path& path)
                          : Status::unreadable;
         return;
     }
-    handle = h;
+    native = h;
 
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileType (h) != FILE_TYPE_DISK)
@@ -81,43 +74,23 @@ long long RegularFile::readSome (std::int64_t offset, void* buffer, std::size_t 
     at.OffsetHigh = (DWORD)((std::uint64_t)offset >> 32);
     DWORD got = 0;
     const auto wanted = (DWORD)std::min (size, (std::size_t)0x40000000);
-    if (!ReadFile (handle, buffer, wanted, &got, &at))
+    if (!ReadFile (native, buffer, wanted, &got, &at))
         return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return (long long)got;
 }
 
 void RegularFile::close()
 {
-    if (handle != nullptr)
-        CloseHandle (handle);
-    handle = nullptr;
+    if (native != closed)
+        CloseHandle (native);
+    native = closed;
 }
 
-RegularFile::RegularFile (RegularFile&& other) noexcept
-    : openStatus (other.openStatus), length (other.length), modifiedTime (other.modifiedTime),
-      fileIdentity (std::move (other.fileIdentity)), handle (std::exchange (other.handle, nullptr))
-{
-    other.openStatus = Status::notFound;
-}
-
-RegularFile& RegularFile::operator= (RegularFile&& other) noexcept
-{
-    if (this != &other)
-    {
-        close();
-        openStatus = std::exchange (other.openStatus, Status::notFound);
-        length = other.length;
-        modifiedTime = other.modifiedTime;
-        fileIdentity = std::move (other.fileIdentity);
-        handle = std::exchange (other.handle, nullptr);
-    }
-    return *this;
-}
 #else
 RegularFile::RegularFile (const std::filesystem::path& path)
 {
-    descriptor = openForReading (path.c_str());
-    if (descriptor < 0)
+    native = openForReading (path.c_str());
+    if (native < 0)
     {
         openStatus = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP
                          ? Status::notFound
@@ -129,7 +102,7 @@ RegularFile::RegularFile (const std::filesystem::path& path)
     struct stat info
     {
     };
-    if (fstat (descriptor, &info) != 0)
+    if (fstat (native, &info) != 0)
         openStatus = Status::unreadable;
     else if (S_ISDIR (info.st_mode))
         openStatus = Status::notFound;
@@ -145,9 +118,9 @@ RegularFile::RegularFile (const std::filesystem::path& path)
     }
 
     // Regular files never block; clearing the flag keeps the reads plain ones all the same.
-    const auto flags = fcntl (descriptor, F_GETFL);
+    const auto flags = fcntl (native, F_GETFL);
     if (flags >= 0)
-        fcntl (descriptor, F_SETFL, flags & ~O_NONBLOCK);
+        fcntl (native, F_SETFL, flags & ~O_NONBLOCK);
 
     length = (std::int64_t)info.st_size;
     modifiedTime = (std::int64_t)info.st_mtim.tv_sec * 1000000000 + (std::int64_t)info.st_mtim.tv_nsec;
@@ -159,21 +132,23 @@ long long RegularFile::readSome (std::int64_t offset, void* buffer, std::size_t 
 {
     ssize_t got;
     do
-        got = pread (descriptor, buffer, size, (off_t)offset);
+        got = pread (native, buffer, size, (off_t)offset);
     while (got < 0 && errno == EINTR);
     return (long long)got;
 }
 
 void RegularFile::close()
 {
-    if (descriptor >= 0)
-        ::close (descriptor);
-    descriptor = -1;
+    if (native != closed)
+        ::close (native);
+    native = closed;
 }
+
+#endif
 
 RegularFile::RegularFile (RegularFile&& other) noexcept
     : openStatus (other.openStatus), length (other.length), modifiedTime (other.modifiedTime),
-      fileIdentity (std::move (other.fileIdentity)), descriptor (std::exchange (other.descriptor, -1))
+      fileIdentity (std::move (other.fileIdentity)), native (std::exchange (other.native, closed))
 {
     other.openStatus = Status::notFound;
 }
@@ -187,11 +162,10 @@ RegularFile& RegularFile::operator= (RegularFile&& other) noexcept
         length = other.length;
         modifiedTime = other.modifiedTime;
         fileIdentity = std::move (other.fileIdentity);
-        descriptor = std::exchange (other.descriptor, -1);
+        native = std::exchange (other.native, closed);
     }
     return *this;
 }
-#endif
 
 RegularFile::~RegularFile()
 {

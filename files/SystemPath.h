@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+
+/** The path to hand the system's calls for `path`, a path as it was given.
+
+    On Windows a path that a plain call may refuse for its length (about 260 characters) is made
+    absolute and given the "\\?\" form ("\\?\UNC\" for a network share), which reaches names of
+    any length; a path in that form already, a device path and a short one stay as they are. On
+    Linux, where the system takes the bytes as they are, `path` itself.
+
+    Messages keep naming the path as it was given; only the calls see this form.
+*/
+std::filesystem::path systemPath (const std::filesystem::path& path);
