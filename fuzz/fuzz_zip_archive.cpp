@@ -1,17 +1,19 @@
-// Fuzzes the zip archive reader. The first byte picks a form of input:
+// Fuzzes the zip archive reader and the dump members above it. The first byte picks a form of
+// input:
 //
 //   even: the input is an archive's bytes, read as they are (its last byte picks the limits);
-//   odd:  the rest is a byte picking the limits and a recipe: members (a name from a list of awkward ones or
-//   raw bytes, a
-//         content, stored or deflated) written by the harness's own zip writer, then edits of
-//         single records, some of which make a directory entry disagree with its local header.
+//   odd:  the rest is a byte picking the limits and a recipe: members (a name from a list of
+//         awkward ones, folders among them, or raw bytes, a content, stored or deflated) written
+//         by the harness's own zip writer, then edits of single records, some of which make a
+//         directory entry disagree with its local header.
 //
 // Whatever the archive, every member the reader gives has exactly the bytes an independent
 // reading of the same file (a small reference reader below, with zlib's inflate) finds for that
 // member's raw name; no member gives more than the member limit, all together no more than the
-// archive limit. From a recipe the truth is known too: an unedited archive gives every member's
-// own content (or refuses it for a limit it breaks), and a disagreeing edit makes it damaged.
-// Small limits are passed in, so inputs of a few KiB reach them.
+// archive limit. The dump members (ZipMembers) are every member with a dump's name, at any depth,
+// each with the reference's bytes. From a recipe the truth is known too: an unedited archive
+// gives every member's own content (or refuses it for a limit it breaks), and a disagreeing edit
+// makes it damaged. Small limits are passed in, so inputs of a few KiB reach them.
 #include "FuzzCheck.h"
 
 #include "dumps/ZipArchive.h"
@@ -320,14 +322,32 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     FUZZ_CHECK ((members.error().isEmpty()) == (archive.status() == ZipArchive::Status::ok));
     if (members.error().isNotEmpty())
         FUZZ_CHECK (members.error().startsWith ("Fuzz.zip "));
-    for (const auto& name : members.dumpMemberNames())
+    // Its dump members are all the archive's members with a dump's name, in folders or not, sorted
+    // by their texts ignoring letter case; each gives the reference's bytes for its own name.
+    std::vector<std::string> dumpNames;
+    for (const auto& member : archive.members())
+        if (isRead (member.name))
+            dumpNames.push_back (member.name);
+    const auto listed = members.dumpMemberNames();
+    FUZZ_CHECK (listed.size() == dumpNames.size());
+    FUZZ_CHECK (std::is_permutation (listed.begin(), listed.end(), dumpNames.begin(), dumpNames.end()));
+    for (std::size_t i = 1; i < listed.size(); ++i)
+        FUZZ_CHECK (nameText (listed[i - 1]).compareIgnoreCase (nameText (listed[i])) <= 0);
+    for (const auto& name : listed)
     {
         FUZZ_CHECK (archive.find (name) != nullptr);
         const auto dump = members.read (name);
         FUZZ_CHECK (dump.ok() ==
                     (outcome.at (name) == ZipArchive::Read::ok && archive.find (name)->size > 0));
         if (!dump.ok())
+        {
             FUZZ_CHECK (dump.error.contains ("Fuzz.zip/" + nameText (name)));
+            continue;
+        }
+        const auto reference = referenceMember (file, name, (std::size_t)limits.memberBytes);
+        FUZZ_CHECK (reference.has_value());
+        FUZZ_CHECK (dump.bytes.getSize() == reference->size());
+        FUZZ_CHECK (std::memcmp (dump.bytes.getData(), reference->data(), reference->size()) == 0);
     }
 
     if (!recipe)
