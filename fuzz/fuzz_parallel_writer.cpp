@@ -1,19 +1,21 @@
 // Feeds dumps to the parallel collection writer and compares it with the plain reference writer.
 // The first byte picks a form of input:
 //
-//   even: the input after its first two bytes, which give the cuts, is cut into three dump files
-//         as they are (the real dumps are seeds so);
+//   even: the input after its first two bytes, which give the cuts and a few choices, is cut into
+//         three dump files as they are (the real dumps are seeds so);
 //   odd:  the rest is a recipe of up to three small dumps: a byte of choices, then for each file
 //         a count of messages and three bytes for each one (a shape, a program, a byte its payload
 //         is made from). Its singles are of the Xpander, the Matrix-12 or a device the engine
 //         leaves out, so that a few patches reach the writer's second pass over what it wrote.
 //
-// The list holds every patch the scanner finds in the files (at most a dozen, so that a run stays
-// short); a recipe may add the first file's patches again (files interleave) and an entry its file
-// does not hold. Whatever the bytes, the writer must report what the plain writer reports, its
-// file must inflate to the plain writer's data, and its compressed bytes and the entries it
-// leaves out must be the same for one thread and for several.
+// The list holds the patches the scanner finds in the files (at most six, so that a run stays
+// short), the first file's patches again (files interleave; a recipe may leave them out), and as
+// the input chooses, an entry its file does not hold, which is left out. Whatever the bytes, the
+// writer must report what the plain writer reports, its file must inflate to the plain writer's
+// data, and its compressed bytes and the entries it leaves out must be the same for one thread
+// and for several.
 #include "FuzzCheck.h"
+#include "FuzzInput.h"
 
 #include "collection/CollectionStreamWriter.h"
 #include "collection/CollectionWriterParts.h"
@@ -25,9 +27,11 @@
 
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
+using fuzzinput::Bytes;
+using fuzzinput::Input;
+using fuzzinput::oberheimMessage;
 
-constexpr int maxEntries = 12;
+constexpr int maxEntries = 6;
 
 juce::MemoryBlock inflated (const juce::File& file)
 {
@@ -45,26 +49,6 @@ juce::MemoryBlock fileBytes (const juce::File& file)
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
     return bytes;
-}
-
-struct Input
-{
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos = 0;
-
-    std::uint8_t byte() { return pos < size ? data[pos++] : 0; }
-};
-
-/** F0 10 dd 01 tt pp, data bytes made from `fill`, F7: `length` bytes in all. */
-Bytes oberheimMessage (std::uint8_t device, std::uint8_t type, std::uint8_t program, std::uint8_t fill,
-                       std::size_t length)
-{
-    Bytes message{0xF0, 0x10, device, 0x01, type, program};
-    for (std::size_t i = message.size(); i + 1 < length; ++i)
-        message.push_back ((std::uint8_t) ((fill * 7 + i * (fill | 1) + i / 9) & 0x7F));
-    message.push_back (0xF7);
-    return message;
 }
 
 /** One file of a recipe: singles of 399 bytes of the Xpander (02), the Matrix-12 (04) or another
@@ -148,6 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     else
     {
         choices = {2 + (data[1] & 1), (data[0] & 2) != 0};
+        // By the length, which mutations change most often: half the inputs reach the second pass.
+        foreign = (size & 1) != 0;
         const auto body = size - 2;
         const auto firstCut = body * data[0] / 255, secondCut = firstCut + (body - firstCut) * data[1] / 255;
         const size_t bounds[] = {0, firstCut, secondCut, body};

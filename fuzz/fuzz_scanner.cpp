@@ -9,6 +9,7 @@
 //         single of 399 bytes, whatever its device, and every Xpander or Matrix-12 multi at least
 //         as long as its kind, cut to that length, in file order, programs repeated or not.
 #include "FuzzCheck.h"
+#include "FuzzInput.h"
 
 #include "collection/PatchScanner.h"
 
@@ -20,7 +21,8 @@
 
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
+using fuzzinput::Bytes;
+using fuzzinput::oberheimMessage;
 
 constexpr std::size_t singleBytes = 399, xpanderMultiBytes = 123, matrixTwelveMultiBytes = 243;
 
@@ -38,17 +40,6 @@ struct Recipe
     std::vector<Expected> entries;
     bool hasMatrixTwelveMulti = false;
 };
-
-/** F0 10 dd 01 tt pp, a payload of data bytes, F7: `length` bytes in all. */
-Bytes oberheimMessage (std::uint8_t device, std::uint8_t type, std::uint8_t program, std::uint8_t fill,
-                       std::size_t length)
-{
-    Bytes message{0xF0, 0x10, device, 0x01, type, program};
-    for (std::size_t i = message.size(); i + 1 < length; ++i)
-        message.push_back ((std::uint8_t) ((fill * 13 + i * (fill | 1)) & 0x7F));
-    message.push_back (0xF7);
-    return message;
-}
 
 Recipe makeRecipe (const uint8_t* data, size_t size)
 {

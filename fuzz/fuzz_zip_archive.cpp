@@ -15,6 +15,7 @@
 // gives every member's own content (or refuses it for a limit it breaks), and a disagreeing edit
 // makes it damaged. Small limits are passed in, so inputs of a few KiB reach them.
 #include "FuzzCheck.h"
+#include "FuzzInput.h"
 
 #include "dumps/ZipArchive.h"
 #include "dumps/ZipMembers.h"
@@ -35,24 +36,9 @@
 
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
+using fuzzinput::Bytes;
 
-struct Input
-{
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos = 0;
-
-    bool empty() const { return pos >= size; }
-    std::uint8_t byte() { return pos < size ? data[pos++] : 0; }
-    Bytes take (std::size_t count)
-    {
-        count = std::min (count, size - std::min (pos, size));
-        Bytes bytes (data + pos, data + pos + count);
-        pos += count;
-        return bytes;
-    }
-};
+using fuzzinput::Input;
 
 std::uint32_t le (const Bytes& b, std::size_t at, int bytes)
 {
