@@ -60,10 +60,10 @@ Bytes recipeFile (Input& in)
     for (auto count = in.byte() % 4; count > 0; --count)
     {
         const auto shape = in.byte(), program = (std::uint8_t) (in.byte() & 0x7F), fill = in.byte();
-        const std::uint8_t devices[] = {0x02, 0x04, (std::uint8_t) (0x05 + (shape >> 2) % 0x70), 0x02};
+        const std::uint8_t singleDevices[] = {0x02, 0x04, (std::uint8_t) (0x05 + (shape >> 2) % 0x70)};
         const auto message = (shape & 3) == 3
                                  ? oberheimMessage (0x02, 0x01, program, fill, 123)
-                                 : oberheimMessage (devices[shape & 3], 0x00, program, fill, 399);
+                                 : oberheimMessage (singleDevices[shape & 3], 0x00, program, fill, 399);
         file.insert (file.end(), message.begin(), message.end());
     }
     return file;

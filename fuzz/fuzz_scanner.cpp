@@ -44,12 +44,12 @@ struct Recipe
 Recipe makeRecipe (const uint8_t* data, size_t size)
 {
     Recipe recipe;
-    std::vector<Bytes> messages;
     std::uint8_t program = 0;
-    for (size_t at = 0; at + 4 <= size && messages.size() < 32; at += 4)
+    // At most 32 messages: a few KiB of file however long the input.
+    for (size_t at = 0; at + 4 <= size && at < 32 * 4; at += 4)
     {
         const auto shape = data[at], fill = data[at + 2];
-        // Half the programs repeat the one before: lists are often many copies of one program.
+        // A program byte with bit 7 set repeats the program before: a dump may hold a program twice.
         program = (data[at + 1] & 0x80) != 0 ? program : (std::uint8_t) (data[at + 1] & 0x7F);
         const auto variant = (std::size_t) (shape >> 3);
         Bytes message;
