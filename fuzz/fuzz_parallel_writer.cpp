@@ -6,14 +6,16 @@
 //   odd:  the rest is a recipe of up to three small dumps: a byte of choices, then for each file
 //         a count of messages and three bytes for each one (a shape, a program, a byte its payload
 //         is made from). Its singles are of the Xpander, the Matrix-12 or a device the engine
-//         leaves out, so that a few patches reach the writer's second pass over what it wrote.
+//         leaves out.
 //
 // The list holds the patches the scanner finds in the files (at most six, so that a run stays
 // short), the first file's patches again (files interleave; a recipe may leave them out), and as
-// the input chooses, an entry its file does not hold, which is left out. Whatever the bytes, the
-// writer must report what the plain writer reports, its file must inflate to the plain writer's
-// data, and its compressed bytes and the entries it leaves out must be the same for one thread
-// and for several.
+// the input chooses, an entry its file does not hold. An entry left out makes the writer write the
+// collection again at the end, with the pieces already followed taken from its first temporary
+// file: the scratch file has given their bytes back (on Linux they read as zeros since). Whatever
+// the bytes, the writer must report what the plain writer reports, its file must inflate to the
+// plain writer's data, and its compressed bytes and the entries it leaves out must be the same
+// for one thread and for several.
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 
