@@ -128,10 +128,10 @@ juce::String refusedOutput (const juce::String& given, const fs::path& out,
 /** The writer's `message` with the collection file named as OUT was given (`shown`): the writer
     names the file it failed to write by its full path.
 */
-juce::String withOutputAsGiven (const juce::String& message, const juce::File& outputFile,
+juce::String withOutputAsGiven (const juce::String& message, const fs::path& outputFile,
                                 const juce::String& shown)
 {
-    const auto full = failedToWrite (collectionFileFor (outputFile).getFullPathName(), {});
+    const auto full = failedToWrite (pathText (collectionFileFor (outputFile)), {});
     return message.startsWith (full) ? failedToWrite (shown, {}) + message.substring (full.length())
                                      : message;
 }
@@ -197,7 +197,7 @@ int runCollectionCommand (const std::vector<std::string>& args)
     if (parsed.strict && (found.unread > 0 || found.damagedMessages > 0))
     {
         for (const auto& [source, count] : found.damagedFiles)
-            printLine (shownText (source.givenName()) + ": " + juce::String (count) +
+            printLine (source.givenName() + ": " + juce::String (count) +
                        " damaged patch message(s) skipped");
         juce::StringArray reasons;
         if (found.unread > 0)

@@ -1,18 +1,21 @@
-// Fuzzes the zip archive reader. The first byte picks a form of input:
+// Fuzzes the zip archive reader and the dump members above it. The first byte picks a form of
+// input:
 //
 //   even: the input is an archive's bytes, read as they are (its last byte picks the limits);
-//   odd:  the rest is a byte picking the limits and a recipe: members (a name from a list of awkward ones or
-//   raw bytes, a
-//         content, stored or deflated) written by the harness's own zip writer, then edits of
-//         single records, some of which make a directory entry disagree with its local header.
+//   odd:  the rest is a byte picking the limits and a recipe: members (a name from a list of
+//         awkward ones, folders among them, or raw bytes, a content, stored or deflated) written
+//         by the harness's own zip writer, then edits of single records, some of which make a
+//         directory entry disagree with its local header.
 //
 // Whatever the archive, every member the reader gives has exactly the bytes an independent
 // reading of the same file (a small reference reader below, with zlib's inflate) finds for that
 // member's raw name; no member gives more than the member limit, all together no more than the
-// archive limit. From a recipe the truth is known too: an unedited archive gives every member's
-// own content (or refuses it for a limit it breaks), and a disagreeing edit makes it damaged.
-// Small limits are passed in, so inputs of a few KiB reach them.
+// archive limit. The dump members (ZipMembers) are every member with a dump's name, at any depth,
+// each with the reference's bytes. From a recipe the truth is known too: an unedited archive
+// gives every member's own content (or refuses it for a limit it breaks), and a disagreeing edit
+// makes it damaged. Small limits are passed in, so inputs of a few KiB reach them.
 #include "FuzzCheck.h"
+#include "FuzzInput.h"
 
 #include "dumps/ShownText.h"
 #include "dumps/ZipArchive.h"
@@ -35,24 +38,9 @@
 
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
+using fuzzinput::Bytes;
 
-struct Input
-{
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos = 0;
-
-    bool empty() const { return pos >= size; }
-    std::uint8_t byte() { return pos < size ? data[pos++] : 0; }
-    Bytes take (std::size_t count)
-    {
-        count = std::min (count, size - std::min (pos, size));
-        Bytes bytes (data + pos, data + pos + count);
-        pos += count;
-        return bytes;
-    }
-};
+using fuzzinput::Input;
 
 std::uint32_t le (const Bytes& b, std::size_t at, int bytes)
 {
@@ -256,6 +244,12 @@ bool isRead (const std::string& name, std::uint16_t flags)
 {
     return name.find ('\0') == std::string::npos && isDumpFileName (zipMemberText (name, flags));
 }
+
+/** Listed among the dumps: read, or refused by name when read (a NUL byte in it). */
+bool isListed (const std::string& name, std::uint16_t flags)
+{
+    return name.find ('\0') != std::string::npos || isRead (name, flags);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -340,7 +334,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     FUZZ_CHECK ((members.error().isEmpty()) == (archive.status() == ZipArchive::Status::ok));
     if (members.error().isNotEmpty())
         FUZZ_CHECK (members.error().startsWith ("Fuzz.zip "));
-    for (const auto& name : members.dumpMemberNames())
+    // Its dump members are all the archive's members with a dump's name, in folders or not, sorted
+    // by their texts ignoring letter case; each gives the reference's bytes for its own name.
+    std::vector<std::string> dumpNames;
+    for (const auto& member : archive.members())
+        if (isListed (member.name, member.flags))
+            dumpNames.push_back (member.name);
+    const auto listed = members.dumpMemberNames();
+    FUZZ_CHECK (listed.size() == dumpNames.size());
+    FUZZ_CHECK (std::is_permutation (listed.begin(), listed.end(), dumpNames.begin(), dumpNames.end()));
+    for (std::size_t i = 1; i < listed.size(); ++i)
+        FUZZ_CHECK (zipMemberText (listed[i - 1], archive.find (listed[i - 1])->flags)
+                        .compareIgnoreCase (zipMemberText (listed[i], archive.find (listed[i])->flags)) <= 0);
+    for (const auto& name : listed)
     {
         FUZZ_CHECK (archive.find (name) != nullptr);
         const auto dump = members.read (name);
@@ -348,7 +354,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         FUZZ_CHECK (dump.ok() == (outcome.at (name) == ZipArchive::Read::ok && member->size > 0 &&
                                   isRead (name, member->flags)));
         if (!dump.ok())
+        {
             FUZZ_CHECK (dump.error.contains ("Fuzz.zip/" + shownText (members.memberText (name))));
+            continue;
+        }
+        const auto reference = referenceMember (file, name, (std::size_t)limits.memberBytes);
+        FUZZ_CHECK (reference.has_value());
+        FUZZ_CHECK (dump.bytes.getSize() == reference->size());
+        FUZZ_CHECK (std::memcmp (dump.bytes.getData(), reference->data(), reference->size()) == 0);
     }
 
     if (!recipe)
