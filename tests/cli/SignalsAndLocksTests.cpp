@@ -272,6 +272,6 @@ TEST (FoldersRefused, AFolderThatCannotBeListedIsNamedWithTheSystemsReasonAndThe
     const auto lines = cli::lines (err.loadFileAsString());
     EXPECT_TRUE (lines.contains ("dumps/closed: the folder could not be read: Permission denied"))
         << lines.joinIntoString ("\n");
-    EXPECT_TRUE (lines.joinIntoString ("\n").contains ("/dumps/Bank.syx")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("WEIRDLFO\tXpander\tSingle\t99\tdumps/Bank.syx")) << lines.joinIntoString ("\n");
 }
 #endif
