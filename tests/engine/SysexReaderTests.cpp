@@ -53,11 +53,16 @@ TEST (SplitSysexMessages, FindsMessagesFromF0ToTheFirstF7)
         {"stray bytes around and between",
          {0x55, 0xf7, 0xf0, 0x01, 0xf7, 0x66, 0x77, 0xf0, 0x02, 0x03, 0xf7, 0x88},
          {{0xf0, 0x01, 0xf7}, {0xf0, 0x02, 0x03, 0xf7}}},
-        {"unterminated tail dropped", {0xf0, 0x01, 0xf7, 0xf0, 0x02, 0x03}, {{0xf0, 0x01, 0xf7}}},
+        {"unterminated tail left out", {0xf0, 0x01, 0xf7, 0xf0, 0x02, 0x03}, {{0xf0, 0x01, 0xf7}}},
         {"only an unterminated message", {0xf0, 0x01, 0x02}, {}},
-        {"inner F0 does not start a message",
+        {"an inner F0 cuts the open message and starts one",
          {0xf0, 0x01, 0xf0, 0x02, 0xf7, 0xf7},
-         {{0xf0, 0x01, 0xf0, 0x02, 0xf7}}},
+         {{0xf0, 0x02, 0xf7}}},
+        {"real-time bytes inside are dropped",
+         {0xf0, 0xf8, 0x01, 0xfe, 0xff, 0xf7},
+         {{0xf0, 0x01, 0xf7}}},
+        {"real-time bytes outside are ignored", {0xf8, 0xf0, 0x01, 0xf7, 0xfe}, {{0xf0, 0x01, 0xf7}}},
+        {"other status bytes stay inside", {0xf0, 0x90, 0xf1, 0xf6, 0xf7}, {{0xf0, 0x90, 0xf1, 0xf6, 0xf7}}},
         {"back to back", {0xf0, 0xf7, 0xf0, 0xf7}, {{0xf0, 0xf7}, {0xf0, 0xf7}}},
     };
 
@@ -125,7 +130,7 @@ TEST (ReadPatchMessages, FailsWhenNoPatchMessageIsPresent)
 {
     const std::vector<std::vector<std::uint8_t>> files = {
         bytesOf ({0xf0, 0x43, 0x00, 0xf7}),
-        cutShort (makeNamedSingle ("A"), 1), // no F7
+        bytesOf ({0xf0, 0x10, 0x02, 0x01, 0x00}), // cut before its program byte
         bytesOf ({0xf0, 0x10, 0x03, 0x01, 0x00, 0xf7, 0xf0, 0x10, 0x02, 0x02, 0x00, 0xf7}),
     };
 
@@ -205,8 +210,10 @@ TEST (ReadPatchMessages, SkipsSinglesOfTheWrongLengthWithAWarning)
          398, 1},
         {"header only", concat ({makeMessage ({0xf0, 0x10, 0x02, 0x01, 0x00, 0xf7}), good}), 6, 1},
         {"one value too many", concat ({longer, good}), 400, 1},
-        // A single without its F7 runs on into the next message: 398 + 399 bytes.
-        {"missing F7 joins the next single", concat ({cutShort (makeNamedSingle ("CUT"), 1), good}), 797, 0},
+        // A single without its F7 is cut by the F0 of the next message, which stays whole.
+        {"missing F7, cut by the next single", concat ({cutShort (makeNamedSingle ("CUT"), 1), good}), 398, 1},
+        {"missing F7 at the end", concat ({good, cutShort (makeNamedSingle ("CUT"), 1)}), 398, 1},
+        {"cut after 200 bytes, then the end", cutShort (makeNamedSingle ("CUT"), 199), 200, 0},
     };
 
     for (auto& c : cases)
