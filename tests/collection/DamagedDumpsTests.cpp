@@ -48,6 +48,40 @@ std::vector<std::string> prefixed (const std::string& prefix, const std::vector<
         all.push_back (prefix + line);
     return all;
 }
+
+/** Asserts for one form of one dump: an assertion that fails ends this form only. */
+void checkReaders (const DamagedDump& dump, Form form)
+{
+    const auto& expected = outcomeOf (dump, form);
+    const auto defect = defectText (dump, form);
+    sysex::TempDir temp;
+    const auto file = writeDump (temp.dir, dump, form);
+
+    const auto files = collectSyxFiles (juce::StringArray (file.getFullPathName()));
+    ASSERT_EQ (files.size(), 1u);
+    juce::StringArray problems;
+    int damaged = -1;
+    const auto entries = scanSyxFiles (files, &problems, &damaged);
+    EXPECT_EQ (namesOf (entries), expected.written);
+    EXPECT_EQ (damaged, expected.damaged);
+    EXPECT_EQ (namesOf (problems), defect.empty() ? std::vector<std::string>{} : std::vector{defect});
+
+    const auto converted = convertSysexFile (files[0]);
+    ASSERT_TRUE (converted.success) << converted.error;
+    EXPECT_EQ (warningsOf (converted.log), expected.warnings);
+    EXPECT_EQ (converted.damage.toStdString(), defect);
+    EXPECT_EQ (converted.patches.size(), expected.written.size());
+
+    const auto out = temp.file ("Damaged.qvelCol");
+    const auto result = buildCollection (entries, "Damaged", out);
+    ASSERT_TRUE (result.success) << result.message;
+    EXPECT_TRUE (result.leftOut.empty());
+    EXPECT_EQ (namesOf (result.warnings),
+               prefixed (files[0].givenName().toStdString() + ": ", expected.warnings));
+    const auto read = readCollectionFile (out);
+    ASSERT_TRUE (read.success) << read.error;
+    EXPECT_EQ (namesOf (testsupport::patchNames (read.tree)), expected.written);
+}
 } // namespace
 
 TEST (DamagedDumps, EveryIntactPatchIsWrittenAndWhatWasLostIsNamed)
@@ -56,34 +90,6 @@ TEST (DamagedDumps, EveryIntactPatchIsWrittenAndWhatWasLostIsNamed)
         for (const auto form : allForms)
         {
             SCOPED_TRACE (std::string (dump.what) + ", " + formName (form));
-            const auto& expected = outcomeOf (dump, form);
-            const auto defect = defectText (dump, form);
-            sysex::TempDir temp;
-            const auto file = writeDump (temp.dir, dump, form);
-
-            const auto files = collectSyxFiles (juce::StringArray (file.getFullPathName()));
-            ASSERT_EQ (files.size(), 1u);
-            juce::StringArray problems;
-            int damaged = -1;
-            const auto entries = scanSyxFiles (files, &problems, &damaged);
-            EXPECT_EQ (namesOf (entries), expected.written);
-            EXPECT_EQ (damaged, expected.damaged);
-            EXPECT_EQ (namesOf (problems), defect.empty() ? std::vector<std::string>{} : std::vector{defect});
-
-            const auto converted = convertSysexFile (files[0]);
-            ASSERT_TRUE (converted.success) << converted.error;
-            EXPECT_EQ (warningsOf (converted.log), expected.warnings);
-            EXPECT_EQ (converted.damage.toStdString(), defect);
-            EXPECT_EQ (converted.patches.size(), expected.written.size());
-
-            const auto out = temp.file ("Damaged.qvelCol");
-            const auto result = buildCollection (entries, "Damaged", out);
-            ASSERT_TRUE (result.success) << result.message;
-            EXPECT_TRUE (result.leftOut.empty());
-            EXPECT_EQ (namesOf (result.warnings),
-                       prefixed (files[0].givenName().toStdString() + ": ", expected.warnings));
-            const auto read = readCollectionFile (out);
-            ASSERT_TRUE (read.success) << read.error;
-            EXPECT_EQ (namesOf (testsupport::patchNames (read.tree)), expected.written);
+            checkReaders (dump, form);
         }
 }
