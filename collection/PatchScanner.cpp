@@ -36,11 +36,10 @@ std::filesystem::file_status statusOf (const std::filesystem::path& path)
 bool hasMatrixTwelveMulti (const juce::uint8* bytes, std::size_t size)
 {
     bool found = false;
-    patchrules::forEachSysexMessage (bytes, size,
-                                     [&found] (const patchrules::FramedMessage& message) {
-                                         found = found ||
-                                                 patchrules::scannerSeesMatrixTwelve (message.bytes, message.size);
-                                     });
+    patchrules::forEachSysexMessage (
+        bytes, size,
+        [&found] (const patchrules::FramedMessage& message)
+        { found = found || patchrules::scannerSeesMatrixTwelve (message.bytes, message.size); });
     return found;
 }
 
@@ -81,7 +80,8 @@ juce::Array<PatchEntry> scanData (const DumpSource& source, const juce::MemoryBl
         [&] (const patchrules::FramedMessage& framed)
         {
             const auto* message = framed.bytes;
-            const auto listing = patchrules::scannerListing (message, framed.size, matrixTwelveFile, framed.cut);
+            const auto listing =
+                patchrules::scannerListing (message, framed.size, matrixTwelveFile, framed.cut);
             if (listing.damaged)
                 ++damaged;
             if (listing.kind == Kind::none)

@@ -90,9 +90,10 @@ public:
         it holds more than maxSyxFileBytes, and with "file is empty: " + path when it has no bytes
         (empty set). A Standard MIDI File fails with the texts of readMidiFileSysex (its damage
         too when it held no SysEx message before its defect), or with its name + " holds no SysEx
-        message" (empty set); one with a defect after SysEx messages is read with damage set; an archive member with the texts of
-        ZipMembers; a path naming an archive itself with the archive's error, or its name + " is a
-        zip archive: its members are read one by one".
+        message" (empty set); one with SysEx messages before a defect is read, with damage set.
+        An archive member fails with the texts of ZipMembers; a path naming an archive itself
+        with the archive's error, or its name + " is a zip archive: its members are read one by
+        one".
     */
     DumpBytes read (const DumpSource& source);
 

@@ -23,7 +23,8 @@ std::size_t multiLength (std::uint8_t device)
 // The engine's reader: bytes 0-4 F0 10 dd 01 tt decide, and only a single's length is judged here.
 ReaderTakes readerTakes (const std::uint8_t* m, std::size_t size, bool cut)
 {
-    if (size < 5 || (cut && size <= sysex::programOffset) || m[0] != sysex::startByte || m[1] != sysex::oberheimId || m[3] != sysex::dumpOpcode ||
+    if (size < 5 || (cut && size <= sysex::programOffset) || m[0] != sysex::startByte ||
+        m[1] != sysex::oberheimId || m[3] != sysex::dumpOpcode ||
         (m[4] != sysex::singlePatchType && m[4] != sysex::multiPatchType))
         return ReaderTakes::nothing;
     if (!isKnownDevice (m[2]))

@@ -37,7 +37,8 @@ std::vector<SysexMessage> splitSysexMessages (const std::uint8_t* data, std::siz
                                      [&messages] (const patchrules::FramedMessage& message)
                                      {
                                          if (!message.cut)
-                                             messages.emplace_back (message.bytes, message.bytes + message.size);
+                                             messages.emplace_back (message.bytes,
+                                                                    message.bytes + message.size);
                                      });
     return messages;
 }

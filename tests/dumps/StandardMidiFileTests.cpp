@@ -100,16 +100,15 @@ TEST (StandardMidiFile, RealTimeBytesInPacketsAndEscapesAreHandedOn)
     const auto a = message (1);
     // An F7 event with a clock byte while the packet is open continues it; the SysEx reader drops
     // the byte from the message.
-    const auto file =
-        midiFile (0, {MidiTrack()
-                          .sysexEvent (0xf0, Bytes (a.begin() + 1, a.begin() + 20))
-                          .sysexEvent (0xf7, {0xf8})
-                          .sysexEvent (0xf7, Bytes (a.begin() + 20, a.end()))
-                          .endOfTrack()});
+    const auto file = midiFile (0, {MidiTrack()
+                                        .sysexEvent (0xf0, Bytes (a.begin() + 1, a.begin() + 20))
+                                        .sysexEvent (0xf7, {0xf8})
+                                        .sysexEvent (0xf7, Bytes (a.begin() + 20, a.end()))
+                                        .endOfTrack()});
     const auto result = read (file);
     ASSERT_TRUE (result.ok()) << result.error;
-    EXPECT_EQ (bytesOf (result.messages), concat ({Bytes (a.begin(), a.begin() + 20), {0xf8},
-                                                   Bytes (a.begin() + 20, a.end())}));
+    EXPECT_EQ (bytesOf (result.messages),
+               concat ({Bytes (a.begin(), a.begin() + 20), {0xf8}, Bytes (a.begin() + 20, a.end())}));
 }
 
 TEST (StandardMidiFile, FilesThatCannotBeReadAtAllFail)
@@ -168,17 +167,24 @@ TEST (StandardMidiFile, ADefectEndsOnlyItsTrackAndIsNamed)
         Bytes messages;
     } cases[] = {
         {"chunk length past the end", longChunk,
-         "Bank.mid is a damaged Standard MIDI File: a chunk length of 65582 runs past the end of the file", a},
+         "Bank.mid is a damaged Standard MIDI File: a chunk length of 65582 runs past the end of the file",
+         a},
         {"file cut short inside an event", cutFile,
          "Bank.mid is a damaged Standard MIDI File: a chunk length of 88 runs past the end of the file", a},
         {"fewer tracks than declared", moreTracks,
          "Bank.mid is a damaged Standard MIDI File: its header names 2 track(s), it holds 1", a},
-        {"event cut off by its chunk", cutTrack,
-         "Bank.mid is a damaged Standard MIDI File: track 1: a SysEx event is cut off", {}},
-        {"unknown event", midiFile (0, {MidiTrack().raw (0, {0xf4})}),
-         "Bank.mid is a damaged Standard MIDI File: track 1: an unknown event F4", {}},
-        {"data without a status", midiFile (0, {MidiTrack().raw (0, {0x40, 0x40})}),
-         "Bank.mid is a damaged Standard MIDI File: track 1: a data byte stands where an event should begin", {}},
+        {"event cut off by its chunk",
+         cutTrack,
+         "Bank.mid is a damaged Standard MIDI File: track 1: a SysEx event is cut off",
+         {}},
+        {"unknown event",
+         midiFile (0, {MidiTrack().raw (0, {0xf4})}),
+         "Bank.mid is a damaged Standard MIDI File: track 1: an unknown event F4",
+         {}},
+        {"data without a status",
+         midiFile (0, {MidiTrack().raw (0, {0x40, 0x40})}),
+         "Bank.mid is a damaged Standard MIDI File: track 1: a data byte stands where an event should begin",
+         {}},
         {"second of three tracks damaged",
          midiFile (1, {MidiTrack().sysex (a).endOfTrack(), MidiTrack().sysex (b).raw (0, {0xf4}).sysex (c),
                        MidiTrack().sysex (d).endOfTrack()}),

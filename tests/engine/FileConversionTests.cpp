@@ -637,7 +637,7 @@ TEST (FileConversion, AnyPayloadBytesConvert)
                 if (const auto value = anyByte (random); value < 0xf0)
                     message[i] = (std::uint8_t)value;
                 else
-                    message[i] = (std::uint8_t)(value + 1); // F1 to F6
+                    message[i] = (std::uint8_t) (value + 1); // F1 to F6
 
         std::vector<std::uint8_t> bytes;
         for (const auto& message : messages)
