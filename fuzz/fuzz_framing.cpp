@@ -148,7 +148,15 @@ void checkIntactSingleAmong (const std::uint8_t* data, std::size_t size)
                              [&] (const PatchEntry& entry)
                              { return entry.kind == PatchKind::single && entry.sysex == singleBlock; }));
 
-    const auto converted = convertSysexData (juce::MemoryBlock (dump.data(), dump.size()), "Fuzz.syx");
+    // The patch XML writer is left out: what matters here is which messages are converted.
+    const PatchWriter noXml = [] (const ParameterSet&, const juce::String&, const juce::String&)
+    {
+        PatchXmlResult written;
+        written.ok = true;
+        return written;
+    };
+    const auto converted =
+        convertSysexData (juce::MemoryBlock (dump.data(), dump.size()), "Fuzz.syx", {}, noXml);
     FUZZ_CHECK (converted.success);
     FUZZ_CHECK (std::any_of (converted.patches.begin(), converted.patches.end(),
                              [&] (const ConvertedPatch& patch)
