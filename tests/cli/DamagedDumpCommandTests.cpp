@@ -29,7 +29,6 @@ juce::StringArray texts (const std::vector<std::string>& lines, const juce::Stri
     return all;
 }
 
-/** Asserts for one form of one dump: an assertion that fails ends this form only. */
 void checkCommands (const DamagedDump& dump, Form form)
 {
     const auto& expected = outcomeOf (dump, form);
@@ -69,10 +68,5 @@ void checkCommands (const DamagedDump& dump, Form form)
 
 TEST (DamagedDumpCommands, IntactPatchesAreListedAndWrittenAndStrictRefusesALoss)
 {
-    for (const auto& dump : damagedDumps())
-        for (const auto form : allForms)
-        {
-            SCOPED_TRACE (std::string (dump.what) + ", " + formName (form));
-            checkCommands (dump, form);
-        }
+    forEachDamagedDump (checkCommands);
 }

@@ -49,7 +49,6 @@ std::vector<std::string> prefixed (const std::string& prefix, const std::vector<
     return all;
 }
 
-/** Asserts for one form of one dump: an assertion that fails ends this form only. */
 void checkReaders (const DamagedDump& dump, Form form)
 {
     const auto& expected = outcomeOf (dump, form);
@@ -86,10 +85,5 @@ void checkReaders (const DamagedDump& dump, Form form)
 
 TEST (DamagedDumps, EveryIntactPatchIsWrittenAndWhatWasLostIsNamed)
 {
-    for (const auto& dump : damagedDumps())
-        for (const auto form : allForms)
-        {
-            SCOPED_TRACE (std::string (dump.what) + ", " + formName (form));
-            checkReaders (dump, form);
-        }
+    forEachDamagedDump (checkReaders);
 }

@@ -10,6 +10,8 @@
 #include "support/MidiFileWriter.h"
 #include "support/ZipBytes.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -294,5 +296,17 @@ inline const char* formName (Form form)
         return ".mid in a .zip";
     }
     return "";
+}
+/** Calls check (dump, form) for every form of every damaged dump, each traced by its row and
+    form; an assertion that fails in check ends that form only.
+*/
+template <typename Check> void forEachDamagedDump (Check&& check)
+{
+    for (const auto& dump : damagedDumps())
+        for (const auto form : allForms)
+        {
+            SCOPED_TRACE (std::string (dump.what) + ", " + formName (form));
+            check (dump, form);
+        }
 }
 } // namespace damageddumps
