@@ -12,6 +12,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 namespace
@@ -114,8 +115,9 @@ const juce::File& scratchFile()
 
 void checkIntactSingleAmong (const std::uint8_t* data, std::size_t size)
 {
-    // The first three bytes choose where the single stands, its program, and whether (and where)
-    // a real-time byte stands inside it; the rest are the bytes around it.
+    // The first three bytes choose where the single stands, its program, whether (and where) a
+    // real-time byte stands inside it, and whether the scanner reads it; the rest are the bytes
+    // around it.
     if (size < 3)
         return;
     const auto choice = data[0] | data[1] << 8, program = data[2] & 0x7f;
@@ -141,12 +143,22 @@ void checkIntactSingleAmong (const std::uint8_t* data, std::size_t size)
     FUZZ_CHECK (read.ok);
     FUZZ_CHECK (std::count (read.messages.singles.begin(), read.messages.singles.end(), single) >= 1);
 
-    FUZZ_CHECK (scratchFile().replaceWithData (dump.data(), dump.size()));
-    const auto entries = scanSyxFile (DumpSource (nativePathOf (scratchFile().getFullPathName())));
     const juce::MemoryBlock singleBlock (single.data(), single.size());
-    FUZZ_CHECK (std::any_of (entries.begin(), entries.end(),
-                             [&] (const PatchEntry& entry)
-                             { return entry.kind == PatchKind::single && entry.sysex == singleBlock; }));
+    // The scanner reads a file, which costs more than all the rest: one input in four asks for it.
+    if (data[2] >= 0xc0)
+    {
+        {
+            // Written in place: replaceWithData syncs a temporary file to disk.
+            std::ofstream out (scratchFile().getFullPathName().toStdString(),
+                               std::ios::binary | std::ios::trunc);
+            out.write (reinterpret_cast<const char*> (dump.data()), (std::streamsize)dump.size());
+            FUZZ_CHECK (out.good());
+        }
+        const auto entries = scanSyxFile (DumpSource (nativePathOf (scratchFile().getFullPathName())));
+        FUZZ_CHECK (std::any_of (entries.begin(), entries.end(),
+                                 [&] (const PatchEntry& entry)
+                                 { return entry.kind == PatchKind::single && entry.sysex == singleBlock; }));
+    }
 
     // The patch XML writer is left out: what matters here is which messages are converted.
     const PatchWriter noXml = [] (const ParameterSet&, const juce::String&, const juce::String&)
