@@ -80,6 +80,8 @@ int runXmlCommand (const std::vector<std::string>& args)
     {
         auto result = convertSysexFile (dump, nameTaken);
 
+        if (result.damage.isNotEmpty())
+            printLine (std::cout, "WARNING: " + result.damage.toStdString());
         for (const auto& line : result.log)
             printLine (std::cout, line);
 

@@ -39,11 +39,10 @@ std::filesystem::file_status statusOf (const std::filesystem::path& path)
 bool hasMatrixTwelveMulti (const juce::uint8* bytes, std::size_t size)
 {
     bool found = false;
-    patchrules::forEachSysexMessage (bytes, size,
-                                     [&found] (const juce::uint8* message, std::size_t messageSize) {
-                                         found = found ||
-                                                 patchrules::scannerSeesMatrixTwelve (message, messageSize);
-                                     });
+    patchrules::forEachSysexMessage (
+        bytes, size,
+        [&found] (const patchrules::FramedMessage& message)
+        { found = found || patchrules::scannerSeesMatrixTwelve (message.bytes, message.size); });
     return found;
 }
 
@@ -81,9 +80,11 @@ juce::Array<PatchEntry> scanData (const DumpSource& source, const juce::MemoryBl
 
     patchrules::forEachSysexMessage (
         bytes, size,
-        [&] (const juce::uint8* message, std::size_t messageSize)
+        [&] (const patchrules::FramedMessage& framed)
         {
-            const auto listing = patchrules::scannerListing (message, messageSize, matrixTwelveFile);
+            const auto* message = framed.bytes;
+            const auto listing =
+                patchrules::scannerListing (message, framed.size, matrixTwelveFile, framed.cut);
             if (listing.damaged)
                 ++damaged;
             if (listing.kind == Kind::none)
@@ -104,7 +105,9 @@ juce::Array<PatchEntry> scanData (const DumpSource& source, const juce::MemoryBl
     return entries;
 }
 
-/** Scans one dump; `problem` gets why it could not be read (nothing for an empty one). */
+/** Scans one dump; `problem` gets why it could not be read, or read in full (nothing for an empty
+    one).
+*/
 juce::Array<PatchEntry> scanOneFile (DumpReader& reader, const DumpSource& source, juce::String& problem,
                                      int& damaged)
 {
@@ -115,6 +118,7 @@ juce::Array<PatchEntry> scanOneFile (DumpReader& reader, const DumpSource& sourc
             problem = dump.error;
         return {};
     }
+    problem = dump.damage;
     return scanData (source, dump.bytes, damaged);
 }
 

@@ -88,10 +88,12 @@ juce::Array<PatchEntry> scanSyxFile (const DumpSource& source);
 /** scanSyxFile over `files`, concatenated in order, with one reader for all (the members of one
     archive count together towards its limits). When `problems` is given, the reader's message is
     appended to it for every file that could not be read: refused for its size, not a regular file,
-    unreadable or vanished, a damaged Standard MIDI File or archive, a refused archive member (an
-    empty file is no problem). When `damagedMessages` is given, it is set to the number of patch messages
-   skipped as damaged (an Oberheim patch header on a message of the wrong length, such as a truncated single).
-   When `damagedByFile` is given, it is set to the same count for each file, in the order of `files`.
+    unreadable or vanished, a damaged archive, a refused archive member (an empty file is no
+    problem); and for a damaged Standard MIDI File, whose patches before the defect (and in its
+    other tracks) are listed all the same. When `damagedMessages` is given, it is set to the number
+    of patch messages skipped as damaged (an Oberheim patch header on a message of the wrong
+    length, such as a truncated single, or on a message cut before its F7).
+    When `damagedByFile` is given, it is set to the same count for each file, in the order of `files`.
 */
 juce::Array<PatchEntry> scanSyxFiles (const std::vector<DumpSource>& files,
                                       juce::StringArray* problems = nullptr, int* damagedMessages = nullptr,

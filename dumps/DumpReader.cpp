@@ -20,20 +20,27 @@ DumpBytes failedDump (const juce::String& error, bool tooLarge = false)
     return dump;
 }
 
-/** A Standard MIDI File's bytes become its SysEx messages. */
+/** A Standard MIDI File's bytes become its SysEx messages: those it holds up to its defects, which
+    name it in dump.damage, or the defect as the error when it held none before them.
+*/
 void turnMidiIntoMessages (DumpBytes& dump)
 {
     auto sysex = readMidiFileSysex (dump.bytes, dump.sourceName);
     dump.bytes.reset();
     if (!sysex.ok())
         dump.error = sysex.error;
+    else if (sysex.messages.isEmpty() && sysex.damage.isNotEmpty())
+        dump.error = sysex.damage;
     else if (sysex.messages.isEmpty())
     {
         dump.error = dump.sourceName + " holds no SysEx message";
         dump.empty = true;
     }
     else
+    {
         dump.bytes = std::move (sysex.messages);
+        dump.damage = sysex.damage;
+    }
 }
 
 /** The archives opened last, shared by every reader: the collection writer converts each member of

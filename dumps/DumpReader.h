@@ -34,6 +34,12 @@ struct DumpBytes
     /** The dump's bytes; empty unless the dump was read. */
     juce::MemoryBlock bytes;
 
+    /** When the dump was read, but not in full: why, naming it (a Standard MIDI File with a
+        defect, readMidiFileSysex). bytes then hold the messages read before the defect and those
+        of the file's other tracks. Empty when the dump was read whole.
+    */
+    juce::String damage;
+
     /** The name of the file the dump came from, without directories; for a member of an archive
         the member's own file name (the names of its patches are made from it).
     */
@@ -82,10 +88,12 @@ public:
         (a directory included), with "could not read: " + path when the file cannot be opened or
         read, with the file's name + " is larger than 16 MiB: not a patch dump" (tooLarge set) when
         it holds more than maxSyxFileBytes, and with "file is empty: " + path when it has no bytes
-        (empty set). A Standard MIDI File fails with the texts of readMidiFileSysex, or with its
-        name + " holds no SysEx message" (empty set); an archive member with the texts of
-        ZipMembers; a path naming an archive itself with the archive's error, or its name + " is a
-        zip archive: its members are read one by one".
+        (empty set). A Standard MIDI File fails with the texts of readMidiFileSysex (its damage
+        too when it held no SysEx message before its defect), or with its name + " holds no SysEx
+        message" (empty set); one with SysEx messages before a defect is read, with damage set.
+        An archive member fails with the texts of ZipMembers; a path naming an archive itself
+        with the archive's error, or its name + " is a zip archive: its members are read one by
+        one".
     */
     DumpBytes read (const DumpSource& source);
 

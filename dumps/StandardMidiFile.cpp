@@ -48,7 +48,9 @@ public:
     {
     }
 
-    /** Empty when the track was read; otherwise what is wrong with it. */
+    /** Empty when the track was read; otherwise what is wrong with it. The SysEx events before the
+        defect stay in `out`; a split packet open there is left cut (no F7 is added).
+    */
     juce::String read()
     {
         juce::uint8 runningStatus = 0;
@@ -106,7 +108,6 @@ public:
                 runningStatus = status;
             }
         }
-        closeOpenPacket();
         return {};
     }
 
@@ -131,7 +132,7 @@ private:
     {
         if (status == sysexStart)
         {
-            closeOpenPacket();
+            // A packet still open is cut by this F0, as a .syx holds a message cut off.
             out.writeByte ((char)sysexStart);
             packetOpen = true;
         }
@@ -145,19 +146,17 @@ private:
             packetOpen = false;
     }
 
-    void closeOpenPacket()
-    {
-        if (packetOpen)
-            out.writeByte ((char)sysexEnd);
-        packetOpen = false;
-    }
-
     const juce::uint8* data;
     std::size_t size;
     juce::MemoryOutputStream& out;
     std::size_t pos = 0;
     bool packetOpen = false;
 };
+
+juce::String damagedFile (const juce::String& fileName, const juce::String& what)
+{
+    return fileName + " is a damaged Standard MIDI File: " + what;
+}
 
 MidiFileSysex failed (const juce::String& error)
 {
@@ -172,7 +171,7 @@ MidiFileSysex readMidiFileSysex (const juce::MemoryBlock& bytes, const juce::Str
     const auto* data = static_cast<const juce::uint8*> (bytes.getData());
     const auto size = bytes.getSize();
     const auto damaged = [&fileName] (const juce::String& what)
-    { return failed (fileName + " is a damaged Standard MIDI File: " + what); };
+    { return failed (damagedFile (fileName, what)); };
 
     if (size < chunkHeaderSize || !isChunkType (data, "MThd"))
         return failed (fileName + " is not a Standard MIDI File");
@@ -191,6 +190,12 @@ MidiFileSysex readMidiFileSysex (const juce::MemoryBlock& bytes, const juce::Str
     juce::MemoryOutputStream out (result.messages, false);
     juce::uint32 tracks = 0;
     std::size_t pos = chunkHeaderSize + headerLength;
+    // Only the first defect is named; each ends the reading of its own track only.
+    const auto noteDamage = [&] (const juce::String& what)
+    {
+        if (result.damage.isEmpty())
+            result.damage = damagedFile (fileName, what);
+    };
 
     // A few bytes after the last chunk (padding some writers add) are no chunk.
     while (size - pos >= chunkHeaderSize)
@@ -198,22 +203,28 @@ MidiFileSysex readMidiFileSysex (const juce::MemoryBlock& bytes, const juce::Str
         const auto* chunk = data + pos;
         const auto length = bigEndian (chunk + 4, 4);
         pos += chunkHeaderSize;
-        if (length > size - pos)
-            return damaged ("a chunk length of " + juce::String (length) + " runs past the end of the file");
+        // A file cut short: the events of its last chunk that are there are still read.
+        const bool runsPastEnd = length > size - pos;
+        const auto present = runsPastEnd ? size - pos : (std::size_t)length;
 
         if (isChunkType (chunk, "MTrk"))
         {
             ++tracks;
-            const auto problem = TrackReader (data + pos, length, out).read();
-            if (problem.isNotEmpty())
-                return damaged ("track " + juce::String (tracks) + ": " + problem);
+            const auto problem = TrackReader (data + pos, present, out).read();
+            if (problem.isNotEmpty() && !runsPastEnd)
+                noteDamage ("track " + juce::String (tracks) + ": " + problem);
+        }
+        if (runsPastEnd)
+        {
+            noteDamage ("a chunk length of " + juce::String (length) + " runs past the end of the file");
+            break;
         }
         pos += length;
     }
 
     if (tracks != declaredTracks)
-        return damaged ("its header names " + juce::String (declaredTracks) + " track(s), it holds " +
-                        juce::String (tracks));
+        noteDamage ("its header names " + juce::String (declaredTracks) + " track(s), it holds " +
+                    juce::String (tracks));
 
     out.flush();
     return result;

@@ -209,7 +209,9 @@ FileConversionResult convertSysexFile (const DumpSource& source, const NameTaken
     if (!dump.ok())
         return failure (dump.error);
 
-    return convertSysexData (dump.bytes, dump.fileName, nameTaken, writer, sink, batches);
+    auto result = convertSysexData (dump.bytes, dump.fileName, nameTaken, writer, sink, batches);
+    result.damage = dump.damage;
+    return result;
 }
 
 FileConversionResult convertSysexData (const juce::MemoryBlock& bytes, const juce::String& fileName,

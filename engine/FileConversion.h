@@ -57,6 +57,11 @@ struct FileConversionResult
     */
     bool noConvertiblePatch = false;
 
+    /** When the dump was read only in part (DumpBytes::damage: a damaged Standard MIDI File), why,
+        naming it; the result is that of the messages read. Empty when the dump was read whole.
+    */
+    juce::String damage;
+
     /** Warning and progress lines in the order they arose, each a UTF-8 line without line break.
         Kept on failure as well. The lines are byte strings because they quote patch names, which
         may hold any character, a NUL included.
@@ -85,7 +90,8 @@ using NameTakenPredicate = std::function<bool (const juce::String& candidateFile
 /** Reads the dump at `path` (readDumpFile) and converts every single and multi patch in it.
 
     Fails with readDumpFile's text when the dump cannot be read (those failures leave the log
-    empty). Otherwise the result is that of convertSysexData on the dump's bytes and file name.
+    empty). Otherwise the result is that of convertSysexData on the dump's bytes and file name,
+    with the dump's damage when it was read only in part.
 */
 FileConversionResult convertSysexFile (const DumpSource& source, const NameTakenPredicate& nameTaken = {});
 

@@ -21,23 +21,25 @@ std::size_t multiLength (std::uint8_t device)
 }
 
 // The engine's reader: bytes 0-4 F0 10 dd 01 tt decide, and only a single's length is judged here.
-ReaderTakes readerTakes (const std::uint8_t* m, std::size_t size)
+ReaderTakes readerTakes (const std::uint8_t* m, std::size_t size, bool cut)
 {
-    if (size < 5 || m[0] != sysex::startByte || m[1] != sysex::oberheimId || m[3] != sysex::dumpOpcode ||
+    if (size < 5 || (cut && size <= sysex::programOffset) || m[0] != sysex::startByte ||
+        m[1] != sysex::oberheimId || m[3] != sysex::dumpOpcode ||
         (m[4] != sysex::singlePatchType && m[4] != sysex::multiPatchType))
         return ReaderTakes::nothing;
     if (!isKnownDevice (m[2]))
         return ReaderTakes::otherDevice;
     if (m[4] == sysex::multiPatchType)
         return ReaderTakes::multi;
-    // A message ends at its first F7, so only a message of exactly 399 bytes has one at byte 398.
+    // A message ends at its first F7, so only a message of exactly 399 bytes has one at byte 398;
+    // a cut one has none.
     return size >= sysex::singlePatchLength && m[sysex::singlePatchLength - 1] == sysex::endByte
                ? ReaderTakes::single
                : ReaderTakes::wrongLengthSingle;
 }
 
 // The scanner: at least six bytes with bytes 1 and 3 = 10 and 01; a single's device plays no part.
-ScannerListing scannerListing (const std::uint8_t* m, std::size_t size, bool matrixTwelveFile)
+ScannerListing scannerListing (const std::uint8_t* m, std::size_t size, bool matrixTwelveFile, bool cut)
 {
     ScannerListing listing;
     if (size < sysex::payloadOffset || m[1] != sysex::oberheimId || m[3] != sysex::dumpOpcode)
@@ -58,7 +60,7 @@ ScannerListing scannerListing (const std::uint8_t* m, std::size_t size, bool mat
     else if (m[4] == sysex::multiPatchType && isKnownDevice (m[2]))
     {
         const auto& format = multiPatchFormatOfDevice (m[2]);
-        if (size < (std::size_t)format.requiredLength)
+        if (cut || size < (std::size_t)format.requiredLength)
         {
             listing.damaged = true;
             return listing;

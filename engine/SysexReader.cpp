@@ -34,8 +34,12 @@ std::vector<SysexMessage> splitSysexMessages (const std::uint8_t* data, std::siz
 {
     std::vector<SysexMessage> messages;
     patchrules::forEachSysexMessage (data, size,
-                                     [&messages] (const std::uint8_t* message, std::size_t length)
-                                     { messages.emplace_back (message, message + length); });
+                                     [&messages] (const patchrules::FramedMessage& message)
+                                     {
+                                         if (!message.cut)
+                                             messages.emplace_back (message.bytes,
+                                                                    message.bytes + message.size);
+                                     });
     return messages;
 }
 
@@ -72,11 +76,13 @@ PatchMessagesResult readPatchMessages (const std::uint8_t* data, std::size_t siz
     // always keeps its reason.
     std::size_t wrongLengthSingles = 0, shortMultis = 0, otherDevices = 0, uncounted = 0;
 
-    patchrules::forEachSysexMessage (
+    const auto realTimeBytes = patchrules::forEachSysexMessage (
         data, size,
-        [&] (const std::uint8_t* start, std::size_t length)
+        [&] (const patchrules::FramedMessage& framed)
         {
-            switch (patchrules::readerTakes (start, length))
+            const auto* start = framed.bytes;
+            const auto length = framed.size;
+            switch (patchrules::readerTakes (start, length, framed.cut))
             {
             case ReaderTakes::single:
             {
@@ -86,9 +92,10 @@ PatchMessagesResult readPatchMessages (const std::uint8_t* data, std::size_t siz
                 break;
             }
             case ReaderTakes::multi:
-                // The multi conversion warns about a multi shorter than its device's and gives
-                // the reason; the scanner never lists one.
-                if (length < patchrules::multiLength (start[2]) && ++shortMultis > damagedToldOneByOne)
+                // The multi conversion warns about a multi shorter than its device's, or cut, and
+                // gives the reason; the scanner never lists one.
+                if ((framed.cut || length < patchrules::multiLength (start[2])) &&
+                    ++shortMultis > damagedToldOneByOne)
                     ++uncounted;
                 else
                     messages.multis.emplace_back (start, start + length);
@@ -108,7 +115,8 @@ PatchMessagesResult readPatchMessages (const std::uint8_t* data, std::size_t siz
             case ReaderTakes::otherDevice:
                 // Another Oberheim instrument's patch (or a damaged device byte): not converted,
                 // and not warned about, but the user is told why when the scanner listed it.
-                if (patchrules::scannerLists (start, length) || ++otherDevices <= damagedToldOneByOne)
+                if (patchrules::scannerLists (start, length, framed.cut) ||
+                    ++otherDevices <= damagedToldOneByOne)
                     result.refused.push_back (
                         {SysexMessage (start, start + length), skipreason::otherDevice (start[2])});
                 break;
@@ -120,6 +128,9 @@ PatchMessagesResult readPatchMessages (const std::uint8_t* data, std::size_t siz
     if (uncounted > 0)
         log.push_back ("WARNING: " + std::to_string (uncounted) +
                        " more damaged patch message(s) skipped without a warning of their own");
+    if (realTimeBytes > 0)
+        log.push_back ("WARNING: ignored " + std::to_string (realTimeBytes) +
+                       " MIDI real-time byte(s) inside SysEx messages");
 
     if (messages.singles.empty() && messages.multis.empty())
     {

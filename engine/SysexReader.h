@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-/** One system-exclusive message: the bytes from an F0 through the first F7 after it, both included. */
+/** One system-exclusive message: the bytes from an F0 through the first F7 after it, both included
+    (without real-time bytes), or those of a message cut before its F7 up to the cut. */
 using SysexMessage = std::vector<std::uint8_t>;
 
 /** Warning and progress lines of one conversion, each a UTF-8 text without line break. */
@@ -164,8 +165,10 @@ struct SinglePatch
     PatchName name;
 };
 
-/** Splits a byte buffer into system-exclusive messages, in file order. A message runs from an F0
-    to the first F7 after it; bytes outside messages and an unterminated tail are dropped. */
+/** The whole system-exclusive messages of a byte buffer, in file order, framed as
+    patchrules::forEachSysexMessage frames them: from an F0 to the first F7 after it, without the
+    real-time bytes inside. A message cut by a new F0 or by the end of the buffer is left out
+    (readPatchMessages judges it); bytes outside messages are dropped. */
 std::vector<SysexMessage> splitSysexMessages (const std::uint8_t* data, std::size_t size);
 std::vector<SysexMessage> splitSysexMessages (const std::vector<std::uint8_t>& bytes);
 
@@ -175,9 +178,12 @@ bool isSinglePatchMessage (const SysexMessage& message);
 /** True when the message starts F0 10 02|04 01 01. */
 bool isMultiPatchMessage (const SysexMessage& message);
 
-/** Reads the patch messages of one file. Singles of the wrong length are skipped with a
-    "WARNING: " line appended to log; they and the patch messages of other devices are listed in
-    the result's refused messages. Fails (ok false, error set) when the data holds no F0 byte or
+/** Reads the patch messages of one file, framed by patchrules::forEachSysexMessage. Singles of
+    the wrong length, cut ones included, are skipped with a "WARNING: " line appended to log; they
+    and the patch messages of other devices are listed in the result's refused messages. A cut
+    multi goes to the multis, where the multi conversion's length check names it. When real-time
+    bytes stood inside messages, the last line appended is "WARNING: ignored N MIDI real-time
+    byte(s) inside SysEx messages". Fails (ok false, error set) when the data holds no F0 byte or
     no single or multi patch message; warnings stay in log then. */
 PatchMessagesResult readPatchMessages (const std::uint8_t* data, std::size_t size, LogLines& log);
 PatchMessagesResult readPatchMessages (const std::vector<std::uint8_t>& bytes, LogLines& log);

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the Standard MIDI File reader and compares what it gives with a small
 // reference reading of the same bytes written here, without the code under test: both must
-// accept or refuse the file alike, and an accepted file must give exactly the SysEx messages the
-// reference finds. A refusal names the file.
+// accept or refuse the file alike, and find a defect alike, and an accepted file must give exactly
+// the SysEx messages the reference finds. A refusal or a defect names the file.
 #include "FuzzCheck.h"
 
 #include "dumps/StandardMidiFile.h"
@@ -15,12 +15,19 @@ namespace
 {
 using Bytes = std::vector<std::uint8_t>;
 
+struct Reading
+{
+    Bytes sysex;
+    bool damaged = false;
+};
+
 /** The SysEx messages of a format 0 or 1 file, or nothing when the file is refused. A packet is
     an F0 event and the F7 events after it in its track up to one whose data ends in F7; an F7
     event outside a packet is an escape and gives nothing; a packet still open when its track
-    ends or the next F0 event comes is closed with an F7.
+    ends or the next F0 event comes is left without an F7. A defect ends its track's reading; a
+    chunk that runs past the end is read as far as it goes.
 */
-std::optional<Bytes> referenceSysex (const std::uint8_t* d, std::size_t n)
+std::optional<Reading> referenceSysex (const std::uint8_t* d, std::size_t n)
 {
     const auto be = [d] (std::size_t at, int count)
     {
@@ -36,20 +43,21 @@ std::optional<Bytes> referenceSysex (const std::uint8_t* d, std::size_t n)
         return std::nullopt;
     const auto declaredTracks = be (10, 2);
 
-    Bytes out;
+    Reading reading;
+    auto& out = reading.sysex;
     std::uint32_t tracks = 0;
     for (std::size_t chunk = 8 + headerLength; n - chunk >= 8;)
     {
         const std::size_t length = be (chunk + 4, 4);
         const auto begin = chunk + 8;
-        if (length > n - begin)
-            return std::nullopt;
-        chunk = begin + length;
+        const bool past = length > n - begin;
+        reading.damaged = reading.damaged || past;
+        chunk = past ? n : begin + length;
         if (std::memcmp (d + begin - 8, "MTrk", 4) != 0)
             continue;
         ++tracks;
 
-        const auto end = begin + length;
+        const auto end = chunk;
         auto at = begin;
         // A variable-length number of at most four bytes, or nothing when it is cut off or longer.
         const auto number = [&]() -> std::optional<std::size_t>
@@ -70,12 +78,18 @@ std::optional<Bytes> referenceSysex (const std::uint8_t* d, std::size_t n)
         while (at < end)
         {
             if (!number() || at >= end)
-                return std::nullopt;
+            {
+                reading.damaged = true;
+                break;
+            }
             auto status = d[at];
             if (status < 0x80)
             {
                 if (running == 0)
-                    return std::nullopt;
+                {
+                    reading.damaged = true;
+                    break;
+                }
                 status = running;
             }
             else
@@ -85,11 +99,17 @@ std::optional<Bytes> referenceSysex (const std::uint8_t* d, std::size_t n)
             {
                 running = 0;
                 if (status == 0xff && at++ >= end)
-                    return std::nullopt;
+                {
+                    reading.damaged = true;
+                    break;
+                }
                 const auto type = d[at - 1];
                 const auto size = number();
                 if (!size || *size > end - at)
-                    return std::nullopt;
+                {
+                    reading.damaged = true;
+                    break;
+                }
                 const auto* data = d + at;
                 at += *size;
                 if (status == 0xff)
@@ -100,8 +120,6 @@ std::optional<Bytes> referenceSysex (const std::uint8_t* d, std::size_t n)
                 }
                 if (status == 0xf0)
                 {
-                    if (open)
-                        out.push_back (0xf7);
                     out.push_back (0xf0);
                     open = true;
                 }
@@ -112,22 +130,25 @@ std::optional<Bytes> referenceSysex (const std::uint8_t* d, std::size_t n)
                     open = false;
             }
             else if (status >= 0xf0)
-                return std::nullopt;
+            {
+                reading.damaged = true;
+                break;
+            }
             else
             {
                 const std::size_t dataBytes = (status >> 4) == 0xc || (status >> 4) == 0xd ? 1 : 2;
                 if (dataBytes > end - at)
-                    return std::nullopt;
+                {
+                    reading.damaged = true;
+                    break;
+                }
                 at += dataBytes;
                 running = status;
             }
         }
-        if (open)
-            out.push_back (0xf7);
     }
-    if (tracks != declaredTracks)
-        return std::nullopt;
-    return out;
+    reading.damaged = reading.damaged || tracks != declaredTracks;
+    return reading;
 }
 } // namespace
 
@@ -144,7 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     }
 
+    FUZZ_CHECK (result.damage.isNotEmpty() == reference->damaged);
+    FUZZ_CHECK (result.damage.isEmpty() || result.damage.startsWith ("Fuzz.mid "));
     const auto* out = static_cast<const uint8_t*> (result.messages.getData());
-    FUZZ_CHECK (Bytes (out, out + result.messages.getSize()) == *reference);
+    FUZZ_CHECK (Bytes (out, out + result.messages.getSize()) == reference->sysex);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "CliTestSupport.h"
 
 #include "engine/FileConversion.h"
+#include "support/MidiFileWriter.h"
 #include "support/ZipFixture.h"
 
 #include "support/TestData.h"
@@ -251,4 +252,26 @@ TEST (XmlCommand, ConvertsEveryDumpOfAnArchiveOrFolderWithNamesKeptApart)
     EXPECT_EQ (one.exitCode, 0) << one.err;
     EXPECT_EQ (fileNamesIn (temp.file ("one")), juce::StringArray ("Other.xml"));
 #endif
+}
+
+TEST (XmlCommand, ADamagedMidiFileGivesThePatchesBeforeItsDefectAndNamesIt)
+{
+    TempDir temp;
+    const auto whole = testsupport::midiFile (0, {testsupport::MidiTrack()
+                                                      .sysex (makeSingle (1, "BRASS"))
+                                                      .sysex (makeSingle (2, "PAD"))
+                                                      .endOfTrack()});
+    // Cut inside its second message: the first one is whole.
+    writeFile (temp.file ("Bank.mid"), Bytes (whole.begin(), whole.end() - 50));
+    const auto outDir = temp.file ("out");
+    const auto run = cli::run ({"xml", "Bank.mid", "out"}, temp.dir);
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+    const auto lines = cli::lines (run.out);
+    ASSERT_EQ (lines.size(), 3) << run.out;
+    EXPECT_EQ (lines[0],
+               "WARNING: Bank.mid is a damaged Standard MIDI File: a chunk length of 808 runs past the "
+               "end of the file");
+    EXPECT_TRUE (lines[1].startsWith ("Wrote Bank.xml: single 'BRASS'")) << lines[1];
+    EXPECT_EQ (lines[2], "1 patch file(s) written to out, 0 patch message(s) skipped");
+    EXPECT_TRUE (outDir.getChildFile ("Bank.xml").existsAsFile());
 }

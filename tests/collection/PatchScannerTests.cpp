@@ -244,12 +244,12 @@ TEST (PatchScannerMessages, SurvivesEmptyRandomAndCutOffData)
     EXPECT_TRUE (scanSyxFile (testdata::source (temp.file ("missing.syx"))).isEmpty());
     EXPECT_TRUE (scanSyxFile (testdata::source (temp.dir)).isEmpty());
 
-    // A cut-off last message is dropped; one cut off before another message swallows it.
+    // A cut-off message is dropped, at the end or cut by the next message, which stays whole.
     const auto single = makeSingle (1, "KEEP");
     const Bytes cut (single.begin(), single.begin() + 200);
     EXPECT_EQ (scanBytes (temp, concat ({single, cut})).size(), 1);
-    EXPECT_EQ (scanBytes (temp, concat ({cut, single})).size(), 0);
-    EXPECT_EQ (scanBytes (temp, concat ({cut, single, single})).size(), 1);
+    EXPECT_EQ (scanBytes (temp, concat ({cut, single})).size(), 1);
+    EXPECT_EQ (scanBytes (temp, concat ({cut, single, single})).size(), 2);
 
     juce::Random random (20261222);
     for (int round = 0; round < 20; ++round)

@@ -73,7 +73,7 @@ TEST (StandardMidiFile, JoinsSplitPacketsWithinTheirTrack)
     EXPECT_EQ (bytesOf (result.messages), concat ({a, b, c, c}));
 }
 
-TEST (StandardMidiFile, EscapesCarryNoDataAndOpenPacketsAreClosed)
+TEST (StandardMidiFile, EscapesCarryNoDataAndOpenPacketsAreLeftCut)
 {
     const auto a = message (1), b = message (2);
     const Bytes cut (a.begin(), a.end() - 1); // without its F7
@@ -87,30 +87,39 @@ TEST (StandardMidiFile, EscapesCarryNoDataAndOpenPacketsAreClosed)
     ASSERT_TRUE (escapes.ok()) << escapes.error;
     EXPECT_EQ (bytesOf (escapes.messages), a);
 
-    // A packet that never ends stays a message of its own: closed where the next F0 begins or where
-    // its track ends, so the message after it is not swallowed.
+    // A packet that never ends is given without an F7, where the next F0 begins or where its track
+    // ends: the SysEx reader takes it as a message cut there, and the message after it stays whole.
     const auto open = read (midiFile (
         1, {MidiTrack().sysex (cut).sysex (b).sysex (cut).endOfTrack(), MidiTrack().sysex (b).endOfTrack()}));
     ASSERT_TRUE (open.ok()) << open.error;
-    EXPECT_EQ (bytesOf (open.messages), concat ({a, b, a, b}));
+    EXPECT_EQ (bytesOf (open.messages), concat ({cut, b, cut, b}));
 }
 
-TEST (StandardMidiFile, DamagedFilesGetAMessageNamingThem)
+TEST (StandardMidiFile, RealTimeBytesInPacketsAndEscapesAreHandedOn)
+{
+    const auto a = message (1);
+    // An F7 event with a clock byte while the packet is open continues it; the SysEx reader drops
+    // the byte from the message.
+    const auto file = midiFile (0, {MidiTrack()
+                                        .sysexEvent (0xf0, Bytes (a.begin() + 1, a.begin() + 20))
+                                        .sysexEvent (0xf7, {0xf8})
+                                        .sysexEvent (0xf7, Bytes (a.begin() + 20, a.end()))
+                                        .endOfTrack()});
+    const auto result = read (file);
+    ASSERT_TRUE (result.ok()) << result.error;
+    EXPECT_EQ (bytesOf (result.messages),
+               concat ({Bytes (a.begin(), a.begin() + 20), {0xf8}, Bytes (a.begin() + 20, a.end())}));
+}
+
+TEST (StandardMidiFile, FilesThatCannotBeReadAtAllFail)
 {
     const auto good = midiFile (1, {MidiTrack().sysex (message (1)).endOfTrack()});
     auto longHeader = good;
     longHeader[7] = 0x60; // header length beyond the file
     auto shortHeader = good;
     shortHeader[7] = 0x04;
-    auto longChunk = good;
-    longChunk[19] = 0x01; // the track's length (bytes 18 to 21) becomes 65536 + its own
-    auto moreTracks = good;
-    moreTracks[11] = 2;
     auto format2 = good;
     format2[9] = 2;
-    auto cutTrack = good;
-    cutTrack.resize (cutTrack.size() - 10);
-    cutTrack[21] = static_cast<std::uint8_t> (cutTrack[21] - 10);
 
     const struct
     {
@@ -123,22 +132,76 @@ TEST (StandardMidiFile, DamagedFilesGetAMessageNamingThem)
          "Bank.mid is a damaged Standard MIDI File: its header length 96 does not fit"},
         {"header length too short", shortHeader,
          "Bank.mid is a damaged Standard MIDI File: its header length 4 does not fit"},
-        {"chunk length past the end", longChunk,
-         "Bank.mid is a damaged Standard MIDI File: a chunk length of 65582 runs past the end of the file"},
-        {"fewer tracks than declared", moreTracks,
-         "Bank.mid is a damaged Standard MIDI File: its header names 2 track(s), it holds 1"},
-        {"event cut off by its chunk", cutTrack,
-         "Bank.mid is a damaged Standard MIDI File: track 1: a SysEx event is cut off"},
-        {"unknown event", midiFile (0, {MidiTrack().raw (0, {0xf4})}),
-         "Bank.mid is a damaged Standard MIDI File: track 1: an unknown event F4"},
-        {"data without a status", midiFile (0, {MidiTrack().raw (0, {0x40, 0x40})}),
-         "Bank.mid is a damaged Standard MIDI File: track 1: a data byte stands where an event should begin"},
         {"format 2", format2, "Bank.mid is a format 2 Standard MIDI File; only formats 0 and 1 are read"},
     };
     for (const auto& c : cases)
     {
         const auto result = read (c.file);
         EXPECT_EQ (result.error, c.error) << c.what;
+        EXPECT_TRUE (result.damage.isEmpty()) << c.what;
         EXPECT_TRUE (result.messages.isEmpty()) << c.what;
+    }
+}
+
+TEST (StandardMidiFile, ADefectEndsOnlyItsTrackAndIsNamed)
+{
+    const auto a = message (1), b = message (2), c = message (3), d = message (4);
+    const auto good = midiFile (1, {MidiTrack().sysex (a).endOfTrack()});
+    auto longChunk = good;
+    longChunk[19] = 0x01; // the track's length (bytes 18 to 21) becomes 65536 + its own
+    auto moreTracks = good;
+    moreTracks[11] = 2;
+    // The file cut inside the second of its track's two messages.
+    const auto whole = midiFile (0, {MidiTrack().sysex (a).sysex (b).endOfTrack()});
+    const Bytes cutFile (whole.begin(), whole.end() - 20);
+    auto cutTrack = good;
+    cutTrack.resize (cutTrack.size() - 10);
+    cutTrack[21] = static_cast<std::uint8_t> (cutTrack[21] - 10);
+    const Bytes open (c.begin(), c.begin() + 25); // a packet that the defect leaves open
+
+    const struct
+    {
+        const char* what;
+        Bytes file;
+        const char* damage;
+        Bytes messages;
+    } cases[] = {
+        {"chunk length past the end", longChunk,
+         "Bank.mid is a damaged Standard MIDI File: a chunk length of 65582 runs past the end of the file",
+         a},
+        {"file cut short inside an event", cutFile,
+         "Bank.mid is a damaged Standard MIDI File: a chunk length of 88 runs past the end of the file", a},
+        {"fewer tracks than declared", moreTracks,
+         "Bank.mid is a damaged Standard MIDI File: its header names 2 track(s), it holds 1", a},
+        {"event cut off by its chunk",
+         cutTrack,
+         "Bank.mid is a damaged Standard MIDI File: track 1: a SysEx event is cut off",
+         {}},
+        {"unknown event",
+         midiFile (0, {MidiTrack().raw (0, {0xf4})}),
+         "Bank.mid is a damaged Standard MIDI File: track 1: an unknown event F4",
+         {}},
+        {"data without a status",
+         midiFile (0, {MidiTrack().raw (0, {0x40, 0x40})}),
+         "Bank.mid is a damaged Standard MIDI File: track 1: a data byte stands where an event should begin",
+         {}},
+        {"second of three tracks damaged",
+         midiFile (1, {MidiTrack().sysex (a).endOfTrack(), MidiTrack().sysex (b).raw (0, {0xf4}).sysex (c),
+                       MidiTrack().sysex (d).endOfTrack()}),
+         "Bank.mid is a damaged Standard MIDI File: track 2: an unknown event F4", concat ({a, b, d})},
+        {"split packet open at the defect",
+         midiFile (1, {MidiTrack().sysexEvent (0xf0, Bytes (open.begin() + 1, open.end())).raw (0, {0xf4}),
+                       MidiTrack().sysex (d).endOfTrack()}),
+         "Bank.mid is a damaged Standard MIDI File: track 1: an unknown event F4", concat ({open, d})},
+        {"only the first defect is named",
+         midiFile (1, {MidiTrack().raw (0, {0xf5}), MidiTrack().sysex (d).raw (0, {0xf4})}),
+         "Bank.mid is a damaged Standard MIDI File: track 1: an unknown event F5", d},
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = read (c.file);
+        EXPECT_TRUE (result.ok()) << c.what << ": " << result.error;
+        EXPECT_EQ (result.damage, c.damage) << c.what;
+        EXPECT_EQ (bytesOf (result.messages), c.messages) << c.what;
     }
 }

@@ -325,7 +325,12 @@ TEST (FileConversion, DataFailuresKeepTheLogAndGiveNoPatches)
          noPatchText,
          {"WARNING: skipping truncated single patch (need 399 bytes, got 396)"},
          true},
-        {"unterminated single", withoutLastByte (quietSingle ("X")), "Bank.syx", noPatchText, {}, false},
+        {"unterminated single",
+         withoutLastByte (quietSingle ("X")),
+         "Bank.syx",
+         noPatchText,
+         {"WARNING: skipping truncated single patch (need 399 bytes, got 398)"},
+         true},
         {"no file name",
          quietSingle ("X"),
          "",
@@ -617,10 +622,11 @@ TEST (FileConversion, FileFailuresGiveTheirTexts)
 
 TEST (FileConversion, AnyPayloadBytesConvert)
 {
-    // Raw payload bytes of any value but F7 (which would end the message), in singles and in
-    // multis of both models whose voices name programs that exist, do not, or are above 99.
+    // Raw payload bytes of any value but F0 (which would cut the message), F7 (which would end
+    // it) and the real-time bytes F8-FF (dropped from it), in singles and in multis of both models
+    // whose voices name programs that exist, do not, or are above 99.
     std::mt19937 random (20261222);
-    std::uniform_int_distribution<int> anyByte (0, 0xf6);
+    std::uniform_int_distribution<int> anyByte (0, 0xf5);
 
     for (int round = 0; round < 40; ++round)
     {
@@ -628,7 +634,10 @@ TEST (FileConversion, AnyPayloadBytesConvert)
                                            matrixMulti()};
         for (auto& message : messages)
             for (size_t i = 6; i + 1 < message.size(); ++i)
-                message[i] = (std::uint8_t)anyByte (random);
+                if (const auto value = anyByte (random); value < 0xf0)
+                    message[i] = (std::uint8_t)value;
+                else
+                    message[i] = (std::uint8_t) (value + 1); // F1 to F6
 
         std::vector<std::uint8_t> bytes;
         for (const auto& message : messages)
@@ -680,9 +689,8 @@ TEST (FileConversionSkipped, EveryPatchMessageThatGivesNoPatchIsListedWithItsRea
          "device byte 7F is neither Xpander nor Matrix-12"},
         {"single cut short", cutShort (quietSingle ("CUT", 1), 22),
          "single patch cut short (377 of 399 bytes)"},
-        {"single without F7 running into the next",
-         concat ({withoutLastByte (quietSingle ("HALF", 1)), quietSingle ("NEXT", 2)}),
-         "single patch too long (797 bytes, not 399)"},
+        {"single whose F7 never comes", withoutLastByte (quietSingle ("HALF", 1)),
+         "single patch cut short (398 of 399 bytes)"},
         {"Xpander multi cut short", cutShort (xpanderMulti(), 23),
          "Xpander multi patch cut short (100 of 123 bytes)"},
         {"Xpander multi too long", lengthened (xpanderMulti(), 7),

@@ -141,3 +141,94 @@ TEST (PatchMessageRules, DamagedMessagesPastTheFirstFewAreCountedInOneLine)
     EXPECT_EQ (std::count (refused.begin(), refused.end(), otherDevice), 50);
     EXPECT_EQ (refused.size(), 5u + 50u + 5u);
 }
+
+TEST (PatchMessageRules, MessagesAreCutByANewF0OrTheEndAndLoseTheirRealTimeBytes)
+{
+    const struct
+    {
+        const char* what;
+        SysexMessage bytes;
+        std::vector<std::pair<SysexMessage, bool>> messages; // each message's bytes, and whether it was cut
+        std::size_t realTimeBytes;
+    } cases[] = {
+        {"whole messages",
+         makeMessage ({0xf0, 0x01, 0xf7, 0x55, 0xf0, 0xf7}),
+         {{makeMessage ({0xf0, 0x01, 0xf7}), false}, {makeMessage ({0xf0, 0xf7}), false}},
+         0},
+        {"cut by the next F0",
+         makeMessage ({0xf0, 0x01, 0x02, 0xf0, 0x03, 0xf7}),
+         {{makeMessage ({0xf0, 0x01, 0x02}), true}, {makeMessage ({0xf0, 0x03, 0xf7}), false}},
+         0},
+        {"cut by the end",
+         makeMessage ({0xf0, 0x01, 0xf7, 0xf0, 0x02}),
+         {{makeMessage ({0xf0, 0x01, 0xf7}), false}, {makeMessage ({0xf0, 0x02}), true}},
+         0},
+        {"a lone F0 at the end", makeMessage ({0x00, 0xf0}), {{makeMessage ({0xf0}), true}}, 0},
+        {"every real-time byte inside is dropped",
+         makeMessage ({0xf0, 0xf8, 0x01, 0xfa, 0xfe, 0xff, 0xf7}),
+         {{makeMessage ({0xf0, 0x01, 0xf7}), false}},
+         4},
+        {"real-time bytes inside a cut message",
+         makeMessage ({0xf0, 0x01, 0xf8, 0xf0, 0xfe}),
+         {{makeMessage ({0xf0, 0x01}), true}, {makeMessage ({0xf0}), true}},
+         2},
+        {"real-time bytes outside are not counted",
+         makeMessage ({0xf8, 0xf0, 0xf7, 0xfe, 0xff}),
+         {{makeMessage ({0xf0, 0xf7}), false}},
+         0},
+        {"other status bytes stay inside",
+         makeMessage ({0xf0, 0x80, 0xf1, 0xf4, 0xf6, 0xf7}),
+         {{makeMessage ({0xf0, 0x80, 0xf1, 0xf4, 0xf6, 0xf7}), false}},
+         0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<std::pair<SysexMessage, bool>> found;
+        const auto dropped = patchrules::forEachSysexMessage (
+            c.bytes.data(), c.bytes.size(),
+            [&found] (const patchrules::FramedMessage& message) {
+                found.emplace_back (SysexMessage (message.bytes, message.bytes + message.size), message.cut);
+            });
+        EXPECT_EQ (found, c.messages);
+        EXPECT_EQ (dropped, c.realTimeBytes);
+    }
+}
+
+TEST (PatchMessageRules, ACutMessageIsDamagedOrNoPatchMessage)
+{
+    const auto cutOf = [] (SysexMessage message, std::size_t size)
+    {
+        message.resize (size);
+        return message;
+    };
+    const struct
+    {
+        const char* what;
+        SysexMessage message;
+        ReaderTakes reader;
+        bool damaged;
+    } cases[] = {
+        {"single cut after 200 bytes", cutOf (headerOfLength (0x02, 0x00, 399), 200),
+         ReaderTakes::wrongLengthSingle, true},
+        {"single cut after its program byte", cutOf (headerOfLength (0x02, 0x00, 399), 6),
+         ReaderTakes::wrongLengthSingle, true},
+        {"single cut before its program byte", cutOf (headerOfLength (0x02, 0x00, 399), 5),
+         ReaderTakes::nothing, false},
+        {"multi cut before its program byte", cutOf (headerOfLength (0x04, 0x01, 243), 5),
+         ReaderTakes::nothing, false},
+        {"Xpander multi cut short", cutOf (headerOfLength (0x02, 0x01, 123), 100), ReaderTakes::multi, true},
+        {"Matrix-12 multi cut beyond its length", cutOf (headerOfLength (0x04, 0x01, 300), 258),
+         ReaderTakes::multi, true},
+        {"multi of device 7F cut", cutOf (headerOfLength (0x7f, 0x01, 300), 258), ReaderTakes::otherDevice,
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (patchrules::readerTakes (c.message.data(), c.message.size(), true), c.reader);
+        const auto listing = patchrules::scannerListing (c.message.data(), c.message.size(), false, true);
+        EXPECT_EQ (listing.kind, Kind::none);
+        EXPECT_EQ (listing.damaged, c.damaged);
+    }
+}

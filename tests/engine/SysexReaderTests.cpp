@@ -53,11 +53,14 @@ TEST (SplitSysexMessages, FindsMessagesFromF0ToTheFirstF7)
         {"stray bytes around and between",
          {0x55, 0xf7, 0xf0, 0x01, 0xf7, 0x66, 0x77, 0xf0, 0x02, 0x03, 0xf7, 0x88},
          {{0xf0, 0x01, 0xf7}, {0xf0, 0x02, 0x03, 0xf7}}},
-        {"unterminated tail dropped", {0xf0, 0x01, 0xf7, 0xf0, 0x02, 0x03}, {{0xf0, 0x01, 0xf7}}},
+        {"unterminated tail left out", {0xf0, 0x01, 0xf7, 0xf0, 0x02, 0x03}, {{0xf0, 0x01, 0xf7}}},
         {"only an unterminated message", {0xf0, 0x01, 0x02}, {}},
-        {"inner F0 does not start a message",
+        {"an inner F0 cuts the open message and starts one",
          {0xf0, 0x01, 0xf0, 0x02, 0xf7, 0xf7},
-         {{0xf0, 0x01, 0xf0, 0x02, 0xf7}}},
+         {{0xf0, 0x02, 0xf7}}},
+        {"real-time bytes inside are dropped", {0xf0, 0xf8, 0x01, 0xfe, 0xff, 0xf7}, {{0xf0, 0x01, 0xf7}}},
+        {"real-time bytes outside are ignored", {0xf8, 0xf0, 0x01, 0xf7, 0xfe}, {{0xf0, 0x01, 0xf7}}},
+        {"other status bytes stay inside", {0xf0, 0x90, 0xf1, 0xf6, 0xf7}, {{0xf0, 0x90, 0xf1, 0xf6, 0xf7}}},
         {"back to back", {0xf0, 0xf7, 0xf0, 0xf7}, {{0xf0, 0xf7}, {0xf0, 0xf7}}},
     };
 
@@ -125,7 +128,7 @@ TEST (ReadPatchMessages, FailsWhenNoPatchMessageIsPresent)
 {
     const std::vector<std::vector<std::uint8_t>> files = {
         bytesOf ({0xf0, 0x43, 0x00, 0xf7}),
-        cutShort (makeNamedSingle ("A"), 1), // no F7
+        bytesOf ({0xf0, 0x10, 0x02, 0x01, 0x00}), // cut before its program byte
         bytesOf ({0xf0, 0x10, 0x03, 0x01, 0x00, 0xf7, 0xf0, 0x10, 0x02, 0x02, 0x00, 0xf7}),
     };
 
@@ -205,8 +208,11 @@ TEST (ReadPatchMessages, SkipsSinglesOfTheWrongLengthWithAWarning)
          398, 1},
         {"header only", concat ({makeMessage ({0xf0, 0x10, 0x02, 0x01, 0x00, 0xf7}), good}), 6, 1},
         {"one value too many", concat ({longer, good}), 400, 1},
-        // A single without its F7 runs on into the next message: 398 + 399 bytes.
-        {"missing F7 joins the next single", concat ({cutShort (makeNamedSingle ("CUT"), 1), good}), 797, 0},
+        // A single without its F7 is cut by the F0 of the next message, which stays whole.
+        {"missing F7, cut by the next single", concat ({cutShort (makeNamedSingle ("CUT"), 1), good}), 398,
+         1},
+        {"missing F7 at the end", concat ({good, cutShort (makeNamedSingle ("CUT"), 1)}), 398, 1},
+        {"cut after 200 bytes, then the end", cutShort (makeNamedSingle ("CUT"), 199), 200, 0},
     };
 
     for (auto& c : cases)
@@ -500,4 +506,26 @@ TEST (ReadPatchMessages, RealDumpDetails)
         EXPECT_EQ (multi.size(), 243u);
         EXPECT_EQ (multi[2], sysex::matrixTwelveDevice);
     }
+}
+
+TEST (ReadPatchMessages, RealTimeBytesInsideMessagesAreCountedInTheLastWarning)
+{
+    // Seven singles cut short: five are told, the others counted; then the real-time bytes, of the
+    // whole messages and of the cut ones alike.
+    auto withClock = makeNamedSingle ("CLOCK", 1);
+    withClock.insert (withClock.begin() + 100, 0xf8);
+    auto cut = cutShort (makeNamedSingle ("CUT", 2), 1);
+    cut.insert (cut.begin() + 10, 0xfe);
+    std::vector<std::uint8_t> bytes = withClock;
+    for (int i = 0; i < 7; ++i)
+        bytes = concat ({bytes, cut});
+
+    LogLines log;
+    const auto result = readPatchMessages (bytes, log);
+    ASSERT_TRUE (result.ok) << result.error;
+    EXPECT_EQ (result.messages.singles, std::vector<SysexMessage>{makeNamedSingle ("CLOCK", 1)});
+    LogLines expected (5, truncationWarning (398));
+    expected.push_back ("WARNING: 2 more damaged patch message(s) skipped without a warning of their own");
+    expected.push_back ("WARNING: ignored 8 MIDI real-time byte(s) inside SysEx messages");
+    EXPECT_EQ (log, expected);
 }

@@ -7,6 +7,7 @@
 #include "collection/CollectionReader.h"
 #include "collection/SysexBuilders.h"
 #include "support/CollectionData.h"
+#include "support/MidiFileWriter.h"
 #include "window/ConversionProgress.h"
 #include "window/StatusReports.h"
 
@@ -654,4 +655,26 @@ TEST_F (Reports, ADropNamesTheFilesItCouldNotRead)
     panel.addFiles ({locked});
     EXPECT_TRUE (statusOf (panel).contains ("Locked.syx")) << statusOf (panel);
     EXPECT_EQ (panel.getEntries().size(), 3);
+}
+
+TEST_F (Reports, ADropListsTheIntactPatchesOfADamagedMidiFileAndNamesIt)
+{
+    TempDir folder;
+    // The second of its three tracks breaks off at an event that does not fit.
+    const auto file = folder.write (
+        "Bank.mid", sysex::block (testsupport::midiFile (
+                        1, {testsupport::MidiTrack().sysex (sysex::makeSingle (1, "ALPHA")).endOfTrack(),
+                            testsupport::MidiTrack()
+                                .sysex (sysex::makeSingle (2, "BRAVO"))
+                                .raw (0, {0xf4})
+                                .sysex (sysex::makeSingle (3, "CHARLIE")),
+                            testsupport::MidiTrack().sysex (sysex::makeSingle (4, "DELTA")).endOfTrack()})));
+    panel.removeAllItems();
+    panel.addFiles ({file});
+    EXPECT_EQ (statusOf (panel), "Added 3 patch(es). Total: 3; Bank.mid is a damaged Standard MIDI File: "
+                                 "track 2: an unknown event F4");
+    juce::StringArray names;
+    for (const auto& entry : panel.getEntries())
+        names.add (entry.name);
+    EXPECT_EQ (names, juce::StringArray ("ALPHA", "BRAVO", "DELTA"));
 }
