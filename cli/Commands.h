@@ -91,7 +91,9 @@ struct FoundPatches
     any depth) and scans them, as the converter window does with dropped files. Names on standard
     error, by the path as given, every path that names nothing ("PATH: no such file or folder"),
     every given file that is not a dump, every dump that could not be read (the reader's text) and
-    every given file in which no patch was found. Then prints "No dump files found." or
+    every given file in which no patch was found. Then prints "No dump files found." (after a line
+    "FOLDER: N subfolder(s) not read (use -r to read them)" for every given folder that holds
+    folders, without `recursive`) or
     "No Matrix-12 / Xpander patches found in the files given." when there is nothing to list, and
     returns false. With `reportDamaged`, the number of damaged messages skipped is printed as "N
     damaged patch message(s) skipped" (when it is not 0).

@@ -235,12 +235,20 @@ std::vector<DumpSource> collectSyxFiles (const std::vector<std::filesystem::path
     return files;
 }
 
+int countSubfolders (const std::filesystem::path& folder)
+{
+    int count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it (folder, error), end; !error && it != end;
+         it.increment (error))
+        if (std::filesystem::is_directory (statusOf (it->path())))
+            ++count;
+    return count;
+}
+
 std::vector<DumpSource> collectSyxFiles (const juce::StringArray& paths, bool recursive)
 {
-    std::vector<std::filesystem::path> platformPaths;
-    for (const auto& path : paths)
-        platformPaths.push_back (nativePathOf (path));
-    return collectSyxFiles (platformPaths, recursive);
+    return collectSyxFiles (nativePathsOf (paths), recursive);
 }
 
 juce::Array<PatchEntry> scanSyxFile (const DumpSource& source)

@@ -2,6 +2,7 @@
 
 #include "GuiResources.h"
 #include "dumps/PathNames.h"
+#include "dumps/ShownText.h"
 #include "gui/AlertManager.h"
 #include "gui/ColourIds.h"
 #include "gui/Fonts.h"
@@ -81,6 +82,9 @@ MainComponent::Content::~Content()
 {
     // Alerts go first, while the controls their callbacks refer to still exist.
     alertManager = nullptr;
+
+    if (windowListenedTo != nullptr)
+        windowListenedTo->removeKeyListener (windowKeys.get());
 
     // The close button is destroyed after iconLookAndFeel, so it must stop referring to it now.
     closeHelpButton.setLookAndFeel (nullptr);
@@ -276,7 +280,7 @@ juce::String MainComponent::Content::getTooltipForRow (int row)
     if (!juce::isPositiveAndBelow (row, entries.size()))
         return {};
     const auto& entry = entries.getReference (row);
-    return entry.sourceFile.displayName() + ", program " + juce::String (entry.program);
+    return shownText (entry.sourceFile.givenName()) + ", program " + juce::String (entry.program);
 }
 
 void MainComponent::Content::listBoxItemClicked (int row, const juce::MouseEvent& e)
@@ -290,14 +294,19 @@ void MainComponent::Content::listBoxItemClicked (int row, const juce::MouseEvent
 //==============================================================================
 void MainComponent::Content::addFiles (const juce::StringArray& paths)
 {
-    addCollected (collectSyxFiles (paths));
+    addCollected (nativePathsOf (paths));
 }
 
-void MainComponent::Content::addCollected (const std::vector<DumpSource>& files)
+void MainComponent::Content::addCollected (const std::vector<std::filesystem::path>& paths)
 {
+    const auto files = collectSyxFiles (paths);
     if (files.empty())
     {
-        setStatus ("No dump files found.");
+        // A folder of folders is read one level deep: say what was passed over.
+        int subfolders = 0;
+        for (const auto& path : paths)
+            subfolders += countSubfolders (path);
+        setStatus (statusreport::noDumpFiles (subfolders));
         return;
     }
 
@@ -315,6 +324,8 @@ void MainComponent::Content::addCollected (const std::vector<DumpSource>& files)
     const auto wasEmpty = entries.isEmpty();
     entries.addArray (found);
     listChanged();
+    // Edits made before the files were added are no longer undone.
+    startListHistory();
 
     patchListBox.updateContent();
     patchListBox.repaint();
@@ -352,7 +363,7 @@ void MainComponent::Content::addGivenFiles (const std::vector<std::filesystem::p
             notDumps.add (pathText (argument));
     }
 
-    addCollected (collectSyxFiles (paths));
+    addCollected (paths);
     setStatus (statusreport::withNote (statusLabel.getText(), statusreport::notDumps (notDumps)));
 }
 
