@@ -139,6 +139,10 @@ TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
     const auto huge = folder.write ("Huge.syx", sysex::block (sysex::makeSingle (0, "HUGE")));
     std::filesystem::resize_file (huge.toStdString(), (std::uintmax_t)maxSyxFileBytes + 1);
     TempDir emptyFolder;
+    // Dumps only in subfolders, which a drop reads one level deep.
+    TempDir folderOfFolders;
+    folderOfFolders.write ("a/x.syx", sysex::block (sysex::makeSingle (0, "X")));
+    folderOfFolders.write ("b/y.syx", sysex::block (sysex::makeSingle (0, "Y")));
 
     struct Case
     {
@@ -151,6 +155,8 @@ TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
         {{missing}, "No dump files found."},
         {{emptyFolder.dir.getFullPathName()}, "No dump files found."},
         {{}, "No dump files found."},
+        {{folderOfFolders.dir.getFullPathName(), emptyFolder.dir.getFullPathName()},
+         "No dump files found. 2 subfolder(s) not read: drop them to read them"},
         {{empty}, "No Matrix-12 / Xpander patches found in the dropped files."},
         {{randomBytes, shortSingle},
          "No Matrix-12 / Xpander patches found in the dropped files. 1 damaged patch message(s) skipped"},
