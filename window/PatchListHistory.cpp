@@ -171,6 +171,11 @@ bool MainComponent::Content::redoListEdit()
 
 bool MainComponent::Content::keyPressed (const juce::KeyPress& key)
 {
+    // A text box takes the keys for its own text, and passes them on when it has nothing to undo;
+    // the list's edits are not undone from within it.
+    if (dynamic_cast<juce::TextEditor*> (getCurrentlyFocusedComponent()) != nullptr)
+        return false;
+
     const auto command = juce::ModifierKeys::commandModifier;
     const auto shift = juce::ModifierKeys::shiftModifier;
     if (key == juce::KeyPress ('z', command, 0))

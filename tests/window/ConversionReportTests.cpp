@@ -596,6 +596,78 @@ TEST_F (Reports, MarksLastUntilTheListChanges)
     EXPECT_EQ (panel.getLeftOutReason (0), "");
 }
 
+TEST_F (Reports, UndoingAnEditBringsBackTheMarksOfTheListItRestores)
+{
+    TempDir dumps;
+    const auto odd = writeOddDump (dumps);
+
+    struct Case
+    {
+        const char* edit;
+        std::function<void (ScriptedPanel&)> apply;
+    };
+
+    const Case cases[] = {
+        {"remove of another row", [] (ScriptedPanel& p) { p.removeItem (0); }},
+        {"remove of the marked row", [] (ScriptedPanel& p) { p.removeItem (1); }},
+        {"remove all", [] (ScriptedPanel& p) { p.removeAllItems(); }},
+        {"rename",
+         [] (ScriptedPanel& p)
+         {
+             p.renameItem (2);
+             auto* alert =
+                 dynamic_cast<velkor::gui::AlertWithTextbox*> (p.getAlertManager()->getAlerts().getLast());
+             ASSERT_NE (alert, nullptr);
+             alert->getTextEditor().setText ("Renamed", false);
+             alert->getButton (0)->triggerClick();
+             runPendingMessages();
+         }},
+    };
+
+    const auto marks = [this]
+    {
+        juce::StringArray reasons;
+        for (int row = 0; row < panel.getEntries().size(); ++row)
+            reasons.add (panel.getLeftOutReason (row));
+        return reasons;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.edit);
+        panel.removeAllItems();
+        panel.addFiles ({odd});
+        convertInto (output.file ("Odd.qvelCol"));
+        ASSERT_TRUE (waitForConversion());
+        const auto written = marks();
+        ASSERT_TRUE (written[1].isNotEmpty());
+
+        c.apply (panel);
+        for (int round = 0; round < 2; ++round)
+        {
+            EXPECT_TRUE (marks().joinIntoString ("").isEmpty());
+            ASSERT_TRUE (panel.undoListEdit());
+            EXPECT_EQ (marks(), written);
+            EXPECT_GT (accentPixels (paintRow (panel, 1, false), {0, 0, 402, 36}), 0);
+            ASSERT_TRUE (panel.redoListEdit());
+        }
+    }
+
+    // A result shown since (a failed write clears the marks) makes the marks of before stale.
+    panel.removeAllItems();
+    panel.addFiles ({odd});
+    convertInto (output.file ("Odd.qvelCol"));
+    ASSERT_TRUE (waitForConversion());
+    panel.removeItem (0);
+    output.file ("Blocked").replaceWithText ("a file, not a folder");
+    convertInto (output.file ("Blocked/Set.qvelCol"));
+    ASSERT_TRUE (waitForConversion());
+    ASSERT_TRUE (statusOf (panel).startsWith ("Failed to write"));
+    ASSERT_TRUE (panel.undoListEdit());
+    EXPECT_EQ (panel.getEntries().size(), 3);
+    EXPECT_TRUE (marks().joinIntoString ("").isEmpty());
+}
+
 TEST_F (Reports, AListChangedDuringTheConversionGetsTheCountButNoMarks)
 {
     TempDir dumps;
