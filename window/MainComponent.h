@@ -285,6 +285,8 @@ public:
         bool editList (ListEditKind kind, int row = 0, const juce::String& newName = {});
         /** Drops the list's edit history: the list has been written or added to. */
         void startListHistory();
+        /** undoListEdit (`back`) or redoListEdit. */
+        bool stepListHistory (bool back);
         /** Collects and scans the dumps of `paths` and appends their patches (addFiles,
             addGivenFiles).
         */

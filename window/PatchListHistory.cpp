@@ -142,31 +142,28 @@ void MainComponent::Content::startListHistory()
     listHistory.clearUndoHistory();
 }
 
-bool MainComponent::Content::undoListEdit()
+bool MainComponent::Content::stepListHistory (bool back)
 {
     // An open rename alert holds a row index, and the help page hides the list.
-    if (isAlertShown() || isHelpVisible() || !listHistory.canUndo())
+    if (isAlertShown() || isHelpVisible() || !(back ? listHistory.canUndo() : listHistory.canRedo()))
         return false;
 
-    const auto commandName = listHistory.getUndoDescription();
-    if (!listHistory.undo())
+    const auto commandName = back ? listHistory.getUndoDescription() : listHistory.getRedoDescription();
+    if (!(back ? listHistory.undo() : listHistory.redo()))
         return false;
 
-    setStatus (statusreport::undone (commandName, entries.size()));
+    setStatus ((back ? statusreport::undone : statusreport::redone) (commandName, entries.size()));
     return true;
+}
+
+bool MainComponent::Content::undoListEdit()
+{
+    return stepListHistory (true);
 }
 
 bool MainComponent::Content::redoListEdit()
 {
-    if (isAlertShown() || isHelpVisible() || !listHistory.canRedo())
-        return false;
-
-    const auto commandName = listHistory.getRedoDescription();
-    if (!listHistory.redo())
-        return false;
-
-    setStatus (statusreport::redone (commandName, entries.size()));
-    return true;
+    return stepListHistory (false);
 }
 
 bool MainComponent::Content::keyPressed (const juce::KeyPress& key)

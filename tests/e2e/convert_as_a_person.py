@@ -33,7 +33,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from converter_window import (  # noqa: E402
-    ALERT_CONFIRM, ALERT_TEXT_BOX, CONVERT_BUTTON, DROP_AREA_CENTRE, NAME_EDITOR, OPEN_TITLE,
+    CONVERT_BUTTON, DROP_AREA_CENTRE, NAME_EDITOR, OPEN_TITLE,
     SAVE_TITLE, Failure, Session, XProtocolError)
 
 DUMP = "rubidium_FACTORY1_XP.syx"  # 100 single patches; first in its folder in any sort order
@@ -83,15 +83,7 @@ def browse(s, dumps):
 
     s.begin(f"rename the first patch to '{NEW_NAME}' through the row menu")
     name_before = s.row_name(0)
-    s.choose_from_row_menu(0, "Rename")
-    s.wait_until("the rename alert", s.alert_shown)
-    s.shot("rename-alert")
-    s.display.focus(s.window)
-    s.click_design(ALERT_TEXT_BOX)
-    s.display.key("ctrl+a")
-    s.display.type(NEW_NAME)
-    s.click_design(ALERT_CONFIRM)
-    s.wait_until("the rename alert to close", lambda: not s.alert_shown())
+    s.rename_row(0, NEW_NAME)
     s.wait_until("the first row to show another name", lambda: s.row_name(0) != name_before)
     s.shot("renamed")
 

@@ -18,7 +18,7 @@ import os
 import shutil
 from collections import Counter
 
-from converter_window import ALERT_CONFIRM, ALERT_TEXT_BOX, LIST_TOP, ROW_HEIGHT, Failure
+from converter_window import LIST_TOP, ROW_HEIGHT, Failure
 from report_scenarios import status_ink_width
 
 DUMP = "rubidium_FACTORY1_XP.syx"  # 100 single patches
@@ -81,14 +81,7 @@ def undo(s, dumps):
     s.shot("removed-again")
 
     s.begin(f"rename the first row to '{NEW_NAME}', then undo and redo it")
-    s.choose_from_row_menu(0, "Rename")
-    s.wait_until("the rename alert", s.alert_shown)
-    s.display.focus(s.window)
-    s.click_design(ALERT_TEXT_BOX)
-    s.display.key("ctrl+a")
-    s.display.type(NEW_NAME)
-    s.click_design(ALERT_CONFIRM)
-    s.wait_until("the rename alert to close", lambda: not s.alert_shown())
+    s.rename_row(0, NEW_NAME)
     s.wait_until("the first row to show the new name", lambda: not same_ink(row_ink(s, 0), names[0]))
     renamed = row_ink(s, 0)
     for key, ink, what in (("ctrl+z", names[0], "its old name"), ("ctrl+shift+z", renamed, "the new name"),

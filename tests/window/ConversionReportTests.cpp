@@ -533,20 +533,21 @@ TEST_F (Reports, LeftOutEntriesAreCountedAndTheirRowsMarked)
     }
 }
 
-TEST_F (Reports, MarksLastUntilTheListChanges)
+namespace
 {
-    TempDir dumps;
-    const auto odd = writeOddDump (dumps);
+/** A change of the panel's list, named. */
+struct ListChange
+{
+    const char* change;
+    std::function<void (ScriptedPanel&)> apply;
+};
 
-    struct Case
-    {
-        const char* change;
-        std::function<void (ScriptedPanel&)> apply;
-    };
-
-    const Case cases[] = {
-        {"add", [] (ScriptedPanel& p) { p.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"})); }},
-        {"remove", [] (ScriptedPanel& p) { p.removeItem (0); }},
+/** The row menu's edits of a list of three (writeOddDump's, whose second row is left out). */
+std::vector<ListChange> rowMenuEdits()
+{
+    return {
+        {"remove of another row", [] (ScriptedPanel& p) { p.removeItem (0); }},
+        {"remove of the marked row", [] (ScriptedPanel& p) { p.removeItem (1); }},
         {"remove all", [] (ScriptedPanel& p) { p.removeAllItems(); }},
         {"rename",
          [] (ScriptedPanel& p)
@@ -560,6 +561,17 @@ TEST_F (Reports, MarksLastUntilTheListChanges)
              runPendingMessages();
          }},
     };
+}
+} // namespace
+
+TEST_F (Reports, MarksLastUntilTheListChanges)
+{
+    TempDir dumps;
+    const auto odd = writeOddDump (dumps);
+
+    auto cases = rowMenuEdits();
+    cases.insert (cases.begin(), {"add", [] (ScriptedPanel& p)
+                                  { p.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"})); }});
 
     for (const auto& c : cases)
     {
@@ -601,29 +613,6 @@ TEST_F (Reports, UndoingAnEditBringsBackTheMarksOfTheListItRestores)
     TempDir dumps;
     const auto odd = writeOddDump (dumps);
 
-    struct Case
-    {
-        const char* edit;
-        std::function<void (ScriptedPanel&)> apply;
-    };
-
-    const Case cases[] = {
-        {"remove of another row", [] (ScriptedPanel& p) { p.removeItem (0); }},
-        {"remove of the marked row", [] (ScriptedPanel& p) { p.removeItem (1); }},
-        {"remove all", [] (ScriptedPanel& p) { p.removeAllItems(); }},
-        {"rename",
-         [] (ScriptedPanel& p)
-         {
-             p.renameItem (2);
-             auto* alert =
-                 dynamic_cast<velkor::gui::AlertWithTextbox*> (p.getAlertManager()->getAlerts().getLast());
-             ASSERT_NE (alert, nullptr);
-             alert->getTextEditor().setText ("Renamed", false);
-             alert->getButton (0)->triggerClick();
-             runPendingMessages();
-         }},
-    };
-
     const auto marks = [this]
     {
         juce::StringArray reasons;
@@ -632,9 +621,9 @@ TEST_F (Reports, UndoingAnEditBringsBackTheMarksOfTheListItRestores)
         return reasons;
     };
 
-    for (const auto& c : cases)
+    for (const auto& c : rowMenuEdits())
     {
-        SCOPED_TRACE (c.edit);
+        SCOPED_TRACE (c.change);
         panel.removeAllItems();
         panel.addFiles ({odd});
         convertInto (output.file ("Odd.qvelCol"));
