@@ -28,7 +28,8 @@ class AlertManager;
 
     The panel (Content) is declared here, inside the class that owns it, and implemented in the
     window module's sources: ConverterPanel.cpp (frame, drop target, patch list), ConvertFlow.cpp,
-    HelpPage.cpp and PatchListEditing.cpp.
+    HelpPage.cpp, PatchListEditing.cpp (row menu, rename, remove) and PatchListHistory.cpp (undo
+    and redo of those edits).
 */
 class MainComponent : public juce::Component
 {
