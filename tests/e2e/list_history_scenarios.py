@@ -5,10 +5,10 @@ undo:   drops the factory bank, removes its second row, renames the first and em
         sees the list go back and forth. The collection written then holds the list as the last
         key left it; a Ctrl+Z pressed after the write changes nothing (the next collection is the
         same).
-copies: drops an empty folder, then a folder holding only folders: the status line of the
-        second is longer (it says how many subfolders were not read). Then drops two folders
-        holding the same dump: the two rows read alike, and their tooltips differ, as the
-        folders' paths do.
+copies: drops a folder holding only folders: the status line says how many subfolders were
+        not read (it is longer than the one an empty folder gives, dropped last). Drops two
+        folders holding the same dump: the two rows read alike, and their tooltips differ, as
+        the folders' paths do.
 
 The texts are not read from the screen: a row's name is compared by the pixels of its ink, the
 status line by the width of its ink, the list's patches through collections.
@@ -117,25 +117,32 @@ def undo(s, dumps):
     s.check_looks()
 
 
-def tooltip_area(s, row, without):
-    """How many pixels of the list and below it change when the pointer rests on a row: the
-    tooltip's size."""
-    area = (20, LIST_TOP, 402, 5 * ROW_HEIGHT)
+TIP_AREA = (20, LIST_TOP, 402, 5 * ROW_HEIGHT)  # the first rows, where their tooltips show
 
-    def changed():
-        now = s.grab_design(area).data
-        return sum(1 for i in range(0, min(len(now), len(without)), 3) if now[i:i + 3] != without[i:i + 3])
 
-    s.display.run("xdotool", "mousemove", "--sync",
-                  *(str(int(v)) for v in s.to_screen((60, LIST_TOP + row * ROW_HEIGHT + ROW_HEIGHT // 2))))
-    s.wait_until(f"a tooltip beside row {row + 1}", lambda: changed() > 200)
-    # Grown to its size once it stops changing.
-    sizes = [changed()]
-    s.wait_until("the tooltip drawn", lambda: sizes.append(changed()) or sizes[-1] == sizes[-2])
+def tooltip_height(s, row, without):
+    """The height, in screen pixels, of the tooltip shown while the pointer rests on a visible
+    row: the band of pixel rows below the pointer that differ from `without` (the area without a
+    tooltip) across a third of their width at least, once it holds still. A row's text drawn
+    again where a tooltip was differs from `without` in a few edge pixels at most; a tooltip
+    still shown for a row above starts above the pointer, and is not taken for this one."""
+    pointer = (60, LIST_TOP + row * ROW_HEIGHT + ROW_HEIGHT // 2)
+    band = []
+
+    def settled():
+        image = s.grab_design(TIP_AREA)
+        below = (pointer[1] - TIP_AREA[1]) * image.height // TIP_AREA[3]
+        now = image.data
+        changed = Counter(i // 3 // image.width for i in range(0, min(len(now), len(without)), 3)
+                          if now[i:i + 3] != without[i:i + 3])
+        rows = [y for y, count in changed.items() if count >= image.width // 3]
+        band.append((min(rows), max(rows)) if rows and min(rows) > below else None)
+        return len(band) > 1 and band[-1] is not None and band[-1] == band[-2]
+
+    s.display.run("xdotool", "mousemove", "--sync", *(str(int(v)) for v in s.to_screen(pointer)))
+    s.wait_until(f"the tooltip of row {row + 1} below the pointer", settled)
     s.shot(f"tooltip-row-{row + 1}")
-    s.rest_pointer()
-    s.wait_until("the tooltip gone", lambda: changed() < 20)
-    return sizes[-1]
+    return band[-1][1] - band[-1][0] + 1
 
 
 def copies(s, dumps):
@@ -152,13 +159,11 @@ def copies(s, dumps):
     os.makedirs(empty)
     s.start()
 
-    s.begin("drop an empty folder, then the folder that holds the two: a longer status line")
-    s.drop_files([empty])
-    s.wait_until("a status line", lambda: status_ink_width(s) > 0)
-    nothing = status_ink_width(s)
+    s.begin("drop the folder that holds the two: the status line says what it did not read")
     s.drop_files([s.work])
-    s.wait_until("a longer status line", lambda: status_ink_width(s) > nothing * 3 // 2)
+    s.wait_until("a status line", lambda: status_ink_width(s) > 0)
     s.shot("subfolders-not-read")
+    not_read = status_ink_width(s)
     if s.rows_with_marker() != 0:
         raise Failure("a folder of folders added patches")
 
@@ -170,12 +175,17 @@ def copies(s, dumps):
         raise Failure("the two copies are listed under different names")
 
     s.begin("rest the pointer on each row: the tooltips name the two folders")
-    without = s.grab_design((20, LIST_TOP, 402, 5 * ROW_HEIGHT)).data
-    first, second = tooltip_area(s, 0, without), tooltip_area(s, 1, without)
-    s.log(f"  tooltip sizes: {first} and {second} changed pixels")
+    without = s.grab_design(TIP_AREA).data
+    first, second = tooltip_height(s, 0, without), tooltip_height(s, 1, without)
+    s.log(f"  tooltip heights: {first} and {second} pixels")
     if first < 2 * second:
-        raise Failure(f"the tooltip of the copy in the long-named folder ({first} changed pixels) "
-                      f"is not twice the other's ({second}): it does not name the folder")
+        raise Failure(f"the tooltip of the copy in the long-named folder ({first} pixels high) is "
+                      f"not twice as high as the other's ({second}): it does not name the folder")
+
+    s.begin("drop an empty folder: the status line says only that nothing was found, shorter")
+    s.rest_pointer()
+    s.drop_files([empty])
+    s.wait_until("a shorter status line", lambda: 0 < status_ink_width(s) < not_read * 2 // 3)
 
     s.begin("close the window")
     s.close_window()
