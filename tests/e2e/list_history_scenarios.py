@@ -16,6 +16,7 @@ status line by the width of its ink, the list's patches through collections.
 
 import os
 import shutil
+import time
 from collections import Counter
 
 from converter_window import LIST_TOP, ROW_HEIGHT, Failure
@@ -120,7 +121,7 @@ def undo(s, dumps):
 TIP_AREA = (20, LIST_TOP, 402, 5 * ROW_HEIGHT)  # the first rows, where their tooltips show
 
 
-def tooltip_height(s, row, without):
+def tooltip_height(s, row, without, patience=20):
     """The height, in screen pixels, of the tooltip shown while the pointer rests on a visible
     row: the band of pixel rows below the pointer that differ from `without` (the area without a
     tooltip) across a third of their width at least, once it holds still. A row's text drawn
@@ -139,10 +140,19 @@ def tooltip_height(s, row, without):
         band.append((min(rows), max(rows)) if rows and min(rows) > below else None)
         return len(band) > 1 and band[-1] is not None and band[-1] == band[-2]
 
-    s.display.run("xdotool", "mousemove", "--sync", *(str(int(v)) for v in s.to_screen(pointer)))
-    s.wait_until(f"the tooltip of row {row + 1} below the pointer", settled)
-    s.shot(f"tooltip-row-{row + 1}")
-    return band[-1][1] - band[-1][0] + 1
+    # As a person moves the pointer off and onto the row again when no tooltip comes: a busy
+    # program can miss a move. Each rest is given `patience` seconds; three at most.
+    for _ in range(3):
+        s.rest_pointer()
+        s.display.run("xdotool", "mousemove", "--sync", *(str(int(v)) for v in s.to_screen(pointer)))
+        band.clear()
+        deadline = time.monotonic() + patience
+        while time.monotonic() < deadline:
+            if settled():
+                s.shot(f"tooltip-row-{row + 1}")
+                return band[-1][1] - band[-1][0] + 1
+            time.sleep(0.05)
+    raise Failure(f"the tooltip of row {row + 1}: not seen below the pointer in three rests on it")
 
 
 def copies(s, dumps):
