@@ -97,7 +97,9 @@ struct FoundPatches
     error, by the path as given (shown), every path that names nothing ("PATH: no such file or
     folder") or that is longer than the system takes ("PATH: name too long"), every given file
     that is not a dump, every dump that could not be read (the reader's text) and every given file
-    in which no patch was found. Then prints "No dump files found." or
+    in which no patch was found. Then prints "No dump files found." (after a line
+    "FOLDER: N subfolder(s) not read (use -r to read them)" for every given folder that holds
+    folders, without `recursive`) or
     "No Matrix-12 / Xpander patches found in the files given." when there is nothing to list, and
     returns false. With `reportDamaged`, the number of damaged messages skipped is printed as "N
     damaged patch message(s) skipped" (when it is not 0).

@@ -43,6 +43,7 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
     // Paths stay as given, so that messages name them so; the scanner opens them from here.
     std::vector<std::filesystem::path> given;
     std::vector<std::pair<std::string, DumpSource>> givenFiles;
+    std::vector<std::pair<std::string, std::filesystem::path>> givenFolders;
     for (const auto& bytes : paths)
     {
         const auto path = argumentPath (bytes);
@@ -59,7 +60,9 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
         else
         {
             given.push_back (path);
-            if (!std::filesystem::is_directory (status))
+            if (std::filesystem::is_directory (status))
+                givenFolders.emplace_back (bytes, path);
+            else
                 givenFiles.emplace_back (bytes, source);
         }
     }
@@ -70,6 +73,13 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
         tell (problem);
     if (found.files.empty())
     {
+        // Folders are read one level deep unless asked otherwise: say what was passed over.
+        for (const auto& [bytes, folder] : givenFolders)
+            if (const auto subfolders = recursive ? 0 : countSubfolders (folder); subfolders > 0)
+                std::cerr << (shownText (nameText (bytes)) + ": " + juce::String (subfolders) +
+                              " subfolder(s) not read (use -r to read them)")
+                                 .toRawUTF8()
+                          << "\n";
         std::cerr << "No dump files found.\n";
         return false;
     }

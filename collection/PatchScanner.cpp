@@ -235,13 +235,18 @@ std::vector<DumpSource> collectSyxFiles (const std::vector<std::filesystem::path
     return files;
 }
 
+int countSubfolders (const std::filesystem::path& folder)
+{
+    int count = 0;
+    for (const auto& entry : files::listFolder (folder).entries)
+        count += entry.isFolder ? 1 : 0;
+    return count;
+}
+
 std::vector<DumpSource> collectSyxFiles (const juce::StringArray& paths, bool recursive,
                                          juce::StringArray* problems)
 {
-    std::vector<std::filesystem::path> platformPaths;
-    for (const auto& path : paths)
-        platformPaths.push_back (nativePathOf (path));
-    return collectSyxFiles (platformPaths, recursive, problems);
+    return collectSyxFiles (nativePathsOf (paths), recursive, problems);
 }
 
 juce::Array<PatchEntry> scanSyxFile (const DumpSource& source)

@@ -74,6 +74,12 @@ bool isDumpFile (const juce::String& path);
 std::vector<DumpSource> collectSyxFiles (const std::vector<std::filesystem::path>& paths,
                                          bool recursive = false, juce::StringArray* problems = nullptr);
 
+/** The number of folders directly inside `folder` (a symbolic link to a folder counts as one):
+    those collectSyxFiles passes over without `recursive`. 0 when `folder` is no folder or cannot
+    be listed.
+*/
+int countSubfolders (const std::filesystem::path& folder);
+
 /** collectSyxFiles of paths the desktop gave as texts (dropped or chosen; nativePathOf). */
 std::vector<DumpSource> collectSyxFiles (const juce::StringArray& paths, bool recursive = false,
                                          juce::StringArray* problems = nullptr);

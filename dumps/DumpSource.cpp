@@ -287,3 +287,11 @@ DumpSource givenSource (const std::filesystem::path& path)
     }
     return DumpSource (path);
 }
+
+std::vector<std::filesystem::path> nativePathsOf (const juce::StringArray& texts)
+{
+    std::vector<std::filesystem::path> paths;
+    for (const auto& text : texts)
+        paths.push_back (nativePathOf (text));
+    return paths;
+}

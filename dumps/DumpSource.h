@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 /** Where a dump is: a file, or a member of a zip archive. A value, kept as such from the scan
     through the collection writer to every message.
@@ -131,3 +132,6 @@ juce::String pathText (const std::filesystem::path& path);
     characters up to U+00FF, its Latin-1 bytes when those name an existing entry.
 */
 std::filesystem::path nativePathOf (const juce::String& text);
+
+/** nativePathOf of every text, in order. */
+std::vector<std::filesystem::path> nativePathsOf (const juce::StringArray& texts);

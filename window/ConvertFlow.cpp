@@ -136,11 +136,16 @@ void MainComponent::Content::conversionFinished (const CollectionResult& result,
 
     // The result's entry indexes name the rows of the list as it was when the conversion started:
     // they are marked only when the list has not changed since.
+    ++resultsShown;
     leftOutReasons.clear();
     if (result.success && listVersionAtStart == listVersion)
         for (const auto& left : result.leftOut)
             if (juce::isPositiveAndBelow (left.entryIndex, entries.size()))
                 leftOutReasons[left.entryIndex] = left.reason;
+
+    // The list has been converted: its edits are no longer undone.
+    if (result.success)
+        startListHistory();
 
     patchListBox.repaint();
 }

@@ -83,6 +83,9 @@ MainComponent::Content::~Content()
     // Alerts go first, while the controls their callbacks refer to still exist.
     alertManager = nullptr;
 
+    if (windowListenedTo != nullptr)
+        windowListenedTo->removeKeyListener (windowKeys.get());
+
     // The close button is destroyed after iconLookAndFeel, so it must stop referring to it now.
     closeHelpButton.setLookAndFeel (nullptr);
 
@@ -277,7 +280,7 @@ juce::String MainComponent::Content::getTooltipForRow (int row)
     if (!juce::isPositiveAndBelow (row, entries.size()))
         return {};
     const auto& entry = entries.getReference (row);
-    return entry.sourceFile.displayName() + ", program " + juce::String (entry.program);
+    return entry.sourceFile.givenName() + ", program " + juce::String (entry.program);
 }
 
 void MainComponent::Content::listBoxItemClicked (int row, const juce::MouseEvent& e)
@@ -291,18 +294,25 @@ void MainComponent::Content::listBoxItemClicked (int row, const juce::MouseEvent
 //==============================================================================
 void MainComponent::Content::addFiles (const juce::StringArray& paths)
 {
-    juce::StringArray unreadFolders;
-    const auto files = collectSyxFiles (paths, false, &unreadFolders);
-    addCollected (files, unreadFolders);
+    addCollected (nativePathsOf (paths));
 }
 
-void MainComponent::Content::addCollected (const std::vector<DumpSource>& files,
-                                           const juce::StringArray& unreadFolders)
+void MainComponent::Content::addCollected (const std::vector<std::filesystem::path>& paths)
 {
+    juce::StringArray unreadFolders;
+    const auto files = collectSyxFiles (paths, false, &unreadFolders);
     if (files.empty())
     {
-        setStatus (unreadFolders.isEmpty() ? juce::String ("No dump files found.")
-                                           : statusreport::added (0, entries.size(), 0, unreadFolders));
+        if (!unreadFolders.isEmpty())
+        {
+            setStatus (statusreport::added (0, entries.size(), 0, unreadFolders));
+            return;
+        }
+        // A folder of folders is read one level deep: say what was passed over.
+        int subfolders = 0;
+        for (const auto& path : paths)
+            subfolders += countSubfolders (path);
+        setStatus (statusreport::noDumpFiles (subfolders));
         return;
     }
 
@@ -320,6 +330,8 @@ void MainComponent::Content::addCollected (const std::vector<DumpSource>& files,
     const auto wasEmpty = entries.isEmpty();
     entries.addArray (found);
     listChanged();
+    // Edits made before the files were added are no longer undone.
+    startListHistory();
 
     patchListBox.updateContent();
     patchListBox.repaint();
@@ -358,9 +370,7 @@ void MainComponent::Content::addGivenFiles (const std::vector<std::filesystem::p
             notDumps.add (shownText (pathText (argument)));
     }
 
-    juce::StringArray unreadFolders;
-    const auto files = collectSyxFiles (paths, false, &unreadFolders);
-    addCollected (files, unreadFolders);
+    addCollected (paths);
     setStatus (statusreport::withNote (statusLabel.getText(), statusreport::notDumps (notDumps)));
 }
 

@@ -28,7 +28,8 @@ class AlertManager;
 
     The panel (Content) is declared here, inside the class that owns it, and implemented in the
     window module's sources: ConverterPanel.cpp (frame, drop target, patch list), ConvertFlow.cpp,
-    HelpPage.cpp and PatchListEditing.cpp.
+    HelpPage.cpp, PatchListEditing.cpp (row menu, rename, remove) and PatchListHistory.cpp (undo
+    and redo of those edits).
 */
 class MainComponent : public juce::Component
 {
@@ -168,6 +169,18 @@ public:
         /** Empties the list; does nothing (not even report) when it is empty already. */
         void removeAllItems();
 
+        /** Undoes the last remove, Remove All or rename not undone yet, and says so in the status
+            line ("Undone: Remove. Total: 5"). The history starts again when patches are added and
+            when a collection has been written. False, with nothing changed, when there is nothing
+            to undo or while an alert or the help page is shown.
+        */
+        bool undoListEdit();
+
+        /** Does again the edit undone last ("Redone: Remove All. List cleared."); false as
+            undoListEdit.
+        */
+        bool redoListEdit();
+
         /** The rectangle, in panel coordinates, that shows the drop outline and opens the chooser
             when clicked while the list is empty.
         */
@@ -185,6 +198,13 @@ public:
         void resized() override;
         /** @internal */
         void mouseDown (const juce::MouseEvent&) override;
+        /** Ctrl+Z (Cmd+Z on macOS) undoes a list edit, Ctrl+Shift+Z and Ctrl+Y redo it. The window
+            passes them on when no control of the panel has the keyboard focus; a focused text
+            box keeps them for its own text.
+        */
+        bool keyPressed (const juce::KeyPress&) override;
+        /** @internal */
+        void parentHierarchyChanged() override;
 
         /** @internal */
         bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -203,8 +223,10 @@ public:
         /** @internal */
         void listBoxItemClicked (int row, const juce::MouseEvent&) override;
 
-        /** The row's source and program, so that two rows of one name can be told apart:
-            "Bank.zip/Xpander/Strings.syx, program 12". Empty for a row that does not exist.
+        /** The row's dump, by its path as it was dropped, chosen or found in a folder given, and
+            its program, so that copies of one dump in two folders can be told apart:
+            "/home/me/dumps/a/Bank.zip/Xpander/Strings.syx, program 12" (control characters
+            escaped, shownText). Empty for a row that does not exist.
         */
         juce::String getTooltipForRow (int row) override;
 
@@ -247,12 +269,29 @@ public:
     private:
         friend struct ContentInspector; // the window tests look at the controls directly
 
+        class ListEdit;
+        class WindowKeys;
+
         void setStatus (const juce::String& text);
-        /** Scans the collected dumps and appends their patches (addFiles, addGivenFiles); the
-            status line names `unreadFolders` (collectSyxFiles' problems) with the files that could
-            not be read.
+        /** The list edits that can be undone. */
+        enum class ListEditKind
+        {
+            remove,
+            removeAll,
+            rename
+        };
+        /** Makes a remove of `row`, a Remove All or a rename of `row` to `newName`, as one step of
+            the list's history; false, with nothing changed, when the row or list is not there.
         */
-        void addCollected (const std::vector<DumpSource>& files, const juce::StringArray& unreadFolders);
+        bool editList (ListEditKind kind, int row = 0, const juce::String& newName = {});
+        /** Drops the list's edit history: the list has been written or added to. */
+        void startListHistory();
+        /** undoListEdit (`back`) or redoListEdit. */
+        bool stepListHistory (bool back);
+        /** Collects and scans the dumps of `paths` and appends their patches (addFiles,
+            addGivenFiles).
+        */
+        void addCollected (const std::vector<std::filesystem::path>& paths);
         void showProgress (int done, int total);
         void conversionFinished (const CollectionResult& result, int listVersionAtStart);
         void listChanged();
@@ -290,6 +329,15 @@ public:
         int listVersion = 0;
         // Row -> why its entry was left out of the last collection written. Message thread only.
         std::map<int, juce::String> leftOutReasons;
+        // Counts the results shown, which set leftOutReasons: an undo brings back the marks an
+        // edit took away only while they are still those of the last result. Message thread only.
+        int resultsShown = 0;
+        // The removes, Remove Alls and renames since the list was last written or added to; its
+        // actions refer to this panel. Message thread only.
+        juce::UndoManager listHistory;
+        // Hands the undo and redo keys that reach the window to this panel.
+        std::unique_ptr<juce::KeyListener> windowKeys;
+        juce::Component::SafePointer<juce::Component> windowListenedTo;
         std::unique_ptr<juce::FileChooser> fileChooser;
         std::shared_ptr<velkor::gui::AlertManager> alertManager;
         // Shows the tooltips of the rows and of the help page's close button: a child on top of

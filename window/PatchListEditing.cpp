@@ -77,9 +77,7 @@ void MainComponent::Content::renameItem (int row)
         if (newName.isEmpty())
             return;
 
-        safeThis->entries.getReference (row).name = newName;
-        safeThis->listChanged();
-        safeThis->patchListBox.repaintRow (row);
+        safeThis->editList (ListEditKind::rename, row, newName);
     };
 
     auto* alert = alertManager->showAlertWithTextbox (
@@ -106,13 +104,8 @@ void MainComponent::Content::renameItem (int row)
 
 void MainComponent::Content::removeItem (int row)
 {
-    if (!juce::isPositiveAndBelow (row, entries.size()))
+    if (!editList (ListEditKind::remove, row))
         return;
-
-    entries.remove (row);
-    listChanged();
-    patchListBox.updateContent();
-    updateConvertButton();
 
     setStatus (entries.isEmpty() ? juce::String ("List cleared.")
                                  : juce::String (entries.size()) + " patch(es) remaining.");
@@ -120,13 +113,8 @@ void MainComponent::Content::removeItem (int row)
 
 void MainComponent::Content::removeAllItems()
 {
-    if (entries.isEmpty())
+    if (!editList (ListEditKind::removeAll))
         return;
-
-    entries.clear(); // releases the storage too
-    listChanged();
-    patchListBox.updateContent();
-    updateConvertButton();
 
     setStatus ("List cleared.");
 }

@@ -30,6 +30,14 @@ juce::String notDumps (const juce::StringArray& arguments)
     return arguments.isEmpty() ? juce::String() : arguments.joinIntoString (", ") + ": not a dump or folder";
 }
 
+juce::String noDumpFiles (int subfoldersNotRead)
+{
+    return withNote ("No dump files found.",
+                     subfoldersNotRead > 0
+                         ? juce::String (subfoldersNotRead) + " subfolder(s) not read: drop them to read them"
+                         : juce::String());
+}
+
 juce::String added (int found, int total, int damaged, const juce::StringArray& problems)
 {
     if (found <= 0)
@@ -44,6 +52,25 @@ juce::String added (int found, int total, int damaged, const juce::StringArray& 
 
     const auto report = "Added " + juce::String (found) + " patch(es). Total: " + juce::String (total);
     return withNote (withNote (report, damagedMessages (damaged)), unreadFiles (problems));
+}
+
+namespace
+{
+juce::String listEditReport (const char* what, const juce::String& commandName, int total)
+{
+    return juce::String (what) + ": " + commandName + ". " +
+           (total > 0 ? "Total: " + juce::String (total) : juce::String ("List cleared."));
+}
+} // namespace
+
+juce::String undone (const juce::String& commandName, int total)
+{
+    return listEditReport ("Undone", commandName, total);
+}
+
+juce::String redone (const juce::String& commandName, int total)
+{
+    return listEditReport ("Redone", commandName, total);
 }
 
 juce::String finished (const CollectionResult& result)

@@ -30,12 +30,27 @@ juce::String damagedMessages (int count);
 */
 juce::String notDumps (const juce::StringArray& arguments);
 
+/** The report of a drop or a choice in which no dump was found: "No dump files found.", followed
+    by "3 subfolder(s) not read: drop them to read them" when the folders given hold folders.
+*/
+juce::String noDumpFiles (int subfoldersNotRead);
+
 /** The report of a drop or a choice of files: "Added 3 patch(es). Total: 5" when patches were
     found, otherwise "No Matrix-12 / Xpander patches found in the dropped files." or, when files
     could not be read, the note about them; followed by the notes on damaged messages and unread
     files.
 */
 juce::String added (int found, int total, int damaged, const juce::StringArray& problems);
+
+/** The report of an undone list edit, named by its menu command, with the size of the list:
+    "Undone: Remove. Total: 5".
+*/
+juce::String undone (const juce::String& commandName, int total);
+
+/** The report of a list edit done again: "Redone: Remove. Total: 4", or with the list emptied
+    "Redone: Remove All. List cleared."
+*/
+juce::String redone (const juce::String& commandName, int total);
 
 /** The report of a finished write: the writer's message, followed by "; N left out" when the file
     was written without some of the entries.

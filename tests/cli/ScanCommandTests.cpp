@@ -119,6 +119,36 @@ TEST (ScanCommand, TellsWhenThereIsNoSyxFileOrNoPatch)
     }
 }
 
+TEST (ScanCommand, AFolderOfFoldersSaysHowManySubfoldersWereNotRead)
+{
+    TempDir temp;
+    writeFile (temp.file ("Archive/a/x.syx"), makeSingle (1, "X"));
+    writeFile (temp.file ("Archive/b/y.syx"), makeSingle (2, "Y"));
+    temp.file ("Archive/empty").createDirectory();
+    writeFile (temp.file ("Archive/notes.txt"), makeSingle (3, "TEXT"));
+    temp.file ("Flat").createDirectory();
+    writeFile (temp.file ("Mixed/top.syx"), makeSingle (4, "TOP"));
+    temp.file ("Mixed/sub").createDirectory();
+
+    const auto note = "Archive: 3 subfolder(s) not read (use -r to read them)\nNo dump files found.\n";
+    const cli::FailingRun cases[] = {
+        {"scan", {"scan", "Archive"}, 1, note},
+        {"collection", {"collection", "out.qvelCol", "Archive"}, 1, note},
+        {"a folder without subfolders beside it", {"scan", "Flat", "Archive"}, 1, note},
+        {"only a folder without subfolders", {"scan", "Flat"}, 1, "No dump files found.\n"},
+        {"read to any depth", {"scan", "-r", "Archive"}, 0, ""},
+        {"a dump found beside the subfolder", {"scan", "Mixed"}, 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto result = cli::run (c.args, temp.dir);
+        EXPECT_EQ (result.exitCode, c.exitCode);
+        EXPECT_EQ (result.err, c.err);
+    }
+    EXPECT_FALSE (temp.file ("out.qvelCol").exists());
+}
+
 TEST (ScanCommand, SurvivesAnyFileContent)
 {
     TempDir temp;

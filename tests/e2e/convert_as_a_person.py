@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end: the real program, used with mouse and keyboard as a person would use it.
 
-usage: convert_as_a_person.py browse|drop|left-out|progress|command-line APP SYX2QVEL REAL_DUMPS_DIR [ARTEFACTS_DIR]
+usage: convert_as_a_person.py browse|drop|left-out|progress|command-line|undo|copies APP SYX2QVEL REAL_DUMPS_DIR [ARTEFACTS_DIR]
 
 browse: clicks the empty drop area, cancels the file chooser once, then picks a real dump in
         it; cancels the save chooser once; names the collection, converts, and checks the file.
@@ -17,7 +17,8 @@ drop:   drags a file the panel does not take over the window (no highlight), the
         the collection is being written, and checks the file once the program has exited. The
         save chooser's focused box must be legible here too.
 
-left-out, progress: see report_scenarios.py; command-line: see command_line_scenarios.py.
+left-out, progress: see report_scenarios.py; command-line: see command_line_scenarios.py;
+undo, copies: see list_history_scenarios.py.
 
 All end with the window closed (as its close button does) and a clean exit. Screenshots of
 the main steps (and of a failure) are kept in ARTEFACTS_DIR (default: e2e-artefacts/<scenario>).
@@ -32,7 +33,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from converter_window import (  # noqa: E402
-    ALERT_CONFIRM, ALERT_TEXT_BOX, CONVERT_BUTTON, DROP_AREA_CENTRE, NAME_EDITOR, OPEN_TITLE,
+    CONVERT_BUTTON, DROP_AREA_CENTRE, NAME_EDITOR, OPEN_TITLE,
     SAVE_TITLE, Failure, Session, XProtocolError)
 
 DUMP = "rubidium_FACTORY1_XP.syx"  # 100 single patches; first in its folder in any sort order
@@ -82,15 +83,7 @@ def browse(s, dumps):
 
     s.begin(f"rename the first patch to '{NEW_NAME}' through the row menu")
     name_before = s.row_name(0)
-    s.choose_from_row_menu(0, "Rename")
-    s.wait_until("the rename alert", s.alert_shown)
-    s.shot("rename-alert")
-    s.display.focus(s.window)
-    s.click_design(ALERT_TEXT_BOX)
-    s.display.key("ctrl+a")
-    s.display.type(NEW_NAME)
-    s.click_design(ALERT_CONFIRM)
-    s.wait_until("the rename alert to close", lambda: not s.alert_shown())
+    s.rename_row(0, NEW_NAME)
     s.wait_until("the first row to show another name", lambda: s.row_name(0) != name_before)
     s.shot("renamed")
 
@@ -170,6 +163,9 @@ SCENARIOS.update(REPORT_SCENARIOS)
 # Dumps given on the command line.
 from command_line_scenarios import SCENARIOS as COMMAND_LINE_SCENARIOS  # noqa: E402
 SCENARIOS.update(COMMAND_LINE_SCENARIOS)
+# The list's edit history, and rows of copies told apart.
+from list_history_scenarios import SCENARIOS as LIST_HISTORY_SCENARIOS  # noqa: E402
+SCENARIOS.update(LIST_HISTORY_SCENARIOS)
 
 
 def main(argv):

@@ -293,6 +293,19 @@ class Session:
             self.shot("row-menu-still-open")
         raise Failure(f"the row menu stayed open after three clicks on '{item}'")
 
+    def rename_row(self, row, text):
+        """Renames a visible row through its menu and the rename alert: types `text` into the
+        clicked text box and clicks Confirm."""
+        self.choose_from_row_menu(row, "Rename")
+        self.wait_until("the rename alert", self.alert_shown)
+        self.shot("rename-alert")
+        self.display.focus(self.window)
+        self.click_design(ALERT_TEXT_BOX)
+        self.display.key("ctrl+a")
+        self.display.type(text)
+        self.click_design(ALERT_CONFIRM)
+        self.wait_until("the rename alert to close", lambda: not self.alert_shown())
+
     def alert_shown(self):
         return near(self.colour_at(ALERT_CONFIRM_PROBE), ACCENT)
 

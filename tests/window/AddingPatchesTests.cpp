@@ -144,6 +144,10 @@ TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
     const auto huge = folder.write ("Huge.syx", sysex::block (sysex::makeSingle (0, "HUGE")));
     std::filesystem::resize_file (huge.toStdString(), (std::uintmax_t)maxSyxFileBytes + 1);
     TempDir emptyFolder;
+    // Dumps only in subfolders, which a drop reads one level deep.
+    TempDir folderOfFolders;
+    folderOfFolders.write ("a/x.syx", sysex::block (sysex::makeSingle (0, "X")));
+    folderOfFolders.write ("b/y.syx", sysex::block (sysex::makeSingle (0, "Y")));
 
     struct Case
     {
@@ -156,6 +160,8 @@ TEST_F (PanelWithDumps, BadInputEndsInAStatusLineAndLeavesTheListAlone)
         {{missing}, "No dump files found."},
         {{emptyFolder.dir.getFullPathName()}, "No dump files found."},
         {{}, "No dump files found."},
+        {{folderOfFolders.dir.getFullPathName(), emptyFolder.dir.getFullPathName()},
+         "No dump files found. 2 subfolder(s) not read: drop them to read them"},
         {{empty}, "No Matrix-12 / Xpander patches found in the dropped files."},
         {{randomBytes, shortSingle},
          "No Matrix-12 / Xpander patches found in the dropped files. 1 damaged patch message(s) skipped"},
@@ -394,22 +400,28 @@ TEST_F (PanelWithDumps, MidiFilesAndArchivesAreListedLikeSyxFiles)
     EXPECT_EQ (panel.getEntries()[0].sourceFile, testdata::member (zip, "Sub/ONE.SYX"));
 }
 
-TEST_F (PanelWithDumps, EachRowTellsItsSourceAndProgramInItsTooltip)
+TEST_F (PanelWithDumps, EachRowTellsItsPathAndProgramInItsTooltip)
 {
     SKIP_WITHOUT_ZIP_WRITER();
     TempDir folder;
-    // Two patches of one name, one in a file and one in an archive.
-    const auto single = folder.write ("a/Pads.syx", sysex::block (sysex::makeSingle (7, "PAD")));
-    const auto zip = testsupport::writeZip (
-        folder.file ("b/Bank.zip"),
-        {"Sub/Pads.syx=" + folder.write ("src/x.syx", sysex::block (sysex::makeSingle (12, "PAD")))});
+    // Copies of one dump in two folders, one in an archive, and one in a folder whose name holds
+    // an escape character; dropped as files and as a folder.
+    const auto bytes = sysex::block (sysex::makeSingle (7, "PAD"));
+    const auto first = folder.write ("a/Pads.syx", bytes);
+    folder.write ("b/Pads.syx", bytes);
+    const auto zip = testsupport::writeZip (folder.file ("c/Bank.zip"),
+                                            {"Sub/Pads.syx=" + folder.write ("src/x.syx", bytes)});
     ASSERT_TRUE (zip.isNotEmpty());
-    panel.addFiles ({single, zip});
-    ASSERT_EQ (panel.getEntries().size(), 2);
+    const auto odd = folder.write ("d\x1b[2J/Pads.syx", bytes);
+    panel.addFiles ({first, folder.file ("b").getFullPathName(), zip, odd});
+    ASSERT_EQ (panel.getEntries().size(), 4);
 
-    EXPECT_EQ (panel.getTooltipForRow (0), "Pads.syx, program 7");
-    EXPECT_EQ (panel.getTooltipForRow (1), "Bank.zip/Sub/Pads.syx, program 12");
-    EXPECT_EQ (panel.getTooltipForRow (2), "");
+    const auto root = folder.dir.getFullPathName();
+    EXPECT_EQ (panel.getTooltipForRow (0), root + "/a/Pads.syx, program 7");
+    EXPECT_EQ (panel.getTooltipForRow (1), root + "/b/Pads.syx, program 7");
+    EXPECT_EQ (panel.getTooltipForRow (2), root + "/c/Bank.zip/Sub/Pads.syx, program 7");
+    EXPECT_EQ (panel.getTooltipForRow (3), root + "/d\\x1B[2J/Pads.syx, program 7");
+    EXPECT_EQ (panel.getTooltipForRow (4), "");
     EXPECT_EQ (panel.getTooltipForRow (-1), "");
 }
 

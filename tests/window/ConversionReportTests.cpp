@@ -534,20 +534,21 @@ TEST_F (Reports, LeftOutEntriesAreCountedAndTheirRowsMarked)
     }
 }
 
-TEST_F (Reports, MarksLastUntilTheListChanges)
+namespace
 {
-    TempDir dumps;
-    const auto odd = writeOddDump (dumps);
+/** A change of the panel's list, named. */
+struct ListChange
+{
+    const char* change;
+    std::function<void (ScriptedPanel&)> apply;
+};
 
-    struct Case
-    {
-        const char* change;
-        std::function<void (ScriptedPanel&)> apply;
-    };
-
-    const Case cases[] = {
-        {"add", [] (ScriptedPanel& p) { p.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"})); }},
-        {"remove", [] (ScriptedPanel& p) { p.removeItem (0); }},
+/** The row menu's edits of a list of three (writeOddDump's, whose second row is left out). */
+std::vector<ListChange> rowMenuEdits()
+{
+    return {
+        {"remove of another row", [] (ScriptedPanel& p) { p.removeItem (0); }},
+        {"remove of the marked row", [] (ScriptedPanel& p) { p.removeItem (1); }},
         {"remove all", [] (ScriptedPanel& p) { p.removeAllItems(); }},
         {"rename",
          [] (ScriptedPanel& p)
@@ -561,6 +562,17 @@ TEST_F (Reports, MarksLastUntilTheListChanges)
              runPendingMessages();
          }},
     };
+}
+} // namespace
+
+TEST_F (Reports, MarksLastUntilTheListChanges)
+{
+    TempDir dumps;
+    const auto odd = writeOddDump (dumps);
+
+    auto cases = rowMenuEdits();
+    cases.insert (cases.begin(), {"add", [] (ScriptedPanel& p)
+                                  { p.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"})); }});
 
     for (const auto& c : cases)
     {
@@ -595,6 +607,55 @@ TEST_F (Reports, MarksLastUntilTheListChanges)
     ASSERT_TRUE (waitForConversion());
     EXPECT_EQ (statusOf (panel), "Wrote 1 patch(es) to Clean.qvelCol");
     EXPECT_EQ (panel.getLeftOutReason (0), "");
+}
+
+TEST_F (Reports, UndoingAnEditBringsBackTheMarksOfTheListItRestores)
+{
+    TempDir dumps;
+    const auto odd = writeOddDump (dumps);
+
+    const auto marks = [this]
+    {
+        juce::StringArray reasons;
+        for (int row = 0; row < panel.getEntries().size(); ++row)
+            reasons.add (panel.getLeftOutReason (row));
+        return reasons;
+    };
+
+    for (const auto& c : rowMenuEdits())
+    {
+        SCOPED_TRACE (c.change);
+        panel.removeAllItems();
+        panel.addFiles ({odd});
+        convertInto (output.file ("Odd.qvelCol"));
+        ASSERT_TRUE (waitForConversion());
+        const auto written = marks();
+        ASSERT_TRUE (written[1].isNotEmpty());
+
+        c.apply (panel);
+        for (int round = 0; round < 2; ++round)
+        {
+            EXPECT_TRUE (marks().joinIntoString ("").isEmpty());
+            ASSERT_TRUE (panel.undoListEdit());
+            EXPECT_EQ (marks(), written);
+            EXPECT_GT (accentPixels (paintRow (panel, 1, false), {0, 0, 402, 36}), 0);
+            ASSERT_TRUE (panel.redoListEdit());
+        }
+    }
+
+    // A result shown since (a failed write clears the marks) makes the marks of before stale.
+    panel.removeAllItems();
+    panel.addFiles ({odd});
+    convertInto (output.file ("Odd.qvelCol"));
+    ASSERT_TRUE (waitForConversion());
+    panel.removeItem (0);
+    output.file ("Blocked").replaceWithText ("a file, not a folder");
+    convertInto (output.file ("Blocked/Set.qvelCol"));
+    ASSERT_TRUE (waitForConversion());
+    ASSERT_TRUE (statusOf (panel).startsWith ("Failed to write"));
+    ASSERT_TRUE (panel.undoListEdit());
+    EXPECT_EQ (panel.getEntries().size(), 3);
+    EXPECT_TRUE (marks().joinIntoString ("").isEmpty());
 }
 
 TEST_F (Reports, AListChangedDuringTheConversionGetsTheCountButNoMarks)

@@ -17,6 +17,21 @@ velkor::gui::AlertWithTextbox* shownRenameAlert (MainComponent::Content& panel)
     return alerts.isEmpty() ? nullptr : dynamic_cast<velkor::gui::AlertWithTextbox*> (alerts.getLast());
 }
 
+const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
+const juce::KeyPress redoKey ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier,
+                              0);
+const juce::KeyPress otherRedoKey ('y', juce::ModifierKeys::commandModifier, 0);
+
+/** What a row holds beside its name and place: its dump, program and message. */
+juce::StringArray entryTexts (const MainComponent::Content& panel)
+{
+    juce::StringArray texts;
+    for (const auto& e : panel.getEntries())
+        texts.add (e.name + "|" + e.sourceFile.givenName() + "|" + juce::String (e.program) + "|" +
+                   juce::String::toHexString (e.sysex.getData(), (int)e.sysex.getSize(), 0));
+    return texts;
+}
+
 /** A list made from a real dump: the 100 singles of the factory bank. */
 struct ListEditing : public ApplicationLookAndFeelTest
 {
@@ -488,4 +503,212 @@ TEST_F (ListEditing, RenameAlertOnScreenGivesTheFocusToConfirm)
     EXPECT_EQ (alert->getTextEditor().getHighlightedRegion(), juce::Range<int> (0, names[0].length()));
 
     panel.removeFromDesktop();
+}
+
+//==============================================================================
+TEST_F (ListEditing, EachEditIsUndoneAndRedoneWithItsKeysAsOftenAsWanted)
+{
+    struct Case
+    {
+        const char* edit;
+        std::function<void (ListEditing&)> apply;
+        std::function<void (juce::StringArray&)> expect; // on the names
+        const char* status;                              // after the edit; null: unchanged
+        const char* undone;
+        const char* redone;
+        int shownRow; // selected once undone; -1: none
+    };
+
+    const Case cases[] = {
+        {"remove", [] (ListEditing& t) { t.panel.removeItem (2); },
+         [] (juce::StringArray& n) { n.remove (2); }, "99 patch(es) remaining.", "Undone: Remove. Total: 100",
+         "Redone: Remove. Total: 99", 2},
+        {"remove all", [] (ListEditing& t) { t.panel.removeAllItems(); },
+         [] (juce::StringArray& n) { n.clear(); }, "List cleared.", "Undone: Remove All. Total: 100",
+         "Redone: Remove All. List cleared.", -1},
+        {"rename", [] (ListEditing& t) { t.rename (40, "Warm Pad"); },
+         [] (juce::StringArray& n) { n.set (40, "Warm Pad"); }, nullptr, "Undone: Rename. Total: 100",
+         "Redone: Rename. Total: 100", 40},
+    };
+
+    const auto original = entryTexts (panel);
+    auto& list = Inspect::patchListBox (panel);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.edit);
+        auto edited = names;
+        c.expect (edited);
+        list.deselectAllRows();
+        const auto before = statusOf (panel);
+        c.apply (*this);
+        ASSERT_EQ (entryNames (panel), edited);
+        EXPECT_EQ (statusOf (panel), c.status != nullptr ? juce::String (c.status) : before);
+
+        // Ctrl+Z and, in turn, both redo keys.
+        for (const auto& redo : {redoKey, otherRedoKey, redoKey})
+        {
+            EXPECT_TRUE (panel.keyPressed (undoKey));
+            EXPECT_EQ (entryTexts (panel), original);
+            EXPECT_EQ (statusOf (panel), c.undone);
+            EXPECT_TRUE (list.isVisible());
+            EXPECT_TRUE (Inspect::convertButton (panel).isEnabled());
+            EXPECT_EQ (list.getSelectedRow(), c.shownRow);
+            list.deselectAllRows();
+
+            EXPECT_TRUE (panel.keyPressed (redo));
+            EXPECT_EQ (entryNames (panel), edited);
+            EXPECT_EQ (statusOf (panel), c.redone);
+            EXPECT_EQ (list.isVisible(), !edited.isEmpty());
+            EXPECT_EQ (Inspect::convertButton (panel).isEnabled(), !edited.isEmpty());
+        }
+
+        ASSERT_TRUE (panel.undoListEdit());
+        ASSERT_EQ (entryTexts (panel), original);
+    }
+}
+
+TEST_F (ListEditing, EditsAreUndoneLastFirstUntilNoneIsLeft)
+{
+    const auto original = entryTexts (panel);
+    panel.removeItem (0);
+    rename (0, "Second");
+    const auto renamed = entryTexts (panel);
+    panel.removeAllItems();
+
+    ASSERT_TRUE (panel.undoListEdit());
+    EXPECT_EQ (entryTexts (panel), renamed);
+    ASSERT_TRUE (panel.undoListEdit());
+    ASSERT_TRUE (panel.undoListEdit());
+    EXPECT_EQ (entryTexts (panel), original);
+
+    // Nothing left to undo: the keys are taken and change nothing.
+    const auto status = statusOf (panel);
+    EXPECT_FALSE (panel.undoListEdit());
+    EXPECT_TRUE (panel.keyPressed (undoKey));
+    EXPECT_EQ (entryTexts (panel), original);
+    EXPECT_EQ (statusOf (panel), status);
+
+    // A new edit after an undo ends what could be redone.
+    ASSERT_TRUE (panel.redoListEdit());
+    panel.removeItem (5);
+    EXPECT_FALSE (panel.redoListEdit());
+    EXPECT_EQ (entryNames (panel).size(), 98);
+
+    // Other keys are not the panel's.
+    for (const auto& key : {juce::KeyPress ('z', {}, 'z'), juce::KeyPress ('y', {}, 'y'),
+                            juce::KeyPress ('z', juce::ModifierKeys::altModifier, 0),
+                            juce::KeyPress (juce::KeyPress::deleteKey)})
+        EXPECT_FALSE (panel.keyPressed (key)) << key.getTextDescription();
+    EXPECT_EQ (entryNames (panel).size(), 98);
+}
+
+TEST_F (ListEditing, TheHistoryEndsWhenFilesAreAddedOrTheListIsWritten)
+{
+    struct Case
+    {
+        const char* event;
+        std::function<void (ListEditing&)> apply;
+    };
+
+    TempDir output;
+    const Case cases[] = {
+        {"files added",
+         [] (ListEditing& t) { t.panel.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"})); }},
+        {"collection written",
+         [&output] (ListEditing& t)
+         {
+             t.panel.startConversion();
+             t.panel.answerChooser ({output.file ("Written.qvelCol")});
+             ASSERT_TRUE (runMessagesUntil ([&t] { return !t.panel.isConverting(); }, 120000));
+             ASSERT_TRUE (statusOf (t.panel).startsWith ("Wrote "));
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.event);
+        panel.removeItem (0);
+        rename (0, "Renamed");
+        ASSERT_TRUE (panel.undoListEdit()); // one left to undo, one to redo
+        c.apply (*this);
+
+        const auto texts = entryTexts (panel);
+        const auto status = statusOf (panel);
+        EXPECT_FALSE (panel.undoListEdit());
+        EXPECT_FALSE (panel.redoListEdit());
+        EXPECT_EQ (entryTexts (panel), texts);
+        EXPECT_EQ (statusOf (panel), status);
+    }
+
+    // A drop that adds nothing leaves the history as it is.
+    panel.removeItem (0);
+    panel.addFiles ({"/no/such/file.syx"});
+    EXPECT_TRUE (panel.undoListEdit());
+}
+
+TEST_F (ListEditing, NothingIsUndoneWhileAnAlertOrTheHelpPageIsShown)
+{
+    panel.removeItem (0);
+    const auto texts = entryTexts (panel);
+
+    // The open rename alert holds its row's index.
+    panel.renameItem (10);
+    ASSERT_NE (shownRenameAlert (panel), nullptr);
+    EXPECT_FALSE (panel.undoListEdit());
+    EXPECT_TRUE (panel.keyPressed (undoKey));
+    EXPECT_EQ (entryTexts (panel), texts);
+    panel.getAlertManager()->dismissAlert (shownRenameAlert (panel));
+    runPendingMessages();
+
+    panel.setHelpVisible (true);
+    EXPECT_FALSE (panel.undoListEdit());
+    panel.setHelpVisible (false);
+
+    EXPECT_TRUE (panel.undoListEdit());
+    EXPECT_EQ (entryNames (panel), names);
+}
+
+TEST_F (ListEditing, TheWindowHandsTheKeysToThePanelWhateverHasTheFocus)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "key presses need a window on a display";
+
+    // The real top-level component in a window of its own, the panel inside it.
+    juce::DocumentWindow window ("Undo", juce::Colours::black, 0, true);
+    auto* main = new MainComponent();
+    window.setContentOwned (main, true);
+    window.setVisible (true);
+    runPendingMessages();
+    auto& content = main->getContent();
+    content.addFiles (realDumps ({"rubidium_FACTORY1_XP.syx"}));
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // No control has the focus: the window itself gets the keys.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        focused->giveAwayKeyboardFocus();
+    content.removeItem (0);
+    EXPECT_TRUE (peer->handleKeyPress (undoKey));
+    EXPECT_EQ (content.getEntries().size(), 100);
+    EXPECT_TRUE (peer->handleKeyPress (otherRedoKey));
+    EXPECT_EQ (content.getEntries().size(), 99);
+
+    // The focused list passes them on; the focused name box keeps them for its text.
+    auto& list = Inspect::patchListBox (content);
+    list.grabKeyboardFocus();
+    if (list.hasKeyboardFocus (false))
+    {
+        EXPECT_TRUE (peer->handleKeyPress (undoKey));
+        EXPECT_EQ (content.getEntries().size(), 100);
+    }
+    auto& editor = Inspect::collectionNameEditor (content);
+    editor.grabKeyboardFocus();
+    if (editor.hasKeyboardFocus (false))
+    {
+        // Also when the box has nothing of its own to undo or redo.
+        for (const auto& key : {undoKey, redoKey, otherRedoKey})
+            peer->handleKeyPress (key);
+        EXPECT_EQ (content.getEntries().size(), 100);
+    }
+    runPendingMessages();
 }
