@@ -435,7 +435,7 @@ TEST_F (PanelWithDumps, NamesInTooltipsAndTheStatusLineAreShownEscaped)
     panel.addFiles ({path});
     ASSERT_EQ (panel.getEntries().size(), 1);
 
-    EXPECT_EQ (panel.getTooltipForRow (0), "Bank.zip/Pads\\x1B[2J\\n.syx, program 7");
+    EXPECT_EQ (panel.getTooltipForRow (0), juce::String (path) + "/Pads\\x1B[2J\\n.syx, program 7");
     EXPECT_EQ (statusOf (panel),
                "Added 1 patch(es). Total: 1; Bank.zip/ev\\x00il.syx has a NUL byte in its name: not read");
 }
