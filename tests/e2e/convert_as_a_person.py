@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end: the real program, used with mouse and keyboard as a person would use it.
 
-usage: convert_as_a_person.py browse|drop|left-out|progress|command-line APP SYX2QVEL REAL_DUMPS_DIR [ARTEFACTS_DIR]
+usage: convert_as_a_person.py browse|drop|left-out|progress|command-line|not-a-file APP SYX2QVEL REAL_DUMPS_DIR [ARTEFACTS_DIR]
 
 browse: clicks the empty drop area, cancels the file chooser once, then picks a real dump in
         it; cancels the save chooser once; names the collection, converts, and checks the file.
@@ -17,7 +17,8 @@ drop:   drags a file the panel does not take over the window (no highlight), the
         the collection is being written, and checks the file once the program has exited. The
         save chooser's focused box must be legible here too.
 
-left-out, progress: see report_scenarios.py; command-line: see command_line_scenarios.py.
+left-out, progress: see report_scenarios.py; command-line: see command_line_scenarios.py;
+not-a-file: see drop_scenarios.py.
 
 All end with the window closed (as its close button does) and a clean exit. Screenshots of
 the main steps (and of a failure) are kept in ARTEFACTS_DIR (default: e2e-artefacts/<scenario>).
@@ -170,6 +171,9 @@ SCENARIOS.update(REPORT_SCENARIOS)
 # Dumps given on the command line.
 from command_line_scenarios import SCENARIOS as COMMAND_LINE_SCENARIOS  # noqa: E402
 SCENARIOS.update(COMMAND_LINE_SCENARIOS)
+# Drops of what the panel cannot take.
+from drop_scenarios import SCENARIOS as DROP_SCENARIOS  # noqa: E402
+SCENARIOS.update(DROP_SCENARIOS)
 
 
 def main(argv):
