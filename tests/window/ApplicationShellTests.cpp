@@ -263,12 +263,12 @@ TEST_F (RunningApplication, EveryDropIsTakenAndWhatThePanelCannotTakeIsNamed)
     {
         SCOPED_TRACE (c.status);
         EXPECT_TRUE (drop ({c.files, c.text, {}}));
-        EXPECT_TRUE (runMessagesUntil ([&] { return statusOf (panel) == c.status; }, 2000))
+        EXPECT_TRUE (runMessagesUntil ([&] { return statusOf (panel) == c.status; }, patienceMs))
             << statusOf (panel);
         EXPECT_TRUE (panel.getEntries().isEmpty());
 
         EXPECT_TRUE (drop ({dump, {}, {}}));
-        EXPECT_TRUE (runMessagesUntil ([&] { return !panel.getEntries().isEmpty(); }, 2000));
+        EXPECT_TRUE (runMessagesUntil ([&] { return !panel.getEntries().isEmpty(); }, patienceMs));
         panel.removeAllItems();
     }
     workingDirectory.setAsCurrentWorkingDirectory();
