@@ -2,6 +2,7 @@
 
 #include "ConverterLookAndFeel.h"
 #include "app/ProgramStart.h"
+#include "QueuedXEvents.h"
 #include "window/MainComponent.h"
 
 #include <filesystem>
@@ -64,6 +65,38 @@ void QuorvellSysexConverterApplication::MainWindow::closeButtonPressed()
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 
+bool QuorvellSysexConverterApplication::MainWindow::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return true;
+}
+
+void QuorvellSysexConverterApplication::MainWindow::filesDropped (const juce::StringArray& files, int x,
+                                                                  int y)
+{
+    auto* main = dynamic_cast<MainComponent*> (getContentComponent());
+    if (main == nullptr)
+        return;
+    // A text of full paths of dumps (a file manager's path copied as text) is what the panel takes.
+    auto& content = main->getContent();
+    if (content.isInterestedInFileDrag (files))
+        content.filesDropped (files, x, y);
+    else
+        content.dropNotTaken (files);
+}
+
+bool QuorvellSysexConverterApplication::MainWindow::isInterestedInTextDrag (const juce::String&)
+{
+    return true;
+}
+
+void QuorvellSysexConverterApplication::MainWindow::textDropped (const juce::String& text, int x, int y)
+{
+    auto lines = juce::StringArray::fromLines (text);
+    lines.trim();
+    lines.removeEmptyStrings();
+    filesDropped (lines, x, y);
+}
+
 QuorvellSysexConverterApplication::QuorvellSysexConverterApplication() = default;
 
 QuorvellSysexConverterApplication::~QuorvellSysexConverterApplication()
@@ -107,6 +140,7 @@ void QuorvellSysexConverterApplication::initialise (const juce::String&)
         return;
     }
 #endif
+    queuedXEvents = std::make_unique<QueuedXEvents>();
 
     // Installed before the previous one (if any) is deleted, so the default never dangles.
     auto newLookAndFeel = std::make_unique<ConverterLookAndFeel>();
@@ -126,6 +160,7 @@ void QuorvellSysexConverterApplication::shutdown()
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel = nullptr;
+    queuedXEvents = nullptr;
 }
 
 void QuorvellSysexConverterApplication::anotherInstanceStarted (const juce::String&) {}

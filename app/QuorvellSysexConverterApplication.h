@@ -5,6 +5,7 @@
 #include <memory>
 
 class ConverterLookAndFeel;
+class QueuedXEvents;
 
 /**
     The application object: installs the converter look-and-feel and opens the one converter
@@ -18,7 +19,9 @@ public:
         The top-level window: a native-titled, resizable document window that owns the
         MainComponent and keeps the design aspect ratio while the user resizes it.
     */
-    class MainWindow : public juce::DocumentWindow
+    class MainWindow : public juce::DocumentWindow,
+                       public juce::FileDragAndDropTarget,
+                       public juce::TextDragAndDropTarget
     {
     public:
         /** The smallest and largest window sizes: 0.85 and 1.75 times the 442 x 520 design size. */
@@ -34,6 +37,20 @@ public:
 
         /** Asks the running application to quit, without confirmation. */
         void closeButtonPressed() override;
+
+        /** The window takes every drop of files or text that the panel does not (the panel, a
+            drop target inside the window, comes first): a text's lines count as dropped paths,
+            and what the panel cannot take it reports (Content::dropNotTaken). A drop that no
+            component takes would leave JUCE 7.0.5's peer holding the component it was dropped
+            on with no target, so that no later drag over that component found one either.
+        */
+        bool isInterestedInFileDrag (const juce::StringArray& files) override;
+        /** @internal */
+        void filesDropped (const juce::StringArray& files, int x, int y) override;
+        /** @internal */
+        bool isInterestedInTextDrag (const juce::String& text) override;
+        /** @internal */
+        void textDropped (const juce::String& text, int x, int y) override;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
@@ -71,6 +88,7 @@ public:
     MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
 private:
+    std::unique_ptr<QueuedXEvents> queuedXEvents;
     std::unique_ptr<ConverterLookAndFeel> lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
 

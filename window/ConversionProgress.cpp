@@ -14,7 +14,9 @@ void ConversionProgress::start()
 {
     latest = none;
     shown = none;
-    startTimer (refreshIntervalMs);
+    // The timer only looks: a late timer callback of JUCE's is followed by an early one, so the
+    // time since the last refresh is measured here.
+    startTimer (checkIntervalMs);
 }
 
 void ConversionProgress::stop()
@@ -43,10 +45,12 @@ void ConversionProgress::report (int done, int total) noexcept
 void ConversionProgress::timerCallback()
 {
     const auto now = latest.load (std::memory_order_relaxed);
-    if (now == none || now == shown)
+    const auto at = juce::Time::getMillisecondCounter();
+    if (now == none || now == shown || (shown != none && at - shownAt < (juce::uint32)refreshIntervalMs))
         return;
 
     shown = now;
+    shownAt = at;
     if (show)
         show (static_cast<int> (now >> 32), static_cast<int> (now & 0xffffffffu));
 }

@@ -18,6 +18,8 @@ class ConversionProgress : private juce::Timer
 public:
     /** The shortest time between two refreshes. */
     static constexpr int refreshIntervalMs = 250;
+    /** How often the latest count is looked at. */
+    static constexpr int checkIntervalMs = refreshIntervalMs / 5;
 
     /** `show` receives (done, total) on the message thread. */
     explicit ConversionProgress (std::function<void (int done, int total)> show);
@@ -50,8 +52,9 @@ private:
     static constexpr std::uint64_t none = ~std::uint64_t{0};
     std::atomic<std::uint64_t> latest{none};
 
-    // Message thread only: what was handed to `show` last.
+    // Message thread only: what was handed to `show` last, and when (Time::getMillisecondCounter).
     std::uint64_t shown = none;
+    juce::uint32 shownAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ConversionProgress)
 };

@@ -205,10 +205,22 @@ void MainComponent::Content::mouseDown (const juce::MouseEvent& e)
 }
 
 //==============================================================================
+namespace
+{
+/** Whether a dropped item names a file of this machine: only a full path does. JUCE hands on a
+    dropped link's text after "file://" (a relative "file://x.syx" arrives as "x.syx") and any
+    other link as it is, and a relative path would otherwise be taken from the working directory.
+*/
+bool isLocalPath (const juce::String& item)
+{
+    return juce::File::isAbsolutePath (item);
+}
+} // namespace
+
 bool MainComponent::Content::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& path : files)
-        if (isDumpFile (path) || (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory()))
+        if (isLocalPath (path) && (isDumpFile (path) || juce::File (path).isDirectory()))
             return true;
 
     return false;
@@ -229,8 +241,24 @@ void MainComponent::Content::fileDragExit (const juce::StringArray&)
 void MainComponent::Content::filesDropped (const juce::StringArray& files, int, int)
 {
     dragOver = false;
-    addFiles (files);
+    juce::StringArray local, notLocal;
+    for (const auto& path : files)
+        (isLocalPath (path) ? local : notLocal).add (path);
+    addFiles (local);
+    setStatus (statusreport::withNote (statusLabel.getText(), statusreport::notLocalFiles (notLocal)));
     repaint();
+}
+
+void MainComponent::Content::dropNotTaken (const juce::StringArray& items)
+{
+    juce::StringArray local, notLocal;
+    for (const auto& item : items)
+        isLocalPath (item) ? local.add (shownText (juce::File (item).getFileName()))
+                           : notLocal.add (shownText (item));
+    if (local.isEmpty() && notLocal.isEmpty())
+        return;
+    setStatus (
+        statusreport::withNote (statusreport::notDumps (local), statusreport::notLocalFiles (notLocal)));
 }
 
 //==============================================================================

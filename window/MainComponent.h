@@ -113,6 +113,13 @@ public:
         */
         void addGivenFiles (const std::vector<std::filesystem::path>& arguments);
 
+        /** Reports a drop onto the window that the panel did not take (isInterestedInFileDrag was
+            false, or a text was dropped): `items` are the dropped paths or the text's lines. A
+            full path is named as no dump or folder, anything else as no local file; the list is
+            left as it is.
+        */
+        void dropNotTaken (const juce::StringArray& items);
+
         /** Opens the file chooser for .syx files and folders. */
         void browseForFiles();
 

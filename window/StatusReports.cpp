@@ -1,5 +1,7 @@
 #include "window/StatusReports.h"
 
+#include "dumps/ShownText.h"
+
 namespace statusreport
 {
 juce::String withNote (const juce::String& text, const juce::String& note)
@@ -36,6 +38,17 @@ juce::String noDumpFiles (int subfoldersNotRead)
                      subfoldersNotRead > 0
                          ? juce::String (subfoldersNotRead) + " subfolder(s) not read: drop them to read them"
                          : juce::String());
+}
+
+juce::String notLocalFiles (const juce::StringArray& links)
+{
+    if (links.isEmpty())
+        return {};
+    juce::StringArray shown;
+    for (const auto& link : links)
+        shown.add (shownText (link));
+    return shown.joinIntoString (", ") +
+           (links.size() == 1 ? " is not a local file" : " are not local files");
 }
 
 juce::String added (int found, int total, int damaged, const juce::StringArray& problems)

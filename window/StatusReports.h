@@ -35,6 +35,13 @@ juce::String notDumps (const juce::StringArray& arguments);
 */
 juce::String noDumpFiles (int subfoldersNotRead);
 
+/** The note about dropped links that name no file of this machine (a web link, a relative
+    "file://" link): "https://example.org/bank.syx is not a local file", several joined by ", "
+    and followed by "are not local files"; empty when there are none. Each is shown escaped
+    (shownText).
+*/
+juce::String notLocalFiles (const juce::StringArray& links);
+
 /** The report of a drop or a choice of files: "Added 3 patch(es). Total: 5" when patches were
     found, otherwise "No Matrix-12 / Xpander patches found in the dropped files." or, when files
     could not be read, the note about them; followed by the notes on damaged messages and unread

@@ -359,8 +359,13 @@ TEST (InterruptedWrite, AFullDiskIsNamedAndKeepsTheOldCollection)
                                              "exit 1", "Set.qvelCol", "old"));
     }
 
-    // What went on into the collection leaves the scratch file: room for one and a half is enough.
-    auto lines = written (size * 3 / 2);
+    // Room for twice the collection is enough however far the copying into the collection lags
+    // behind: the scratch file never holds more than the compressed patches, and the temporary
+    // file the collection. What went on leaves the scratch file, but how much has at any moment
+    // depends on the machine's load. Each of the three files (the old collection too, until the
+    // rename) may take part of a page more than its bytes.
+    const auto page = static_cast<juce::int64> (::sysconf (_SC_PAGESIZE));
+    auto lines = written (size * 2 + 3 * page);
     lines.removeRange (3, lines.size());
     EXPECT_EQ (lines, juce::StringArray ("Wrote 100 patch(es) to Set.qvelCol", "exit 0", "Set.qvelCol"));
 }

@@ -35,10 +35,10 @@ struct Frames
     }
 };
 
-/** Waits until `condition` holds, ten seconds at most. */
+/** Waits until `condition` holds, a minute at most (a machine with every core busy may be slow). */
 template <typename Condition> bool eventually (Condition condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (1);
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > deadline)

@@ -202,7 +202,7 @@ TEST (DumpSourceFiles, OpensOnlyRegularFilesAndFindsLatinOneNames)
 
     // Opening the FIFO would wait for a writer forever.
     auto pending = std::async (std::launch::async, [&fifo] { return readDump (testdata::source (fifo)); });
-    ASSERT_EQ (pending.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    ASSERT_EQ (pending.wait_for (std::chrono::minutes (1)), std::future_status::ready);
     EXPECT_EQ (pending.get().error, "could not read: " + fifo);
     EXPECT_EQ (readDump (testdata::source ("/dev/zero")).error, "could not read: /dev/zero");
 

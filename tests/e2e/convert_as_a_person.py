@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end: the real program, used with mouse and keyboard as a person would use it.
 
-usage: convert_as_a_person.py browse|drop|left-out|progress|command-line|undo|copies APP SYX2QVEL REAL_DUMPS_DIR [ARTEFACTS_DIR]
+usage: convert_as_a_person.py browse|drop|left-out|progress|command-line|undo|copies|not-a-file APP SYX2QVEL REAL_DUMPS_DIR [ARTEFACTS_DIR]
 
 browse: clicks the empty drop area, cancels the file chooser once, then picks a real dump in
         it; cancels the save chooser once; names the collection, converts, and checks the file.
@@ -19,6 +19,7 @@ drop:   drags a file the panel does not take over the window (no highlight), the
 
 left-out, progress: see report_scenarios.py; command-line: see command_line_scenarios.py;
 undo, copies: see list_history_scenarios.py.
+not-a-file: see drop_scenarios.py.
 
 All end with the window closed (as its close button does) and a clean exit. Screenshots of
 the main steps (and of a failure) are kept in ARTEFACTS_DIR (default: e2e-artefacts/<scenario>).
@@ -166,6 +167,9 @@ SCENARIOS.update(COMMAND_LINE_SCENARIOS)
 # The list's edit history, and rows of copies told apart.
 from list_history_scenarios import SCENARIOS as LIST_HISTORY_SCENARIOS  # noqa: E402
 SCENARIOS.update(LIST_HISTORY_SCENARIOS)
+# Drops of what the panel cannot take.
+from drop_scenarios import SCENARIOS as DROP_SCENARIOS  # noqa: E402
+SCENARIOS.update(DROP_SCENARIOS)
 
 
 def main(argv):

@@ -309,21 +309,20 @@ class Session:
     def alert_shown(self):
         return near(self.colour_at(ALERT_CONFIRM_PROBE), ACCENT)
 
-    def drag_files(self, paths):
+    def drag_files(self, paths, uris=()):
         # The window is looked up again: a program slow to start (the sanitizer build on a busy
         # machine) may replace its first native window after it was found, and a drag sent to the
         # old one reaches nobody.
         self.window = self.display.wait_for_window(WINDOW_TITLE)
-        return self.display.drag_files(self.window, paths)
+        return self.display.drag_files(self.window, paths, uris)
 
-    def drop_files(self, paths, entry=(100, 150), shot=None, patience=40):
-        """Drags `paths` in at `entry`, onto the drop area's centre, and drops them there once its
-        outline is lit, as a person drags again when nothing lights up: a slow program (the
-        sanitizer build on a busy machine) can miss a drag, or leave one unanswered. Each drag is
-        given `patience` seconds; three drags at most. `shot` names a screenshot taken while the
-        outline is lit."""
-        for _ in range(3):
-            with self.drag_files(paths) as drag:
+    def drop_files(self, paths, entry=(100, 150), shot=None, patience=40, uris=(), drags=3):
+        """Drags `paths` (and the links `uris`) in at `entry`, onto the drop area's centre, and
+        drops them there once its outline is lit, as a person drags again when nothing lights
+        up. Each drag is given `patience` seconds; `drags` drags at most. `shot` names a
+        screenshot taken while the outline is lit."""
+        for _ in range(drags):
+            with self.drag_files(paths, uris) as drag:
                 try:
                     drag.enter(*self.to_screen(entry))
                     drag.move(*self.to_screen(DROP_AREA_CENTRE))
@@ -341,7 +340,7 @@ class Session:
                     self.shot(shot)
                 drag.drop()
                 return
-        raise Failure("the drop outline in the accent colour: not seen in three drags")
+        raise Failure(f"the drop outline in the accent colour: not seen in {drags} drag(s)")
 
     # --- JUCE's own file chooser ---------------------------------------------------------------------
 

@@ -188,9 +188,9 @@ class Display:
         with XConnection(self.name) as x:
             x.send_delete_window(window)
 
-    def drag_files(self, window, paths):
+    def drag_files(self, window, paths, uris=()):
         """A file drag onto `window` (see FileDrag), to use with `with`."""
-        return FileDrag(self.name, window, paths)
+        return FileDrag(self.name, window, paths, uris)
 
 
 class Image:

@@ -10,8 +10,8 @@ left-out: drops a dump whose middle single has device byte 03, sees a row's tool
           the collection holds the rest, and the status line has its count as before.
 progress: drops a large archive (the real dumps copied into ten folders, each copy's singles
           renamed by one letter: distinct dumps, so every one is converted), converts it and
-          watches the status line while the collection is written. A conversion that lasts
-          longer than a second must show a progress text ("Converting... 1,234 of 4,990
+          watches the status line while the collection is written. A conversion seen running
+          for longer than a second must show a progress text ("Converting... 1,234 of 4,990
           patch(es)", wider than the plain "Converting..."); a screenshot of it is kept and the
           refreshes must come a few times a second at most.
 
@@ -289,13 +289,20 @@ def progress(s, dumps):
     path = s.start_conversion("archive.qvelCol")
     started = time.monotonic()
     changes = []      # (time, status pixels, ink width) each time the status line changed
+    # The looks that saw the conversion running, first and last: it lasted at least from the
+    # end of the one to the start of the other, however long the looks themselves take.
+    first_seen_end = last_seen_start = None
     while True:
         # The button is looked at before and after the status line, so that a result shown
         # between the looks is never taken for progress.
+        look_start = time.monotonic()
         converting = s.convert_button_disabled()
         status, width = s.status_line(), status_ink_width(s)
         converting = converting and s.convert_button_disabled()
         if converting:
+            if first_seen_end is None:
+                first_seen_end = time.monotonic()
+            last_seen_start = look_start
             if not changes or changes[-1][1] != status:
                 changes.append((time.monotonic(), status, width))
                 if len(changes) == 2:
@@ -306,7 +313,8 @@ def progress(s, dumps):
             raise Failure("the conversion of the archive did not end within 600 s")
         time.sleep(0.05)
     lasted = time.monotonic() - started
-    s.log(f"  converted in {lasted:.1f} s")
+    surely_lasted = last_seen_start - first_seen_end if first_seen_end is not None else 0
+    s.log(f"  converted in {lasted:.1f} s (seen converting for {surely_lasted:.1f} s at least)")
 
     # While converting, the status line shows "Converting..." (the narrowest text) or a progress
     # text, far wider, whose counts change as patches are written: a busy machine may never
@@ -322,9 +330,9 @@ def progress(s, dumps):
         if len(seen) > span / PROGRESS_REFRESH_S + 2:
             raise Failure(f"{len(seen)} progress texts in {span:.1f} s: refreshed more often "
                           f"than every {PROGRESS_REFRESH_S} s")
-    elif lasted > PROGRESS_EXPECTED_AFTER_S:
-        raise Failure(f"the conversion lasted {lasted:.1f} s and showed no progress text "
-                      f"({len(changes)} status text(s) while converting)")
+    elif surely_lasted > PROGRESS_EXPECTED_AFTER_S:
+        raise Failure(f"the conversion lasted {surely_lasted:.1f} s at least and showed no progress "
+                      f"text ({len(changes)} status text(s) while converting)")
     else:
         s.log(f"  converted in {lasted:.1f} s, too fast for a progress text to be expected")
     s.shot("archive-converted")

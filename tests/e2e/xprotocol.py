@@ -167,14 +167,16 @@ class FileDrag:
     """Drags files onto a window the way a file manager does: the XDND protocol.
 
     The source is a window of its own X connection that owns the XdndSelection and hands out
-    the files as a text/uri-list when the target asks for them. Use as a context manager:
-    enter(), move() as often as wanted, then drop() or leave().
+    the files as a text/uri-list when the target asks for them (`uris`: the list's lines as they
+    are, for what a browser drags). Use as a context manager: enter(), move() as often as
+    wanted, then drop() or leave().
     """
 
-    def __init__(self, display_name, target, paths):
+    def __init__(self, display_name, target, paths, uris=()):
         self.x = XConnection(display_name)
         self.target = target
-        self.uri_list = "".join("file://" + urllib.parse.quote(p) + "\r\n" for p in paths).encode()
+        lines = ["file://" + urllib.parse.quote(p) for p in paths] + list(uris)
+        self.uri_list = "".join(line + "\r\n" for line in lines).encode()
         self.source = self.x.create_window()
         self.selection = self.x.atom(b"XdndSelection")
         self.x.set_selection_owner(self.selection, self.source)

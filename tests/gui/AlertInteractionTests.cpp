@@ -88,7 +88,7 @@ TEST_F (AlertInteraction, TheFirstButtonHoldsTheFocusAndReturnPressesIt)
 
     // Return posts the click; the button handles it from the message loop.
     EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
-    alerttest::runMessagesUntil ([&] { return alert == nullptr; }, 2000);
+    alerttest::runMessagesUntil ([&] { return alert == nullptr; }, testsupport::patienceMs);
 
     ASSERT_EQ (log.calls.size(), 1u);
     EXPECT_EQ (log.calls[0].buttonName, "Confirm");
@@ -117,7 +117,7 @@ TEST_F (AlertInteraction, AClickGivesTheBoxTheFocusForTyping)
     EXPECT_EQ (alert->getTextEditor().getText(), "New");
 
     alerttest::clickAt (window.component, centreOf (*alert->getButton (0)));
-    alerttest::runMessagesUntil ([&] { return alert == nullptr; }, 2000);
+    alerttest::runMessagesUntil ([&] { return alert == nullptr; }, testsupport::patienceMs);
 
     EXPECT_EQ (typed, "New");
     EXPECT_EQ (alert, nullptr);
@@ -151,7 +151,7 @@ TEST_F (AlertInteraction, TheOverlayCatchesClicksBesideTheAlertUntilItCloses)
     EXPECT_NE (alert, nullptr);
 
     alerttest::clickAt (window.component, centreOf (*alert->getButton (1)));
-    alerttest::runMessagesUntil ([&] { return alert == nullptr; }, 2000);
+    alerttest::runMessagesUntil ([&] { return alert == nullptr; }, testsupport::patienceMs);
     ASSERT_EQ (log.calls.size(), 1u);
     EXPECT_EQ (log.calls[0].buttonName, "Cancel");
     EXPECT_EQ (alert, nullptr);

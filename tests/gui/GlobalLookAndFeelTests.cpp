@@ -191,10 +191,12 @@ TEST (GlobalLookAndFeel, SquareProgressBarIsLeftToTheBaseLookAndFeel)
     };
 
     // JUCE draws a square bar as a spinner whose angle follows the millisecond counter in
-    // steps of 10 ms, so the two drawings are compared only when both fall into one step.
+    // steps of 10 ms, so the two drawings are compared only when both fall into one step; a busy
+    // machine may take many tries to draw both within one.
     auto compared = false;
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32)testsupport::patienceMs;
 
-    for (auto attempt = 0; attempt < 50 && !compared; ++attempt)
+    while (!compared && juce::Time::getMillisecondCounter() < giveUpAt)
     {
         const auto step = juce::Time::getMillisecondCounter() / 10;
         const auto ours = draw (global, 40, 40);

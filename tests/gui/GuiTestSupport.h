@@ -5,6 +5,7 @@
 #include "GuiResources.h"
 
 #include "support/LookAndFeelTest.h"
+#include "support/MessageLoop.h"
 #include "support/Pixels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

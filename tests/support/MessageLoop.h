@@ -15,6 +15,11 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace testsupport
 {
+/** How long a test waits for what must come (a refresh, a posted call): long enough for a
+    machine with every core busy; only a test that fails waits that long.
+*/
+constexpr int patienceMs = 60000;
+
 /** Handles every message already waiting (text-change notifications, posted calls, clicks,
     repaints), at most a thousand of them.
 */

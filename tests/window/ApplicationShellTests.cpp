@@ -220,3 +220,56 @@ TEST_F (RunningApplication, ShutdownDuringAConversionWaitsForTheFile)
     ASSERT_TRUE (read.success) << read.error;
     EXPECT_EQ (read.tree.getNumChildren(), 200);
 }
+
+TEST_F (RunningApplication, EveryDropIsTakenAndWhatThePanelCannotTakeIsNamed)
+{
+    auto* window = app->getMainWindow();
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto& panel = dynamic_cast<MainComponent*> (window->getContentComponent())->getContent();
+
+    TempDir folder;
+    const auto notes = folder.write ("notes.txt", juce::MemoryBlock ("x", 1));
+    // Where a relative link would lead if it were taken from the working directory.
+    const auto dump = realDumps ({"rubidium_single_09_weirdlfo.syx"});
+    const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
+    folder.dir.setAsCurrentWorkingDirectory();
+    juce::File (dump[0]).copyFileTo (folder.dir.getChildFile ("x.syx"));
+
+    struct Case
+    {
+        juce::StringArray files;
+        juce::String text;
+        juce::String status;
+    };
+    const Case cases[] = {
+        {{notes}, {}, "notes.txt: not a dump or folder"},
+        {{"https://example.org/bank.syx"}, {}, "https://example.org/bank.syx is not a local file"},
+        {{"x.syx"}, {}, "x.syx is not a local file"},
+        {{},
+         "https://example.org/a.syx\nhttps://example.org/b.syx",
+         "https://example.org/a.syx, https://example.org/b.syx are not local files"},
+    };
+
+    // Each drop lands where the one before it did, so the window must have a target for it again.
+    const juce::Point<int> centre (221, 202);
+    const auto drop = [&] (juce::ComponentPeer::DragInfo info)
+    {
+        info.position = centre;
+        peer->handleDragMove (info);
+        return peer->handleDragDrop (info);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        EXPECT_TRUE (drop ({c.files, c.text, {}}));
+        EXPECT_TRUE (runMessagesUntil ([&] { return statusOf (panel) == c.status; }, patienceMs))
+            << statusOf (panel);
+        EXPECT_TRUE (panel.getEntries().isEmpty());
+
+        EXPECT_TRUE (drop ({dump, {}, {}}));
+        EXPECT_TRUE (runMessagesUntil ([&] { return !panel.getEntries().isEmpty(); }, patienceMs));
+        panel.removeAllItems();
+    }
+    workingDirectory.setAsCurrentWorkingDirectory();
+}

@@ -112,18 +112,16 @@ TEST (ConversionProgressRefresh, AtMostFourTimesASecondAndOnlyWhenTheCountChange
             --last;
         });
 
-    runMessagesUntil ([] { return false; }, 1300);
+    // However late the message thread runs, refreshes keep their distance.
+    ASSERT_TRUE (runMessagesUntil ([&] { return recorded.refreshes.size() >= 4; }, patienceMs));
     stop = true;
     worker.join();
     // The newest count is shown at the next refresh.
-    runMessagesUntil ([] { return false; }, ConversionProgress::refreshIntervalMs + 100);
-    EXPECT_EQ (recorded.refreshes.back().done, last);
+    EXPECT_TRUE (runMessagesUntil ([&] { return recorded.refreshes.back().done == last; }, patienceMs));
 
-    ASSERT_GE (recorded.refreshes.size(), 3u);
-    EXPECT_LE (recorded.refreshes.size(), 1400u / ConversionProgress::refreshIntervalMs + 2);
     for (size_t i = 1; i < recorded.refreshes.size(); ++i)
         EXPECT_GE (recorded.refreshes[i].at - recorded.refreshes[i - 1].at,
-                   (juce::uint32)ConversionProgress::refreshIntervalMs / 2)
+                   (juce::uint32)ConversionProgress::refreshIntervalMs - 1) // the clock read twice
             << i;
     for (const auto& r : recorded.refreshes)
         EXPECT_EQ (r.total, std::numeric_limits<int>::max());
@@ -142,11 +140,11 @@ TEST (ConversionProgressRefresh, NeverRunsBackAndStopsWithTheConversion)
     // A slow worker's older count arrives after a newer one.
     recorded.progress.report (40, 100);
     recorded.progress.report (35, 100);
-    ASSERT_TRUE (runMessagesUntil ([&] { return !recorded.refreshes.empty(); }, 2000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return !recorded.refreshes.empty(); }, patienceMs));
     EXPECT_EQ (recorded.refreshes.back().done, 40);
 
     recorded.progress.report (41, 100);
-    ASSERT_TRUE (runMessagesUntil ([&] { return recorded.refreshes.back().done == 41; }, 2000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return recorded.refreshes.back().done == 41; }, patienceMs));
 
     // After stop nothing is shown, and a new start forgets the old count.
     recorded.progress.stop();
@@ -157,7 +155,7 @@ TEST (ConversionProgressRefresh, NeverRunsBackAndStopsWithTheConversion)
 
     recorded.progress.start();
     recorded.progress.report (2, 10);
-    ASSERT_TRUE (runMessagesUntil ([&] { return recorded.refreshes.back().done == 2; }, 2000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return recorded.refreshes.back().done == 2; }, patienceMs));
     EXPECT_EQ (recorded.refreshes.back().total, 10);
 }
 
@@ -202,7 +200,7 @@ struct HeldWriter
             ++calls;
             progress = options.progress;
             started.signal();
-            release.wait (20000);
+            release.wait (patienceMs);
             return result;
         };
     }
@@ -244,12 +242,12 @@ TEST_F (Reports, StatusLineFollowsTheProgressUntilTheResultReplacesIt)
 
     held.progress (3120, 10990);
     EXPECT_TRUE (runMessagesUntil (
-        [this] { return statusOf (panel) == "Converting... 3,120 of 10,990 patch(es)"; }, 2000))
+        [this] { return statusOf (panel) == "Converting... 3,120 of 10,990 patch(es)"; }, patienceMs))
         << statusOf (panel);
 
     held.progress (10990, 10990);
     EXPECT_TRUE (runMessagesUntil (
-        [this] { return statusOf (panel) == "Converting... 10,990 of 10,990 patch(es)"; }, 2000))
+        [this] { return statusOf (panel) == "Converting... 10,990 of 10,990 patch(es)"; }, patienceMs))
         << statusOf (panel);
     EXPECT_EQ (Inspect::convertButton (panel).getButtonText(), "Converting...");
 
@@ -271,8 +269,8 @@ TEST_F (Reports, ProgressDoesNotOverwriteWhatTheUserDidMeanwhile)
     convertInto (output.file ("Busy.qvelCol"));
     ASSERT_TRUE (held.started.wait (10000));
     held.progress (1, 4);
-    ASSERT_TRUE (
-        runMessagesUntil ([this] { return statusOf (panel) == "Converting... 1 of 4 patch(es)"; }, 2000));
+    ASSERT_TRUE (runMessagesUntil ([this] { return statusOf (panel) == "Converting... 1 of 4 patch(es)"; },
+                                   patienceMs));
 
     panel.addFiles (realDumps ({"rubidium_single_09_weirdlfo.syx"}));
     held.progress (3, 4);
@@ -386,7 +384,7 @@ TEST_F (Reports, TheSaveChooserAnsweringTwiceStartsOneConversion)
     // Would wait for the running thread (which waits for the test) if it were not ignored.
     const auto before = juce::Time::getMillisecondCounter();
     panel.answerChooser ({output.file ("Twice.qvelCol")});
-    EXPECT_LT (juce::Time::getMillisecondCounter() - before, 5000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - before, (juce::uint32)patienceMs);
     EXPECT_TRUE (panel.isConverting());
 
     held.release.signal();

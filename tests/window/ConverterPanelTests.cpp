@@ -262,9 +262,28 @@ TEST_F (ConverterPanel, IsInterestedOnlyInSyxFilesAndFolders)
         {{text, missing, syx}, true},
         {{text, missing}, false},
         {{}, false},
+        // Links that name no file here: a web link, and a relative one (JUCE hands on
+        // "file://A.SYX" as "A.SYX"), even where the working directory holds that file.
+        {{"https://example.org/A.SYX"}, false},
+        {{"A.SYX"}, false},
     };
 
     SeamPanel panel;
+    const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
+    folder.dir.setAsCurrentWorkingDirectory();
     for (const auto& c : cases)
         EXPECT_EQ (panel.isInterestedInFileDrag (c.files), c.interested) << c.files.joinIntoString (", ");
+    workingDirectory.setAsCurrentWorkingDirectory();
+}
+
+TEST_F (ConverterPanel, ADropOfADumpWithALinkAddsTheDumpAndNamesTheLink)
+{
+    SeamPanel panel;
+    auto dropped = realDumps ({"rubidium_single_09_weirdlfo.syx"});
+    dropped.add ("https://example.org/bank.syx");
+
+    panel.filesDropped (dropped, 100, 100);
+    EXPECT_EQ (panel.getEntries().size(), 1);
+    EXPECT_EQ (statusOf (panel),
+               "Added 1 patch(es). Total: 1; https://example.org/bank.syx is not a local file");
 }

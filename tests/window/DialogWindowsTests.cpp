@@ -40,14 +40,14 @@ TEST (DialogWindows, TheWholeWindowIsPaintedAgain)
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
 
-    ASSERT_TRUE (testsupport::runMessagesUntil ([&] { return window.paints > 0; }, 5000));
+    ASSERT_TRUE (testsupport::runMessagesUntil ([&] { return window.paints > 0; }, testsupport::patienceMs));
     testsupport::runMessagesUntil ([] { return false; }, 200); // the first paints settle
     window.painted = {};
     window.paints = 0;
 
     repaintAfterDialog (control);
 
-    EXPECT_TRUE (testsupport::runMessagesUntil ([&] { return window.paints > 0; }, 5000));
+    EXPECT_TRUE (testsupport::runMessagesUntil ([&] { return window.paints > 0; }, testsupport::patienceMs));
     EXPECT_EQ (window.painted, window.getLocalBounds());
     window.removeFromDesktop();
 }

@@ -300,7 +300,7 @@ TEST_F (ListEditing, ReturnAndEscapeInTheTextBoxPressConfirmAndCancel)
 
         // The focused box takes the key; the button's click follows from the message loop.
         EXPECT_TRUE (editor.keyPressed (juce::KeyPress (c.key)));
-        EXPECT_TRUE (runMessagesUntil ([&] { return alert == nullptr; }, 2000)) << c.typed;
+        EXPECT_TRUE (runMessagesUntil ([&] { return alert == nullptr; }, patienceMs)) << c.typed;
 
         EXPECT_EQ (panel.getEntries()[1].name, c.stored) << c.typed;
         EXPECT_TRUE (panel.getAlertManager()->getAlerts().isEmpty()) << c.typed;
@@ -334,7 +334,7 @@ TEST_F (ListEditing, ReturnInTheClickedTextBoxOnScreenRenames)
         for (const auto c : juce::String (key == juce::KeyPress::returnKey ? "Typed" : "Dropped"))
             peer->handleKeyPress (juce::KeyPress (c, {}, c));
         EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (key)));
-        EXPECT_TRUE (runMessagesUntil ([&] { return alert == nullptr; }, 2000));
+        EXPECT_TRUE (runMessagesUntil ([&] { return alert == nullptr; }, patienceMs));
         EXPECT_EQ (panel.getEntries()[0].name, "Typed");
     }
 

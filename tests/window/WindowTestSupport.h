@@ -49,6 +49,7 @@ using testsupport::argbAt;
 using testsupport::countPixels;
 using testsupport::hasDisplay;
 using testsupport::nearlySame;
+using testsupport::patienceMs;
 using testsupport::runMessagesUntil;
 using testsupport::runPendingMessages;
 using testsupport::snapshot;
