@@ -56,10 +56,13 @@ private:
     }
 };
 
+/** Never destroyed: std::cout is flushed once more after every static of the program has been
+    destroyed (by the standard library's own clean-up at exit), and must still find its buffer.
+*/
 CheckedOutput& checkedOutput()
 {
-    static CheckedOutput buffer;
-    return buffer;
+    static auto* buffer = new CheckedOutput();
+    return *buffer;
 }
 
 /** True once finish has found a stream that failed. */
