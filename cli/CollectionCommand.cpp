@@ -93,13 +93,16 @@ bool namesAFolder (const fs::path& path)
 }
 
 /** Why OUT, given as `given` and found at `out`, is no file to write: it names a folder by its form,
-    or it is a folder. Empty when neither.
+    it names a stream of another file (Windows), or it is a folder. Empty when none of these.
 */
 juce::String folderAsOutput (const juce::String& given, const fs::path& out)
 {
     const auto refusal = "refusing to write the collection to " + given + ": ";
     if (namesAFolder (out))
         return refusal + "it ends like a folder's path; OUT is the collection file to write";
+    if (namesAStream (out))
+        return refusal + "a ':' after the drive names a stream inside another file on Windows, not a "
+                         "file; OUT is the collection file to write";
     std::error_code error;
     if (fs::is_directory (fs::status (systemPath (out), error)))
         return refusal + "it is a folder; OUT is the collection file to write";

@@ -9,6 +9,7 @@
 #include "dumps/DumpSource.h"
 #include "dumps/PathNames.h"
 #include "dumps/ShownText.h"
+#include "files/NewFolder.h"
 #include "files/ReplacingFile.h"
 #include "files/ScratchFile.h"
 #include "files/SystemPath.h"
@@ -25,25 +26,6 @@ using namespace collectionwriter;
 
 namespace fs = std::filesystem;
 
-/** Creates `folder` and any missing folder above it; why it is not a folder afterwards ("Not a
-    directory" when a file stands in its way, else the system's reason), or an empty text.
-*/
-juce::String createFolder (const fs::path& folder)
-{
-    std::error_code error;
-    const auto path = systemPath (folder);
-    fs::create_directories (path, error);
-    if (std::error_code unknown; fs::is_directory (path, unknown))
-        return {};
-
-    // The nearest part of the path that exists tells a file in the way from a refusal.
-    std::error_code ignored;
-    for (auto above = path; !above.empty() && above != above.parent_path(); above = above.parent_path())
-        if (fs::exists (above, ignored))
-            return fs::is_directory (above, ignored) ? juce::String (error.message()) : "Not a directory";
-    return error ? juce::String (error.message()) : juce::String ("Not a directory");
-}
-
 /** The folder of a collection, created with any missing folder above it; the folders it made are
     removed again when it goes, as far as they are empty, unless keep() was called: a write that
     failed leaves no folder behind.
@@ -58,7 +40,7 @@ public:
              !path.empty() && path != path.parent_path() && !fs::exists (fs::symlink_status (path, ignored));
              path = path.parent_path())
             made.push_back (path);
-        failure = createFolder (folder);
+        failure = files::createFolder (folder);
     }
 
     ~CollectionFolder()
@@ -133,7 +115,7 @@ public:
             return;
         if (reason = files::whyNotReplaceable (target); reason.isNotEmpty())
             return;
-        if (reason = createFolder (target.parent_path()); reason.isNotEmpty())
+        if (reason = files::createFolder (target.parent_path()); reason.isNotEmpty())
             return;
 
         // Until it is committed, the temporary file is removed when this object goes, and the

@@ -3,6 +3,7 @@
 #include "files/SystemHeaders.h"
 
 #include <string>
+#include <string_view>
 
 std::filesystem::path systemPath (const std::filesystem::path& path)
 {
@@ -35,5 +36,20 @@ std::filesystem::path systemPath (const std::filesystem::path& path)
     return L"\\\\?\\" + full;
 #else
     return path;
+#endif
+}
+
+bool namesAStream (const std::filesystem::path& path)
+{
+#if defined(_WIN32)
+    std::wstring_view rest (path.native());
+    if (rest.rfind (L"\\\\?\\", 0) == 0 || rest.rfind (L"\\\\.\\", 0) == 0)
+        rest.remove_prefix (4);
+    if (rest.size() >= 2 && rest[1] == L':' && (rest[0] | 0x20) >= L'a' && (rest[0] | 0x20) <= L'z')
+        rest.remove_prefix (2);
+    return rest.find (L':') != std::wstring_view::npos;
+#else
+    (void)path;
+    return false;
 #endif
 }

@@ -12,3 +12,10 @@
     Messages keep naming the path as it was given; only the calls see this form.
 */
 std::filesystem::path systemPath (const std::filesystem::path& path);
+
+/** True on Windows when a name in `path` holds a ':' other than a drive's ("C:"): the system
+    takes "name:stream" for an alternate data stream of the file "name" (or refuses the name where
+    files have no streams), never for a file of that name. False on Linux, where ':' is a character
+    of names like any other.
+*/
+bool namesAStream (const std::filesystem::path& path);

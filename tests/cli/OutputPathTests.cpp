@@ -1,11 +1,13 @@
 // The collection's OUT is the file the user named: kept as the bytes given, however long, refused
-// when it names a folder, and folders of any depth read on every platform.
+// when it names a folder or (on Windows) a stream inside another file, failing with the system's
+// reason; folders of any depth read on every platform.
 
 #include "CliTestSupport.h"
 #include "collection/CollectionReader.h"
 #include "dumps/DumpSource.h"
 #include "files/RegularFile.h"
 #include "files/SystemPath.h"
+#include "files/SystemReason.h"
 #include "support/CollectionData.h"
 #include "support/LongPaths.h"
 
@@ -164,6 +166,44 @@ TEST (CollectionOutput, AnOutPastThePathLimitIsRefusedWithTheSystemsReason)
     const auto run = cli::runWithBytes ({"collection", out, "Bank.syx"}, temp.dir);
     EXPECT_EQ (run.exitCode, 1);
     EXPECT_TRUE (run.err.endsWith (": File name too long\n")) << run.err;
+    EXPECT_EQ (bytesIn (temp.dir), std::vector<std::string>{"Bank.syx"});
+}
+#endif
+
+#if JUCE_WINDOWS
+TEST (CollectionOutput, AnOutThatNamesAStreamIsRefusedAndNothingIsWritten)
+{
+    TempDir temp;
+    writeFile (temp.file ("Bank.syx"), makeSingle (1, "BRASS"));
+    // "NAME:STREAM" is a stream inside the file NAME, which the write beside it would create.
+    for (const char* out : {"ab:c.qvelCol", "sub\\ab:c.qvelCol", "ab:c", "C:sub\\ab:c.qvelCol"})
+    {
+        SCOPED_TRACE (out);
+        const auto run = cli::run ({"collection", out, "Bank.syx"}, temp.dir);
+        EXPECT_EQ (run.exitCode, 2);
+        EXPECT_EQ (run.err, "refusing to write the collection to " + juce::String (out) +
+                                ": a ':' after the drive names a stream inside another file on Windows, "
+                                "not a file; OUT is the collection file to write\n");
+        EXPECT_EQ (run.out, "");
+    }
+    EXPECT_EQ (bytesIn (temp.dir), std::vector<std::string>{"Bank.syx"});
+}
+
+TEST (CollectionOutput, AnOutOnADriveThatIsNotThereFailsWithTheSystemsReason)
+{
+    TempDir temp;
+    writeFile (temp.file ("Bank.syx"), makeSingle (1, "BRASS"));
+    const auto drives = GetLogicalDrives();
+    char letter = 'A';
+    while (letter <= 'Z' && (drives & (1u << (letter - 'A'))) != 0)
+        ++letter;
+    ASSERT_LE (letter, 'Z') << "every drive letter is taken";
+
+    // "Q:Set.qvelCol" is Set.qvelCol in drive Q's current folder.
+    const auto out = juce::String::charToString (letter) + ":Set.qvelCol";
+    const auto run = cli::run ({"collection", out, "Bank.syx"}, temp.dir);
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (run.err, "Failed to write " + out + ": " + files::systemReason (ERROR_PATH_NOT_FOUND) + "\n");
     EXPECT_EQ (bytesIn (temp.dir), std::vector<std::string>{"Bank.syx"});
 }
 #endif
