@@ -92,12 +92,18 @@ bool namesAFolder (const fs::path& path)
     return name == "." || name == "..";
 }
 
+/** The start of every refusal of OUT, naming it as it was given. */
+juce::String refusingToWrite (const juce::String& given)
+{
+    return "refusing to write the collection to " + shownText (given) + ": ";
+}
+
 /** Why OUT, given as `given` and found at `out`, is no file to write: it names a folder by its form,
     it names a stream of another file (Windows), or it is a folder. Empty when none of these.
 */
 juce::String folderAsOutput (const juce::String& given, const fs::path& out)
 {
-    const auto refusal = "refusing to write the collection to " + given + ": ";
+    const auto refusal = refusingToWrite (given);
     if (namesAFolder (out))
         return refusal + "it ends like a folder's path; OUT is the collection file to write";
     if (namesAStream (out))
@@ -117,13 +123,13 @@ juce::String refusedOutput (const juce::String& given, const fs::path& out,
 {
     const auto fileName = pathText (out.filename());
     if (isDumpFileName (fileName) || isArchiveFileName (fileName))
-        return "refusing to write the collection to " + shownText (given) + ": its name ends in " +
-               shownText (extensionOf (fileName)) + " like a dump's; the collection file (OUT) comes first";
+        return refusingToWrite (given) + "its name ends in " + shownText (extensionOf (fileName)) +
+               " like a dump's; the collection file (OUT) comes first";
 
     const DumpSource target (collectionFileFor (out));
     for (const auto& file : files)
         if (DumpSource (file.file()) == target)
-            return "refusing to write the collection to " + shownText (given) + ": it is " +
+            return refusingToWrite (given) + "it is " +
                    (file.isArchiveMember() ? "the archive of a dump read" : "one of the dumps read");
     return {};
 }
