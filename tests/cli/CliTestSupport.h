@@ -4,32 +4,19 @@
 // its exit status and what it wrote to each stream.
 
 #include "collection/SysexBuilders.h"
+#include "files/SystemHeaders.h"
 #include "support/TestData.h"
 
 #include <juce_core/juce_core.h>
 
-#include <vector>
-
-#if JUCE_WINDOWS
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <algorithm>
 #include <string>
-#else
-#include <algorithm>
-#include <cerrno>
+#include <vector>
+#if !JUCE_WINDOWS
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 #endif
 
 namespace cli

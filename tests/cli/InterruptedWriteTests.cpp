@@ -1,5 +1,7 @@
 // syx2qvel collection cut short by real signals, killed outright, and refused by the system: what is
-// left beside the output, what becomes of the old collection, and what the user is told.
+// left beside the output, what becomes of the old collection, and what the user is told; a write in
+// another PID namespace keeps its temporary file while one here cleans up; a folder closed to the
+// user who scans it.
 
 #include "CliTestSupport.h"
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -24,11 +27,15 @@ namespace
 {
 namespace fs = std::filesystem;
 
-/** A program started in the background with its standard error caught in a file. */
+/** A program started in the background, in a process group of its own (a signal reaches what a
+    wrapper such as unshare starts, too), without core dumps, its standard input empty and its
+    standard output and error caught in one file. Killed with its group if it is still there at the
+    end.
+*/
 class Child
 {
 public:
-    /** Starts `argv` (argv[0] found on PATH) in `directory`; standard input is empty. */
+    /** Starts `argv` (argv[0] found on PATH) in `directory`. */
     Child (const std::vector<std::string>& argv, const juce::File& directory)
         : errFile (directory.getChildFile ("stderr-" + juce::String (counter++)))
     {
@@ -43,6 +50,9 @@ public:
         pid = fork();
         if (pid == 0)
         {
+            setpgid (0, 0);
+            const rlimit noCore{0, 0};
+            setrlimit (RLIMIT_CORE, &noCore);
             const auto err = open (errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const auto in = open ("/dev/null", O_RDONLY);
             if (err < 0 || in < 0 || dup2 (err, STDERR_FILENO) < 0 || dup2 (err, STDOUT_FILENO) < 0 ||
@@ -51,19 +61,23 @@ public:
             execvp (pointers[0], pointers.data());
             _exit (127);
         }
+        setpgid (pid, pid); // whichever of the two comes first
     }
 
     ~Child()
     {
         if (pid > 0 && !ended)
         {
-            kill (pid, SIGKILL);
+            kill (-pid, SIGKILL);
             waitpid (pid, &status, 0);
         }
         errFile.deleteFile();
     }
 
     pid_t id() const { return pid; }
+
+    /** Sends `signalNumber` to the process and everything it started. */
+    void signal (int signalNumber) const { kill (-pid, signalNumber); }
 
     /** True while the process has not ended (a stopped one runs). */
     bool running()
@@ -73,22 +87,14 @@ public:
         return !ended;
     }
 
-    /** Waits for the end, two minutes at most; the exit code, or -1 when it did not exit by itself
-        (signalNumber then names the signal that ended it).
+    /** Waits for the end; the exit code, or -1 when it did not exit by itself (signalNumber then
+        names the signal that ended it).
     */
     int wait (int& signalNumber)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
-        while (running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        if (running())
-        {
-            kill (pid, SIGKILL);
+        if (!ended)
             waitpid (pid, &status, 0);
-            ended = true;
-            signalNumber = SIGKILL;
-            return -1;
-        }
+        ended = true;
         signalNumber = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
         return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     }
@@ -139,21 +145,23 @@ std::vector<std::string> realDumpCopies (const TempDir& temp, int copies)
     return folders;
 }
 
-/** syx2qvel collection out/Set.qvelCol FOLDERS... --jobs JOBS. */
-std::vector<std::string> collectionArgs (const std::vector<std::string>& folders, const char* jobs = "4")
+/** `prefix` (a program that runs the rest, or nothing), then syx2qvel collection out/Set.qvelCol
+    FOLDERS... --jobs JOBS.
+*/
+std::vector<std::string> collectionArgs (const std::vector<std::string>& folders, const char* jobs = "4",
+                                         std::vector<std::string> prefix = {})
 {
-    std::vector<std::string> argv{cli::executable().getFullPathName().toStdString(), "collection",
-                                  "out/Set.qvelCol"};
-    argv.insert (argv.end(), folders.begin(), folders.end());
-    argv.push_back ("--jobs");
-    argv.push_back (jobs);
-    return argv;
+    prefix.insert (prefix.end(),
+                   {cli::executable().getFullPathName().toStdString(), "collection", "out/Set.qvelCol"});
+    prefix.insert (prefix.end(), folders.begin(), folders.end());
+    prefix.insert (prefix.end(), {"--jobs", jobs});
+    return prefix;
 }
 
 /** Watches `folder` while `child` runs, adding every name seen there to `seen`, until its
-    temporary file `partial` has appeared and `watchFor` has passed; then stops the child
-    (SIGSTOP). True when it was caught so while it writes (its temporary file still there);
-    otherwise the child has been let run to its end.
+    temporary file `partial` holds data (its writer has locked it by then) and `watchFor` has
+    passed; then stops the child (SIGSTOP). True when it was caught so while it writes (its
+    temporary file still there); otherwise the child has been let run to its end.
 */
 bool stopWhileWriting (Child& child, const juce::File& folder, const juce::String& partial,
                        std::chrono::milliseconds watchFor, juce::StringArray& seen)
@@ -164,29 +172,21 @@ bool stopWhileWriting (Child& child, const juce::File& folder, const juce::Strin
         for (const auto& name : namesIn (folder))
         {
             seen.addIfNotAlreadyThere (name);
-            appeared = appeared || name == partial;
+            appeared = appeared || (name == partial && folder.getChildFile (name).getSize() > 0);
         }
         if (appeared && std::chrono::steady_clock::now() >= until)
         {
-            kill (child.id(), SIGSTOP);
+            child.signal (SIGSTOP);
             if (child.running() && folder.getChildFile (partial).exists())
                 return true;
             break;
         }
     }
     if (child.running())
-        kill (child.id(), SIGCONT);
+        child.signal (SIGCONT);
     int ended = 0;
     child.wait (ended);
     return false;
-}
-
-/** Sends `signalNumber` to a stopped child and lets it go on; its exit code, as Child::wait. */
-int interrupt (Child& child, int signalNumber, int& endedBy)
-{
-    kill (child.id(), signalNumber);
-    kill (child.id(), SIGCONT);
-    return child.wait (endedBy);
 }
 
 const juce::String oldCollection ("the collection the user already had");
@@ -212,9 +212,18 @@ struct Workspace
 TEST (InterruptedWrite, ASignalWhileTheCollectionIsWrittenRemovesItsTemporaryFileAndKeepsTheOldOne)
 {
     Workspace space;
-    for (const auto signalNumber : {SIGINT, SIGTERM})
+    const struct
     {
-        SCOPED_TRACE (signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
+        int signalNumber;
+        const char* label;
+        int exitCode; // -1: ended by the signal itself, which leaves nothing to clean up
+    } cases[] = {
+        {SIGINT, "SIGINT", 130},   {SIGTERM, "SIGTERM", 143}, {SIGHUP, "SIGHUP", 129},
+        {SIGPIPE, "SIGPIPE", 141}, {SIGQUIT, "SIGQUIT", -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
         bool caught = false;
         // A run that ends before its temporary file is seen is tried again.
         for (int attempt = 0; attempt < 5 && !caught; ++attempt)
@@ -231,9 +240,11 @@ TEST (InterruptedWrite, ASignalWhileTheCollectionIsWrittenRemovesItsTemporaryFil
                 space.restoreOldCollection();
                 continue;
             }
+            child.signal (c.signalNumber);
+            child.signal (SIGCONT);
             int ended = 0;
-            EXPECT_EQ (interrupt (child, signalNumber, ended), 128 + signalNumber) << child.output();
-            EXPECT_EQ (ended, 0);
+            EXPECT_EQ (child.wait (ended), c.exitCode) << child.output();
+            EXPECT_EQ (ended, c.exitCode < 0 ? c.signalNumber : 0);
         }
         ASSERT_TRUE (caught) << "the temporary file was never seen";
         EXPECT_EQ (namesIn (space.out), juce::StringArray ("Set.qvelCol"));
@@ -263,8 +274,10 @@ TEST (InterruptedWrite, ASignalWhileConvertingLeavesNothingAndTheScratchFileIsNe
             space.restoreOldCollection();
             continue;
         }
+        child.signal (SIGINT);
+        child.signal (SIGCONT);
         int ended = 0;
-        EXPECT_EQ (interrupt (child, SIGINT, ended), 130) << child.output();
+        EXPECT_EQ (child.wait (ended), 130) << child.output();
     }
     ASSERT_TRUE (caught) << "every run ended before it could be interrupted";
     EXPECT_EQ (namesIn (space.out), juce::StringArray ("Set.qvelCol"));
@@ -284,7 +297,7 @@ TEST (InterruptedWrite, AKilledWriteLeavesOnlyItsTemporaryFileWhichTheNextWriteR
             space.restoreOldCollection();
             continue;
         }
-        kill (child.id(), SIGKILL);
+        child.signal (SIGKILL);
         killed = child.id();
         int ended = 0;
         child.wait (ended);
@@ -306,6 +319,51 @@ TEST (InterruptedWrite, AKilledWriteLeavesOnlyItsTemporaryFileWhichTheNextWriteR
     close (owner);
     ASSERT_EQ (again.exitCode, 0) << again.err;
     EXPECT_EQ (namesIn (space.out), juce::StringArray (running, "Set.qvelCol"));
+}
+
+TEST (InterruptedWrite, AWriteInAnotherPidNamespaceKeepsItsTemporaryFileWhileAnotherWriteCleansUp)
+{
+    Workspace space;
+    // A process id that runs nothing here: the other namespace's writer gets it, so its temporary
+    // file names a process that a clean-up going by process ids would take for gone.
+    const auto unused = fork();
+    if (unused == 0)
+        _exit (0);
+    ASSERT_GT (unused, 0);
+    waitpid (unused, nullptr, 0);
+    const auto script = "echo " + std::to_string (unused - 1) + " > /proc/sys/kernel/ns_last_pid && \"$@\"";
+    const auto theirs = partialName ("Set.qvelCol", unused);
+
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt)
+    {
+        Child isolated (collectionArgs (space.folders, "2",
+                                        {"unshare", "--user", "--map-root-user", "--pid", "--fork",
+                                         "--mount-proc", "sh", "-c", script, "sh"}),
+                        space.temp.dir);
+        juce::StringArray seen;
+        caught = stopWhileWriting (isolated, space.out, theirs, {}, seen);
+        if (!caught)
+        {
+            const auto text = isolated.output();
+            if (text.contains ("unshare") || text.contains ("ns_last_pid"))
+                GTEST_SKIP() << "no PID namespace here: " << text;
+            space.restoreOldCollection();
+            continue;
+        }
+
+        // A write here of the same collection, while the other one is stopped in its write.
+        const auto here = cli::run ({"collection", "out/Set.qvelCol", "dumps0"}, space.temp.dir);
+        EXPECT_EQ (here.exitCode, 0) << here.err;
+        EXPECT_EQ (namesIn (space.out), juce::StringArray (theirs, "Set.qvelCol"));
+
+        isolated.signal (SIGCONT);
+        int ended = 0;
+        EXPECT_EQ (isolated.wait (ended), 0) << isolated.output();
+    }
+    ASSERT_TRUE (caught) << "the temporary file was never seen";
+    EXPECT_EQ (namesIn (space.out), juce::StringArray ("Set.qvelCol"));
+    EXPECT_NE (space.out.getChildFile ("Set.qvelCol").loadFileAsString(), oldCollection);
 }
 
 namespace
@@ -392,6 +450,35 @@ TEST (InterruptedWrite, AFolderTheUserMayNotWriteIsNamed)
     EXPECT_EQ (code, 1);
     EXPECT_EQ (child.output(), "Failed to write locked/Set.qvelCol: Permission denied\n");
     EXPECT_EQ (namesIn (temp.file ("locked")), juce::StringArray());
+}
+
+TEST (FoldersRefused, AFolderThatCannotBeListedIsNamedWithTheSystemsReasonAndTheRestIsRead)
+{
+    // Root may list any folder: the scan runs as nobody, and one folder is closed to everybody.
+    TempDir temp;
+    temp.file ("dumps/closed").createDirectory();
+    testdata::realDump ("rubidium_single_09_weirdlfo.syx").copyFileTo (temp.file ("dumps/Bank.syx"));
+    testdata::realDump ("rubidium_single_09_weirdlfo.syx").copyFileTo (temp.file ("dumps/closed/Hidden.syx"));
+    for (const auto* path : {"", "dumps", "dumps/Bank.syx"})
+        chmod (temp.file (path).getFullPathName().toRawUTF8(), 0755);
+    chmod (temp.file ("dumps/closed").getFullPathName().toRawUTF8(), 0);
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to run the command as another user";
+
+    Child scan ({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                 cli::executable().getFullPathName().toStdString(), "scan", "-r", "dumps"},
+                temp.dir);
+    int ended = 0;
+    const auto code = scan.wait (ended);
+    chmod (temp.file ("dumps/closed").getFullPathName().toRawUTF8(), 0755);
+    if (code == 126 || code == 127)
+        GTEST_SKIP() << "setpriv could not run the command as nobody";
+    ASSERT_GE (code, 0) << "ended by signal " << ended;
+    const auto lines = cli::lines (scan.output());
+    EXPECT_TRUE (lines.contains ("dumps/closed: the folder could not be read: Permission denied"))
+        << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("WEIRDLFO\tXpander\tSingle\t99\tdumps/Bank.syx"))
+        << lines.joinIntoString ("\n");
 }
 
 TEST (InterruptedWrite, AMissingFolderIsWrittenWhateverTheTemporaryFolderIs)
