@@ -19,15 +19,6 @@ juce::String kindName (PatchKind kind)
 {
     return kind == PatchKind::multi ? "Multi" : "Single";
 }
-
-/** The dump as the listing shows it: its path as given (or the folder as given joined with the
-    names found in it), and for a member "/" and its name.
-*/
-juce::String listedPath (const DumpSource& source)
-{
-    // givenName is already the shown text.
-    return source.givenName();
-}
 } // namespace
 
 bool findPatches (const std::vector<std::string>& paths, bool recursive, bool reportDamaged,
@@ -152,7 +143,7 @@ int runScanCommand (const std::vector<std::string>& args)
     // Names are shown escaped, so that none can add a column or a line.
     for (const auto& entry : found.entries)
         std::cout << (shownText (entry.name) + "\t" + modelName (entry.model) + "\t" + kindName (entry.kind) +
-                      "\t" + juce::String (entry.program) + "\t" + listedPath (entry.sourceFile))
+                      "\t" + juce::String (entry.program) + "\t" + entry.sourceFile.givenName())
                          .toRawUTF8()
                   << "\n";
     return 0;
