@@ -44,18 +44,22 @@ struct Slot
 // A command writes one collection at a time, with one temporary file: a few slots are plenty.
 Slot slots[4];
 
-void removeRegistered()
+/** Removes every registered file; false when none was registered. */
+bool removeRegistered()
 {
+    bool any = false;
     for (auto& slot : slots)
     {
         if (slot.state.load (std::memory_order_acquire) != Slot::ready)
             continue;
+        any = true;
 #if defined(_WIN32)
         DeleteFileW (slot.path);
 #else
         unlink (slot.path);
 #endif
     }
+    return any;
 }
 
 #if defined(_WIN32)
@@ -73,7 +77,9 @@ constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 
 extern "C" void onSignal (int signalNumber)
 {
-    removeRegistered();
+    // Outside a write a broken pipe is only a write that fails, reported as any failed write is.
+    if (!removeRegistered() && signalNumber == SIGPIPE)
+        return;
     if (signalNumber == SIGQUIT)
     {
         // Ended as the default action ends it (with its core dump where the system keeps one):

@@ -8,8 +8,9 @@
     error read by nobody any more), on Windows Ctrl-C, Ctrl-Break and closing the console, remove
     every file registered here and end the process at once with exit code 128 + the signal's
     number: 130 (SIGINT, Ctrl-C), 143 (SIGTERM and the rest on Windows), 129 (SIGHUP), 141
-    (SIGPIPE). SIGQUIT removes them too, then ends the process as its default action does, core
-    dump included. The collection writer registers its temporary file for as long as it exists.
+    (SIGPIPE, while a file is registered: otherwise it is ignored, and the write that met a
+    closed pipe fails as any failed write does). SIGQUIT removes them too, then ends the process
+    as its default action does, core dump included. The collection writer registers its temporary file for as long as it exists.
     The registry is a fixed set of slots holding the paths as the platform's own bytes, so that the
     handler only reads them and calls unlink (DeleteFileW).
 */

@@ -63,13 +63,18 @@ TEST (OutputErrors, ACollectionWrittenStaysWrittenAndIsSaidSo)
         writeFile (temp.file ("Bank.syx"), concat ({makeSingle (1, "BRASS"), makeSingle (2, "PAD")}));
     const auto out = temp.file ("Out.qvelCol");
 
-    const auto run =
-        runWith ({"collection", out.getFullPathName(), bank.getFullPathName()}, cli::Stream::full);
-    EXPECT_EQ (run.exitCode, 1);
-    EXPECT_EQ (run.err, noSpace + " (the collection was written: Wrote 2 patch(es) to Out.qvelCol)\n");
-    const auto read = readCollectionFile (out);
-    ASSERT_TRUE (read.success) << read.error;
-    EXPECT_EQ (read.tree.getNumChildren(), 2);
+    for (const auto stream : {cli::Stream::full, cli::Stream::closedPipe})
+    {
+        out.deleteFile();
+        const auto run = runWith ({"collection", out.getFullPathName(), bank.getFullPathName()}, stream);
+        EXPECT_EQ (run.signal, 0);
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_EQ (run.err, (stream == cli::Stream::full ? noSpace : brokenPipe) +
+                                " (the collection was written: Wrote 2 patch(es) to Out.qvelCol)\n");
+        const auto read = readCollectionFile (out);
+        ASSERT_TRUE (read.success) << read.error;
+        EXPECT_EQ (read.tree.getNumChildren(), 2);
+    }
 }
 
 TEST (OutputErrors, AFailedWriteToStandardErrorEndsWithOne)
@@ -80,12 +85,18 @@ TEST (OutputErrors, AFailedWriteToStandardErrorEndsWithOne)
                                  concat ({makeSingle (1, "BRASS"), resized (makeSingle (2, "SHORT"), -1)}));
     ASSERT_EQ (cli::run ({"scan", bank.getFullPathName()}).exitCode, 0);
 
-    for (const auto stream : {cli::Stream::full, cli::Stream::closedPipe})
-    {
-        const auto run = runWith ({"scan", bank.getFullPathName()}, cli::Stream::caught, stream);
-        EXPECT_EQ (run.signal, 0);
-        EXPECT_EQ (run.exitCode, 1);
-        EXPECT_EQ (cli::lines (run.out).size(), 1);
-    }
+    // The collection's warnings come after it is written, its report on standard output.
+    const juce::StringArray commands[] = {
+        {"scan", bank.getFullPathName()},
+        {"collection", temp.file ("Out.qvelCol").getFullPathName(), bank.getFullPathName()},
+    };
+    for (const auto& args : commands)
+        for (const auto stream : {cli::Stream::full, cli::Stream::closedPipe})
+        {
+            const auto run = runWith (args, cli::Stream::caught, stream);
+            EXPECT_EQ (run.signal, 0) << args[0];
+            EXPECT_EQ (run.exitCode, 1) << args[0];
+            EXPECT_EQ (cli::lines (run.out).size(), 1) << args[0];
+        }
 }
 #endif
