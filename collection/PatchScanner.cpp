@@ -9,7 +9,6 @@
 #include "files/SystemPath.h"
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -26,8 +25,8 @@ juce::File dumpFileFor (const juce::String& path)
                                              : juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-/** What a path names, following symbolic links; never throws. Only for walking folders: a dump
-    itself is opened first and checked afterwards (DumpReader).
+/** What a path names, following symbolic links; never throws. Only to tell a folder from a file:
+    a dump itself is opened first and checked afterwards (DumpReader).
 */
 std::filesystem::file_status statusOf (const std::filesystem::path& path)
 {
@@ -147,10 +146,10 @@ void addDumpOrArchive (DumpReader& reader, const DumpSource& source, std::vector
     }
 }
 
-/** "FOLDER: the folder could not be read: " and the system's reason, FOLDER as given. */
+/** "FOLDER: the folder could not be read: " and the system's reason, FOLDER as given and shown. */
 juce::String folderRefusal (const std::filesystem::path& folder, const juce::String& reason)
 {
-    return pathText (folder) + ": the folder could not be read: " + reason;
+    return shownText (pathText (folder)) + ": the folder could not be read: " + reason;
 }
 
 /** Adds the dumps inside `folder`; with `recursive`, those of its sub-folders at any depth as well,

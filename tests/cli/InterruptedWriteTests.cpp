@@ -456,12 +456,14 @@ TEST (FoldersRefused, AFolderThatCannotBeListedIsNamedWithTheSystemsReasonAndThe
 {
     // Root may list any folder: the scan runs as nobody, and one folder is closed to everybody.
     TempDir temp;
-    temp.file ("dumps/closed").createDirectory();
+    // Its name holds an escape character, which the message shows escaped.
+    const juce::String closed = "dumps/clo\x1bsed";
+    temp.file (closed).createDirectory();
     testdata::realDump ("rubidium_single_09_weirdlfo.syx").copyFileTo (temp.file ("dumps/Bank.syx"));
-    testdata::realDump ("rubidium_single_09_weirdlfo.syx").copyFileTo (temp.file ("dumps/closed/Hidden.syx"));
+    testdata::realDump ("rubidium_single_09_weirdlfo.syx").copyFileTo (temp.file (closed + "/Hidden.syx"));
     for (const auto* path : {"", "dumps", "dumps/Bank.syx"})
         chmod (temp.file (path).getFullPathName().toRawUTF8(), 0755);
-    chmod (temp.file ("dumps/closed").getFullPathName().toRawUTF8(), 0);
+    chmod (temp.file (closed).getFullPathName().toRawUTF8(), 0);
     if (getuid() != 0)
         GTEST_SKIP() << "needs root to run the command as another user";
 
@@ -470,12 +472,12 @@ TEST (FoldersRefused, AFolderThatCannotBeListedIsNamedWithTheSystemsReasonAndThe
                 temp.dir);
     int ended = 0;
     const auto code = scan.wait (ended);
-    chmod (temp.file ("dumps/closed").getFullPathName().toRawUTF8(), 0755);
+    chmod (temp.file (closed).getFullPathName().toRawUTF8(), 0755);
     if (code == 126 || code == 127)
         GTEST_SKIP() << "setpriv could not run the command as nobody";
     ASSERT_GE (code, 0) << "ended by signal " << ended;
     const auto lines = cli::lines (scan.output());
-    EXPECT_TRUE (lines.contains ("dumps/closed: the folder could not be read: Permission denied"))
+    EXPECT_TRUE (lines.contains ("dumps/clo\\x1Bsed: the folder could not be read: Permission denied"))
         << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines.contains ("WEIRDLFO\tXpander\tSingle\t99\tdumps/Bank.syx"))
         << lines.joinIntoString ("\n");
