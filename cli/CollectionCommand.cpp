@@ -168,7 +168,8 @@ int runCollectionCommand (const std::vector<std::string>& args)
     if (wrong.isNotEmpty())
         return usageError ("collection", wrong);
 
-    // OUT stays the bytes given, as every path does; messages name it by its full path.
+    // OUT stays the bytes given, as every path does; the writer gets its full path, messages name
+    // it as given.
     const auto givenOut = nameText (parsed.operands[0]);
     const auto givenPath = argumentPath (parsed.operands[0]);
     std::error_code error;
@@ -240,9 +241,9 @@ int runCollectionCommand (const std::vector<std::string>& args)
     if (!parsed.quiet || (parsed.strict && !result.success))
         printLeftOut (result, entries);
 
-    const auto shownOut = shownText (collectionFileFor (outputFile) == outputFile
-                                         ? givenOut
-                                         : givenOut.trimCharactersAtEnd ("/\\") + ".qvelCol");
+    // OUT ends in no separator (refused above): the collection's name is OUT, or OUT and ".qvelCol".
+    const auto shownOut =
+        shownText (collectionFileFor (outputFile) == outputFile ? givenOut : givenOut + ".qvelCol");
     const auto message = withOutputAsGiven (result.message, outputFile, shownOut);
     (result.success ? std::cout : std::cerr) << message.toRawUTF8() << "\n";
     // The collection stays written when its report cannot be; the message says so.

@@ -170,6 +170,19 @@ TEST (CollectionOutput, AnOutPastThePathLimitIsRefusedWithTheSystemsReason)
 }
 #endif
 
+#if !JUCE_WINDOWS
+TEST (CollectionOutput, AFailedWriteNamesTheFileOfABackslashEndedOutAsGiven)
+{
+    // Here a backslash is a character of the name: OUT "Bank.syx/Set\" is the file "Set\.qvelCol"
+    // in a folder that cannot be, for Bank.syx is a file.
+    TempDir temp;
+    writeFile (temp.file ("Bank.syx"), makeSingle (1, "BRASS"));
+    const auto run = cli::run ({"collection", "Bank.syx/Set\\", "Bank.syx"}, temp.dir);
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (run.err, "Failed to write Bank.syx/Set\\.qvelCol: Not a directory\n");
+}
+#endif
+
 #if JUCE_WINDOWS
 TEST (CollectionOutput, AnOutThatNamesAStreamIsRefusedAndNothingIsWritten)
 {
