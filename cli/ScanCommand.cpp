@@ -67,7 +67,7 @@ bool findPatches (const std::vector<std::string>& paths, bool recursive, bool re
         // Folders are read one level deep unless asked otherwise: say what was passed over.
         for (const auto& [bytes, folder] : givenFolders)
             if (const auto subfolders = recursive ? 0 : countSubfolders (folder); subfolders > 0)
-                std::cerr << (shownText (nameText (bytes)) + ": " + juce::String (subfolders) +
+                std::cerr << (shownArgument (bytes) + ": " + juce::String (subfolders) +
                               " subfolder(s) not read (use -r to read them)")
                                  .toRawUTF8()
                           << "\n";

@@ -2,7 +2,6 @@
 
 #include "GuiResources.h"
 #include "dumps/PathNames.h"
-#include "dumps/ShownText.h"
 #include "gui/AlertManager.h"
 #include "gui/ColourIds.h"
 #include "gui/Fonts.h"
@@ -253,8 +252,7 @@ void MainComponent::Content::dropNotTaken (const juce::StringArray& items)
 {
     juce::StringArray local, notLocal;
     for (const auto& item : items)
-        isLocalPath (item) ? local.add (shownText (juce::File (item).getFileName()))
-                           : notLocal.add (shownText (item));
+        isLocalPath (item) ? local.add (juce::File (item).getFileName()) : notLocal.add (item);
     if (local.isEmpty() && notLocal.isEmpty())
         return;
     setStatus (
@@ -395,7 +393,7 @@ void MainComponent::Content::addGivenFiles (const std::vector<std::filesystem::p
         std::error_code error;
         const auto full = std::filesystem::absolute (argument, error);
         if (!isInterestedInFileDrag (juce::StringArray (pathText (error ? argument : full))))
-            notDumps.add (shownText (pathText (argument)));
+            notDumps.add (pathText (argument));
     }
 
     addCollected (paths);

@@ -34,7 +34,6 @@ public:
             break;
         case Kind::removeAll:
             removed.swapWith (entries);
-            entries.clear(); // releases the storage too
             break;
         case Kind::rename:
             oldName = entries.getReference (row).name;
@@ -92,8 +91,6 @@ private:
         panel.listChanged();
         panel.patchListBox.updateContent();
         panel.updateConvertButton();
-        if (kind == Kind::rename)
-            panel.patchListBox.repaintRow (row);
         panel.patchListBox.repaint();
     }
 

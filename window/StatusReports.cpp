@@ -27,9 +27,14 @@ juce::String damagedMessages (int count)
     return count > 0 ? juce::String (count) + " damaged patch message(s) skipped" : juce::String();
 }
 
-juce::String notDumps (const juce::StringArray& arguments)
+juce::String notDumps (const juce::StringArray& names)
 {
-    return arguments.isEmpty() ? juce::String() : arguments.joinIntoString (", ") + ": not a dump or folder";
+    if (names.isEmpty())
+        return {};
+    juce::StringArray shown;
+    for (const auto& name : names)
+        shown.add (shownText (name));
+    return shown.joinIntoString (", ") + ": not a dump or folder";
 }
 
 juce::String noDumpFiles (int subfoldersNotRead)

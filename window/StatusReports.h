@@ -25,10 +25,11 @@ juce::String unreadFiles (const juce::StringArray& problems);
 */
 juce::String damagedMessages (int count);
 
-/** The note about command-line arguments that name no dump or folder: "notes.txt, -x: not a
-    dump or folder"; empty when there are none.
+/** The note about command-line arguments or dropped files that name no dump or folder:
+    "notes.txt, -x: not a dump or folder"; empty when there are none. Each is shown escaped
+    (shownText).
 */
-juce::String notDumps (const juce::StringArray& arguments);
+juce::String notDumps (const juce::StringArray& names);
 
 /** The report of a drop or a choice in which no dump was found: "No dump files found.", followed
     by "3 subfolder(s) not read: drop them to read them" when the folders given hold folders.
