@@ -24,10 +24,17 @@ void tellHook (const fs::path& path, bool exists)
         hook (path, exists);
 }
 
-fs::path folderOf (const fs::path& file)
+#if !defined(_WIN32)
+/** True when the name `path` still leads to the open file `fd` (no other file took the name). */
+bool nameLeadsTo (const fs::path& path, int fd)
 {
-    return file.has_parent_path() ? file.parent_path() : fs::path (".");
+    struct stat opened
+    {
+    }, named{};
+    return fstat (fd, &opened) == 0 && lstat (path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
 }
+#endif
 
 /** Removes `path` when no write owns it any more; nothing otherwise. */
 void removeIfOwnerGone (const fs::path& path)
@@ -52,12 +59,12 @@ void removeIfOwnerGone (const fs::path& path)
         return;
     struct stat opened
     {
-    }, named{};
+    };
     // The lock of a live write anywhere (another PID namespace, another machine on a shared file
     // system) refuses this one; a write that finds its new file locked by a clean-up takes another
     // name. The name must still lead to the file locked here.
     if (fstat (fd, &opened) == 0 && S_ISREG (opened.st_mode) && flock (fd, LOCK_EX | LOCK_NB) == 0 &&
-        lstat (path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        nameLeadsTo (path, fd))
         ::unlink (path.c_str());
     ::close (fd);
 #endif
@@ -72,11 +79,7 @@ bool ownNewFile (int fd, const fs::path& path)
 {
     if (flock (fd, LOCK_EX | LOCK_NB) != 0)
         return errno != EWOULDBLOCK && errno != EINTR;
-    struct stat opened
-    {
-    }, named{};
-    return fstat (fd, &opened) == 0 && lstat (path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
-           named.st_ino == opened.st_ino;
+    return nameLeadsTo (path, fd);
 }
 #endif
 } // namespace
@@ -137,7 +140,7 @@ ReplacingFile::ReplacingFile (const fs::path& target) : parts (std::make_unique<
     parts->target = systemPath (target);
     const auto folder = folderOf (target);
     const auto targetName = target.filename();
-    for (int n = 0; n < 1000 && !parts->file.isOpen(); ++n)
+    for (int n = 0; n < temporaryNamesToTry && !parts->file.isOpen(); ++n)
     {
         // Told before it exists, so that no moment passes with the file there and nobody knowing.
         parts->temporary = systemPath (folder / temporaryName (targetName, n, "partial"));

@@ -1,6 +1,7 @@
 #include "files/ScratchFile.h"
 
 #include "files/NativeFile.h"
+#include "files/SystemPath.h"
 #include "files/SystemReason.h"
 #include "files/TemporaryNames.h"
 
@@ -23,7 +24,7 @@ int openNameless (const fs::path& folder, const fs::path& targetName)
 #endif
     // A file system without nameless files: the name lasts only until the unlink below. A
     // clean-up of leftovers that sees it meanwhile finds it empty and leaves it.
-    for (int n = 0;; ++n)
+    for (int n = 0; n < temporaryNamesToTry; ++n)
     {
         const auto path = folder / temporaryName (targetName, n, "pieces");
         const auto named = ::open (path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
@@ -32,9 +33,10 @@ int openNameless (const fs::path& folder, const fs::path& targetName)
             ::unlink (path.c_str());
             return named;
         }
-        if (errno != EEXIST || n >= 1000)
+        if (errno != EEXIST)
             return -1;
     }
+    return -1;
 }
 #endif
 } // namespace
@@ -47,9 +49,9 @@ struct ScratchFile::Parts
 
 ScratchFile::ScratchFile (const fs::path& besideFile) : parts (std::make_unique<Parts>())
 {
-    const auto folder = besideFile.has_parent_path() ? besideFile.parent_path() : fs::path (".");
+    const auto folder = folderOf (besideFile);
 #if defined(_WIN32)
-    for (int n = 0; n < 1000; ++n)
+    for (int n = 0; n < temporaryNamesToTry; ++n)
     {
         const auto path = folder / temporaryName (besideFile.filename(), n, "pieces");
         parts->file.error = 0;

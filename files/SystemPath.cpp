@@ -39,6 +39,11 @@ std::filesystem::path systemPath (const std::filesystem::path& path)
 #endif
 }
 
+std::filesystem::path folderOf (const std::filesystem::path& file)
+{
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path (".");
+}
+
 bool namesAStream (const std::filesystem::path& path)
 {
 #if defined(_WIN32)

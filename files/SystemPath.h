@@ -13,6 +13,9 @@
 */
 std::filesystem::path systemPath (const std::filesystem::path& path);
 
+/** The folder `file` is in: its parent, or "." for a bare name. */
+std::filesystem::path folderOf (const std::filesystem::path& file);
+
 /** True on Windows when a name in `path` holds a ':' other than a drive's ("C:"): the system
     takes "name:stream" for an alternate data stream of the file "name" (or refuses the name where
     files have no streams), never for a file of that name. False on Linux, where ':' is a character

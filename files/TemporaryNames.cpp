@@ -19,8 +19,9 @@ using Unit = Native::value_type;
 /** The longest a name may be in a folder, in the units of the platform's names. */
 constexpr std::size_t nameLimit = 255;
 
-/** The most that follows NAME: ".PID.N.partial", a PID of up to 10 digits and N below 1000. */
+/** The most that follows NAME: ".PID.N.partial", a PID of up to 10 digits and N of up to 3. */
 constexpr std::size_t longestEnd = 1 + 10 + 1 + 3 + 1 + 7;
+static_assert (temporaryNamesToTry <= 1000, "N has at most 3 digits");
 
 /** The length a cut NAME keeps: room for the leading ".", "~", the hash and longestEnd. */
 constexpr std::size_t keptLength = nameLimit - 1 - 9 - longestEnd;

@@ -4,6 +4,11 @@
 
 namespace files
 {
+/** How many names a write tries for one file of its own beside a target: N of temporaryName runs
+    from 0 to one below this.
+*/
+constexpr int temporaryNamesToTry = 1000;
+
 /** The name of this process's `n`th file of `kind` ("partial" or "pieces") beside a file named
     `targetName`: ".NAME.PID.N.KIND". Every such name fits the file system's limit of 255 bytes
     (255 UTF-16 units on Windows) whatever NAME's length: a NAME too long for that is cut to its
