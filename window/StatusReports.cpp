@@ -4,6 +4,18 @@
 
 namespace statusreport
 {
+namespace
+{
+/** `names` shown escaped (shownText), joined by ", ". */
+juce::String shownList (const juce::StringArray& names)
+{
+    juce::StringArray shown;
+    for (const auto& name : names)
+        shown.add (shownText (name));
+    return shown.joinIntoString (", ");
+}
+} // namespace
+
 juce::String withNote (const juce::String& text, const juce::String& note)
 {
     if (note.isEmpty())
@@ -29,12 +41,7 @@ juce::String damagedMessages (int count)
 
 juce::String notDumps (const juce::StringArray& names)
 {
-    if (names.isEmpty())
-        return {};
-    juce::StringArray shown;
-    for (const auto& name : names)
-        shown.add (shownText (name));
-    return shown.joinIntoString (", ") + ": not a dump or folder";
+    return names.isEmpty() ? juce::String() : shownList (names) + ": not a dump or folder";
 }
 
 juce::String noDumpFiles (int subfoldersNotRead)
@@ -49,11 +56,7 @@ juce::String notLocalFiles (const juce::StringArray& links)
 {
     if (links.isEmpty())
         return {};
-    juce::StringArray shown;
-    for (const auto& link : links)
-        shown.add (shownText (link));
-    return shown.joinIntoString (", ") +
-           (links.size() == 1 ? " is not a local file" : " are not local files");
+    return shownList (links) + (links.size() == 1 ? " is not a local file" : " are not local files");
 }
 
 juce::String added (int found, int total, int damaged, const juce::StringArray& problems)
