@@ -287,6 +287,10 @@ public:
             removeAll,
             rename
         };
+        /** The row menu's text for `kind`, by which the status line names the step undone or
+            redone: "Remove", "Remove All" or "Rename".
+        */
+        static juce::String commandText (ListEditKind kind);
         /** Makes a remove of `row`, a Remove All or a rename of `row` to `newName`, as one step of
             the list's history; false, with nothing changed, when the row or list is not there.
         */

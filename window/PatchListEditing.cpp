@@ -21,9 +21,9 @@ void MainComponent::Content::showItemMenu (int row)
                                            markerWidth, rowHeight);
 
     juce::PopupMenu menu;
-    menu.addItem (renameCommand, "Rename");
-    menu.addItem (removeCommand, "Remove");
-    menu.addItem (removeAllCommand, "Remove All");
+    menu.addItem (renameCommand, commandText (ListEditKind::rename));
+    menu.addItem (removeCommand, commandText (ListEditKind::remove));
+    menu.addItem (removeAllCommand, commandText (ListEditKind::removeAll));
 
     const auto options = juce::PopupMenu::Options()
                              .withStandardItemHeight (20)

@@ -125,12 +125,16 @@ private:
 };
 
 //==============================================================================
+juce::String MainComponent::Content::commandText (ListEditKind kind)
+{
+    return kind == ListEditKind::remove      ? "Remove"
+           : kind == ListEditKind::removeAll ? "Remove All"
+                                             : "Rename";
+}
+
 bool MainComponent::Content::editList (ListEditKind kind, int row, const juce::String& newName)
 {
-    // The texts of the row menu's commands, which the status line names on undo and redo.
-    listHistory.beginNewTransaction (kind == ListEditKind::remove      ? "Remove"
-                                     : kind == ListEditKind::removeAll ? "Remove All"
-                                                                       : "Rename");
+    listHistory.beginNewTransaction (commandText (kind));
     return listHistory.perform (new ListEdit (*this, kind, row, newName));
 }
 
